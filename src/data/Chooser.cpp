@@ -1,0 +1,3 @@
+#include "data/Data.h"
+// STUB: the data file chooser.
+void ChooseDataFile() { DataFileName = "STUB.DAT"; }

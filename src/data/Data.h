@@ -1,0 +1,41 @@
+#pragma once
+// The data set: the measured points, the data file, the file chooser,
+// keyboard entry and the point editor.
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int kMaxPoints = 1024;
+
+struct DataSetRecord {
+  uint16_t npts = 0;                  // number of points, 0..1024
+  double x[kMaxPoints + 1] = {};      // abscissa of each point, index 1..npts
+  double y[kMaxPoints + 1] = {};      // ordinate; ln y while a log-linear fit is applied
+  double err[kMaxPoints + 1] = {};    // standard error of y; err/y in log form
+  double variance[kMaxPoints + 1] = {};  // err squared, the weight's denominator
+  double ycalc[kMaxPoints + 1] = {};  // fitted model at x
+  double ysave[kMaxPoints + 1] = {};  // copy of y taken with the limits; linear y in log form
+  bool fudged[kMaxPoints + 1] = {};   // corrected on the plot after a fit
+};
+
+extern DataSetRecord DataSet;
+extern std::string DataFileName;  // name as opened; "NONAME" for keyboard data; empty: none chosen
+extern bool FileFound;            // the last data load succeeded
+extern uint16_t k;                // the current point, shared by the point editor and DrawPoint
+
+// Loads the file named DataFileName: replaces the data set, sorts it and
+// computes the plot limits; FileFound false when it cannot be opened (or
+// holds a field that is not a number: then the previous set is kept).
+void ReadDataFile();
+// Stable insertion sort of points 1..npts by x (x, y, err, variance move together).
+void SortByX();
+// Asks for a name and writes the data set as NAME.DAT.
+void WriteDataFile();
+// Lists the .DAT files and sets DataFileName from the user's answer.
+void ChooseDataFile();
+// The table for typing points at the keyboard.
+void KeyboardEntry();
+// Picks points on the plot and corrects them.
+void EditPoints();
+// The end menu's "Fudge data": redraws the last fit and runs the editor.
+void FudgeData();

@@ -1,0 +1,3 @@
+#include "data/Data.h"
+// STUB: keyboard data entry.
+void KeyboardEntry() {}

@@ -1,0 +1,4 @@
+#include "data/Data.h"
+// STUB: the point editor.
+void EditPoints() {}
+void FudgeData() {}

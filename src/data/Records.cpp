@@ -1,0 +1,6 @@
+#include "data/Data.h"
+
+DataSetRecord DataSet;
+std::string DataFileName;
+bool FileFound = false;
+uint16_t k = 0;

@@ -1,0 +1,74 @@
+#pragma once
+// The fitting engine: basis functions, the weighted least-squares solve,
+// model values and chi-square, the log-linear forms and the confidence
+// level. Pure numerics: only the progress lines go to the console.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum SpeciesKind : uint8_t {
+  Powerseries = 0, Sines = 1, Cosines = 2, Fourier = 3, Oddsines = 4,
+  Tchebychev = 5, Legendre = 6, Bessels = 7, Exponential = 8, Gaussian = 9,
+};
+
+inline constexpr int kMaxTerms = 12;
+inline constexpr long double kTwoPi = 6.283185307179586476925286766559L;
+
+struct FitSetupRecord {
+  uint8_t Species = Powerseries;  // family, 0..9
+  std::string SpeciesName;        // its catalog name, up to 14 characters
+  std::string FormulaText;        // its one-line formula, up to 80 characters
+  bool logfit = false;            // Exponential or Gaussian: fitted on ln y
+  double len = 1;                 // scale of the mapping x' = (x - xmin)/len + xequivmin
+  double xequivmin = 0;           // argument value at xmin
+  double xequivmax = 1;           // argument value at xmax
+  double cycles = 1;              // periods over the x range (trigonometric families)
+  int nterms = 2;                 // number of terms, 2..12
+  int maxterm = 1;                // nterms - 1
+};
+
+struct FitResultRecord {
+  double a[kMaxTerms] = {};                       // coefficients
+  double InverseMatrix[kMaxTerms][kMaxTerms] = {};  // covariance of the coefficients
+  bool MatrixFailed = false;                      // the last inversion met a pivot too small
+  double Chisq = 0;                               // weighted sum of squared residuals
+  int16_t dof = 0;                                // npts - nterms
+  double da[kMaxTerms] = {};                      // standard error of each coefficient
+  double relerr[kMaxTerms] = {};                  // error in percent of the coefficient
+  double conflevel = 0;                           // confidence level of the fit
+};
+
+using BasisRow = std::array<double, kMaxTerms>;
+
+extern FitSetupRecord FitSetup;
+extern FitResultRecord FitResult;
+extern double ChebT[kMaxTerms];   // Chebyshev T_0..T_n of the last FillChebyshev
+extern double LegP[kMaxTerms];    // Legendre P_0..P_n of the last FillLegendre
+extern double BesJ[kMaxTerms];    // Bessel J_0..J_n of the last FillBessel
+// One row of basis values per point slot, index 1..npts (slot 0 unused);
+// grows only, reused by every precalculation.
+extern std::vector<BasisRow> BasisTable;
+extern double NormalMatrix[kMaxTerms][kMaxTerms];
+extern double AugmentMatrix[kMaxTerms][kMaxTerms];
+extern double GaussSave[3];       // c0, c1, c2 of the last Gaussian fit
+
+double BasisValue(double x, uint16_t j);
+void FillChebyshev(double x, uint16_t n);
+void FillLegendre(double x, uint16_t n);
+void FillBessel(double x, uint16_t n);
+
+void PrecalculateBasis();
+void SolveFit();
+void InvertNormalMatrix();
+
+double ModelValue(double x);
+void ComputeChisq();
+
+void ToLogForm();
+void FromLogForm();
+void ExponentialParameters();
+void GaussianParameters();
+
+double ConfidenceLevel(double chisq, int16_t dof);

@@ -1,0 +1,6 @@
+#include "fit/Fit.h"
+// STUB: the log-linear forms.
+void ToLogForm() {}
+void FromLogForm() {}
+void ExponentialParameters() {}
+void GaussianParameters() {}

@@ -1,0 +1,5 @@
+#include "fit/Fit.h"
+// STUB: the least-squares solver.
+void PrecalculateBasis() {}
+void SolveFit() {}
+void InvertNormalMatrix() {}

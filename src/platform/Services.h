@@ -1,0 +1,44 @@
+#pragma once
+// The clock, text files, the directory search and the printer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ClockTime {
+  int year, month, day;       // 4-digit year, 1..12, 1..31
+  int hour, minute, second;   // 0..23, 0..59, 0..59
+};
+// Sets a fixed start for the clock (--clock); time then runs from it.
+void ClockSetStart(const ClockTime& start);
+ClockTime ClockNow();
+
+// The whole content of a file, or nothing when it cannot be opened as a regular file.
+std::optional<std::string> FileReadAll(const std::string& path);
+// The path to open for a name: the exact name when it exists, else the one
+// path whose every component equals the name's ignoring case.
+std::optional<std::string> FileResolveName(const std::string& name);
+// Writes a whole file through a temporary file beside it, renamed over the
+// old one only when every byte was written. False, with a reason, on failure.
+bool FileWriteReplace(const std::string& path, std::string_view content, std::string& why);
+
+struct DirEntry {
+  std::string name;  // as on disk
+  bool regular;      // a regular file (not a directory or other entry)
+};
+// The entries of the current directory matching a pattern such as "*.DAT"
+// (ignoring case), in the order the directory returns them.
+std::vector<DirEntry> DirSearch(std::string_view pattern);
+
+// The printer. PrinterWrite collects the text; PrinterFinish sends it where
+// the command line said and returns the sentence for the console.
+struct PrinterTarget {
+  std::string file;                  // --printer=FILE: appended to
+  std::vector<std::string> command;  // --print-command: argv, run without a shell
+};
+void PrinterConfigure(const PrinterTarget& target);
+void PrinterOpen();
+void PrinterWrite(std::string_view text);
+std::string PrinterFinish();

@@ -1,0 +1,5 @@
+#include "plot/Plot.h"
+// STUB: the plot frame.
+void DrawPlotFrame() {}
+void DrawLogScale() {}
+void DrawNumberLabel(double) {}

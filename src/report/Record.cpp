@@ -1,0 +1,3 @@
+#include "report/Report.h"
+// STUB: the printed record.
+void PrintRecord() {}

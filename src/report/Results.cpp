@@ -1,0 +1,4 @@
+#include "report/Report.h"
+// STUB: the results screen.
+void ShowResults() {}
+void ShowComparison() {}
