@@ -71,13 +71,16 @@ std::optional<std::vector<ScriptToken>> ParseKeyScript(const std::string& script
     bool found = false;
     for (const NamedKey& named : kNamedKeys) {
       if (SameName(name, named.name)) {
-        tokens.push_back({false, named.key, "{" + std::string(named.name) + "}"});
+        std::string text = "{";
+        text.append(named.name).append("}");
+        tokens.push_back({false, named.key, text});
         found = true;
         break;
       }
     }
     if (!found) {
-      error = "unknown key name {" + name + "} in the key script";
+      error = "unknown key name {";
+      error.append(name).append("} in the key script");
       return std::nullopt;
     }
   }
