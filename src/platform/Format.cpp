@@ -138,7 +138,8 @@ std::string FormatScientific(double v, int width) {
         mant = s.substr(0, 1) + s.substr(2, static_cast<size_t>(n - 1));
         exp10 = x;
         if (IncrementDigits(mant)) {
-          mant = "1" + std::string(static_cast<size_t>(n - 1), '0');
+          mant.assign(static_cast<size_t>(n), '0');
+          mant[0] = '1';
           ++exp10;
         }
         done = true;
