@@ -332,7 +332,11 @@ void KeyboardEntry() {
   if (!e.full) --d.npts;
   ConWindow(1, 1, kTextCols, kTextRows);
   ConBackground(kBackgroundBlack);
-  if (d.npts <= 2) return;  // too few points: the session driver refuses them
+  if (d.npts <= 2) {
+    // Too few points: the session driver refuses them, on a clear screen.
+    ConClear();
+    return;
+  }
 
   SortByX();
   ComputePlotLimits();
