@@ -55,6 +55,8 @@ double LowerLimit(double lo, double s) {
     double v = static_cast<double>(-(std::floor(-below / s) + 1) * s);
     for (int i = 0; i < kAdjustSteps && !(v < below); ++i) v = Minus(v, s);
     for (int i = 0; i < kAdjustSteps && Plus(v, s) < below; ++i) v = Plus(v, s);
+    // Where s is below the resolution of lo the limit still lies below it.
+    if (!(v < lo)) v = std::nextafter(lo, -HUGE_VAL);
     return v;
   }
   if (Steppable(0, lo, s)) {
@@ -67,6 +69,7 @@ double LowerLimit(double lo, double s) {
   double v = static_cast<double>(std::floor(above / s) * s);
   for (int i = 0; i < kAdjustSteps && v > above; ++i) v = Minus(v, s);
   for (int i = 0; i < kAdjustSteps && Plus(v, s) <= above; ++i) v = Plus(v, s);
+  if (v > lo) v = lo;
   return v;
 }
 
@@ -82,9 +85,10 @@ double UpperLimit(double start, long double bound, double s) {
     const long double steps = std::fmax(1.0L, std::floor((bound - start) / s) + 1);
     v = static_cast<double>(start + steps * s);
     for (int i = 0; i < kAdjustSteps && v <= bound; ++i) v = Plus(v, s);
+    // Where s is below the resolution of the data the limit still lies above.
+    if (!(v > bound)) v = std::nextafter(static_cast<double>(bound), HUGE_VAL);
   }
-  // Where s is below the resolution of the data the box still has a width.
-  if (!(v > start) && std::isfinite(start)) v = std::nextafter(start, HUGE_VAL);
+  if (!(v > start)) v = std::nextafter(start, HUGE_VAL);
   return v;
 }
 
