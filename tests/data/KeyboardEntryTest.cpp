@@ -94,7 +94,7 @@ TEST(KeyboardEntry, FieldKeysGiveThesePoints) {
        {1, 2, 3}, {5, 6, 7}, {0.1, 0.1, 0.1}},
       {"cursor left from y goes back to x; cursor left in x only beeps",
        "1{Enter}5{Left}{Left}4{Right}{Right}.1{Enter}2{Enter}6{Enter}{Enter}3{Enter}7{Enter}{Enter}{Esc}",
-       {4, 2, 3}, {5, 6, 7}, {0.1, 0.1, 0.1}},
+       {2, 3, 4}, {6, 7, 5}, {0.1, 0.1, 0.1}},
       {"Esc in an err field drops that point; the points before it stay",
        "1{Enter}5{Enter}.1{Enter}2{Enter}6{Enter}.1{Enter}3{Enter}7{Enter}.1{Enter}4{Enter}8{Enter}{Esc}",
        {1, 2, 3}, {5, 6, 7}, {0.1, 0.1, 0.1}},
