@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <numbers>
@@ -21,6 +22,9 @@ namespace {
 uint64_t allocations = 0;
 
 }  // namespace
+
+// The replacements pair malloc with free; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
   ++allocations;
@@ -37,17 +41,21 @@ constexpr int kPoints = 1024;
 const char* const kNames[] = {"Powerseries", "Sines",    "Cosines", "Fourier",     "Oddsines",
                               "Tchebychev",  "Legendre", "Bessels", "Exponential", "Gaussian"};
 
-// A loaded data set for the family: 1024 points over x = 0..10 with a little
-// deterministic scatter, the plot limits, and the set-up the dialogues give.
+// A loaded data set for the family: 1024 points over x = 0..10 scattered by
+// their errors (deterministically), the plot limits, and the set-up the dialogues give.
 void LoadFamily(uint8_t species) {
   DataSet = DataSetRecord{};
   PlotScale = PlotScaleRecord{};
   FitSetup = FitSetupRecord{};
   FitResult = FitResultRecord{};
   uint32_t seed = 12345;
-  auto scatter = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / double(1u << 24) - 0.5;  // -0.5 .. 0.5
+  auto scatter = [&seed] {  // about normal, mean 0 and deviation 1: 12 uniforms less 6
+    double sum = -6;
+    for (int i = 0; i < 12; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      sum += (seed >> 8) / double(1u << 24);
+    }
+    return sum;
   };
   DataSet.npts = kPoints;
   for (int k = 1; k <= kPoints; ++k) {
@@ -56,7 +64,7 @@ void LoadFamily(uint8_t species) {
     if (species == Exponential)
       y = 5 * std::exp(-x / 4);
     else if (species == Gaussian)
-      y = 10 * std::exp(-(x - 5) * (x - 5) / 8) + 0.5;
+      y = 10 * std::exp(-(x - 5) * (x - 5) / 8);
     else
       y = 2 + std::sin(x) + 0.1 * x;
     const double err = 0.02 * y + 0.01;
@@ -69,7 +77,7 @@ void LoadFamily(uint8_t species) {
   PlotScale.xmax = 10;
   PlotScale.ymin = 0;
   PlotScale.ymax = 13;
-  PlotScale.ydatamin = 0.5;
+  PlotScale.ydatamin = DataSet.y[1];
   for (int k = 1; k <= kPoints; ++k) PlotScale.ydatamin = std::fmin(PlotScale.ydatamin, DataSet.y[k]);
 
   FitSetup.Species = species;
@@ -146,7 +154,9 @@ void BM_ConfidenceLevel(benchmark::State& state) {
     SolveFit();
     ComputeChisq();
     chisq = FitResult.Chisq, dof = FitResult.dof;
-    state.SetLabel(kNames[arg]);
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %.0f for %d", kNames[arg], chisq, int(dof));
+    state.SetLabel(label);
   } else if (arg == 10) {
     chisq = 20, dof = 10;
     state.SetLabel("integration 20 for 10");

@@ -32,12 +32,22 @@ double ModelValue(double x) {
     case Bessels:
       FillBessel(MappedArgument(x), order);
       return TableSum(BesJ, last);
-    default: {
+    case Sines: case Cosines: case Fourier: case Oddsines: {
       // BasisValue maps the raw abscissa itself.
       double sum = 0;
       for (int i = 0; i <= last; ++i)
         sum = static_cast<double>(static_cast<long double>(BasisValue(x, static_cast<uint16_t>(i))) * FitResult.a[i] +
                                   sum);
+      return sum;
+    }
+    default: {
+      // The powers x'^i as BasisValue forms them, each from the one below.
+      const double xp = MappedArgument(x);
+      double power = 1, sum = 0;
+      for (int i = 0; i <= last; ++i) {
+        if (i > 0) power = static_cast<double>(static_cast<long double>(power) * xp);
+        sum = static_cast<double>(static_cast<long double>(power) * FitResult.a[i] + sum);
+      }
       return sum;
     }
   }

@@ -36,6 +36,36 @@ bool VariancesUsable(int npts) {
   return true;
 }
 
+// Row k holds BasisValue(x[k], j) for j = 0..11. For the power basis and
+// the two polynomial recurrences every order extends the one below it by
+// the same operations, so one pass per point gives the values of the twelve
+// separate calls (and leaves ChebT or LegP as the call for j = 11 does).
+void FillRow(double x, BasisRow& row) {
+  switch (FitSetup.Species) {
+    case Sines: case Cosines: case Fourier: case Oddsines:
+      for (uint16_t j = 0; j < kMaxTerms; ++j) row[j] = BasisValue(x, j);
+      return;
+    case Tchebychev:
+      FillChebyshev(MappedArgument(x), kMaxTerms - 1);
+      std::copy(ChebT, ChebT + kMaxTerms, row.begin());
+      return;
+    case Legendre:
+      FillLegendre(MappedArgument(x), kMaxTerms - 1);
+      std::copy(LegP, LegP + kMaxTerms, row.begin());
+      return;
+    case Bessels:
+      FillBessel(MappedArgument(x), kMaxTerms - 1);
+      std::copy(BesJ, BesJ + kMaxTerms, row.begin());
+      return;
+    default: {
+      const double xp = MappedArgument(x);
+      row[0] = 1;
+      for (int j = 1; j < kMaxTerms; ++j) row[j] = static_cast<double>(static_cast<long double>(row[j - 1]) * xp);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void PrecalculateBasis() {
@@ -43,16 +73,7 @@ void PrecalculateBasis() {
   // Grow only: rows of slots that exist are kept and overwritten.
   if (BasisTable.size() < static_cast<size_t>(npts) + 1) BasisTable.resize(npts + 1);
   ConWriteLn("Wait . . precalculating functions");
-
-  if (FitSetup.Species == Bessels) {
-    for (int k = 1; k <= npts; ++k) {
-      FillBessel(MappedArgument(DataSet.x[k]), kMaxTerms - 1);
-      std::copy(BesJ, BesJ + kMaxTerms, BasisTable[k].begin());
-    }
-  } else {
-    for (int k = 1; k <= npts; ++k)
-      for (uint16_t j = 0; j < kMaxTerms; ++j) BasisTable[k][j] = BasisValue(DataSet.x[k], j);
-  }
+  for (int k = 1; k <= npts; ++k) FillRow(DataSet.x[k], BasisTable[k]);
 }
 
 void InvertNormalMatrix() {
@@ -105,17 +126,22 @@ void SolveFit() {
     return;
   }
 
-  for (int i = 0; i <= last; ++i) {
-    for (int j = i; j <= last; ++j) {
-      double sum = 0;
-      for (int k = 1; k <= npts; ++k) {
-        const BasisRow& phi = BasisTable[k];
-        sum = static_cast<double>(static_cast<long double>(phi[i]) * phi[j] / variance[k] + sum);
-      }
-      NormalMatrix[i][j] = sum;
-      NormalMatrix[j][i] = sum;
+  // N[i][j] for the upper triangle, each summed over k = 1..npts in order.
+  // The sums are independent, so they advance together, point by point: the
+  // same operations on each sum as row by row, without waiting on one sum.
+  for (int i = 0; i <= last; ++i)
+    for (int j = i; j <= last; ++j) NormalMatrix[i][j] = 0;
+  for (int k = 1; k <= npts; ++k) {
+    const BasisRow& phi = BasisTable[k];
+    const long double v = variance[k];
+    for (int i = 0; i <= last; ++i) {
+      const long double phi_i = phi[i];
+      double* row = NormalMatrix[i];
+      for (int j = i; j <= last; ++j) row[j] = static_cast<double>(phi_i * phi[j] / v + row[j]);
     }
   }
+  for (int i = 0; i <= last; ++i)
+    for (int j = i + 1; j <= last; ++j) NormalMatrix[j][i] = NormalMatrix[i][j];
 
   ConWriteLn("Inverting matrix");
   InvertNormalMatrix();
@@ -124,13 +150,16 @@ void SolveFit() {
   ConWriteLn("Calculating coefficients");
   for (int k = 1; k <= npts; ++k)
     WeightedY[k] = static_cast<double>(static_cast<long double>(DataSet.y[k]) / variance[k]);
-  for (int i = 0; i <= last; ++i) {
-    double sum = 0;
-    for (int j = 0; j <= last; ++j) {
-      const long double inverse = FitResult.InverseMatrix[j][i];
-      for (int k = 1; k <= npts; ++k)
-        sum = static_cast<double>(static_cast<long double>(WeightedY[k]) * BasisTable[k][j] * inverse + sum);
+  // a[i] = sum over j = 0..maxterm, then k = 1..npts, of
+  // (w[k] phi_j(x[k])) InverseMatrix[j][i], each a[i] summed in that order;
+  // the twelve sums advance together, as the normal matrix's do.
+  double sum[kMaxTerms] = {};
+  for (int j = 0; j <= last; ++j) {
+    const double* inverse = FitResult.InverseMatrix[j];
+    for (int k = 1; k <= npts; ++k) {
+      const long double weighted = static_cast<long double>(WeightedY[k]) * BasisTable[k][j];
+      for (int i = 0; i <= last; ++i) sum[i] = static_cast<double>(weighted * inverse[i] + sum[i]);
     }
-    FitResult.a[i] = sum;
   }
+  for (int i = 0; i <= last; ++i) FitResult.a[i] = sum[i];
 }

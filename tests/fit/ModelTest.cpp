@@ -49,6 +49,30 @@ TEST(ModelValue, MatchesTheFamiliesFormulasAtTheMappedArgument) {
   }
 }
 
+TEST(ModelValue, IsExactlyTheSumOfTheTermsInIncreasingIndex) {
+  // The sum held in a double after every addition, each term
+  // BasisValue(x, i) * a[i] evaluated in extended precision.
+  const double a[kMaxTerms] = {1.25, -0.7, 3.1, 0.05, -2.2, 0.9, 1e-3, -4, 0.33, 2.5, -0.125, 0.6};
+  for (uint8_t species = Powerseries; species <= Gaussian; ++species) {
+    for (int nterms : {2, 7, 12}) {
+      ResetAll();
+      FitSetup.Species = species;
+      PlotScale.xmin = -2;
+      FitSetup.len = 3;
+      FitSetup.xequivmin = -0.8;
+      FitSetup.nterms = nterms;
+      FitSetup.maxterm = nterms - 1;
+      std::copy(a, a + kMaxTerms, FitResult.a);
+      for (double x = -5; x <= 9; x += 0.45) {
+        double sum = 0;
+        for (int i = 0; i < nterms; ++i)
+          sum = static_cast<double>(static_cast<long double>(BasisValue(x, static_cast<uint16_t>(i))) * a[i] + sum);
+        ASSERT_EQ(ModelValue(x), sum) << "species " << int(species) << " terms " << nterms << " x " << x;
+      }
+    }
+  }
+}
+
 TEST(ModelValue, BesselsAtOrBelowTheCutOffGiveTheFirstCoefficient) {
   // Given x' = (x - 1)/2 + 0.001: x = 1 maps to 0.001, x = 0 and x = -7 below.
   for (double x : {1.0, 0.0, -7.0}) {

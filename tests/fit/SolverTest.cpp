@@ -351,6 +351,20 @@ TEST(PrecalculateBasis, RowsGrowOnlyAndAreReusedByLaterPrecalculations) {
   EXPECT_NEAR(BasisTable[12][3], std::cos(36.0), 1e-15);
 }
 
+TEST(PrecalculateBasis, RowsHoldExactlyTheSingleBasisValuesOfEveryFamily) {
+  // Given points on both sides of the mapped origin and beyond [-1, 1].
+  std::vector<Point> points;
+  for (int i = 0; i < 41; ++i) points.push_back({-3 + 0.37 * i, 1, 1});
+  for (uint8_t species = Powerseries; species <= Gaussian; ++species) {
+    UseData(points, species, -1, 2.5, -0.3);
+    PrecalculateBasis();
+    for (int k = 1; k <= DataSet.npts; ++k)
+      for (uint16_t j = 0; j < kMaxTerms; ++j)
+        ASSERT_EQ(BasisTable[k][j], BasisValue(DataSet.x[k], j)) << "species " << int(species) << " x " << DataSet.x[k]
+                                                                  << " j " << j;
+  }
+}
+
 TEST(PrecalculateBasis, BesselRowsComeFromOneRecurrencePerPoint) {
   UseData({{0, 0, 1}, {0.5, 0, 1}, {2, 0, 1}, {9, 0, 1}}, Bessels, 0, 0.5, 0);
   PrecalculateBasis();
