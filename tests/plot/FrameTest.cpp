@@ -53,6 +53,20 @@ TEST(DrawPlotFrame, DrawsTheBoxWithItsCornersOnTheLayout) {
   EXPECT_FALSE(gGfx.vertical);
 }
 
+TEST(DrawPlotFrame, FitsTheBoxToAnEgaScreen) {
+  SetUpThirteenByThree();
+  GfxReset(350);
+  PlotScale.plotheight = 299;
+  DrawPlotFrame();
+  for (auto [x, y] : {std::pair{100, 309}, {600, 309}, {215, 299}, {215, 304}})
+    EXPECT_EQ(gGfx.pixels[y][x], 7) << x << "," << y;
+  EXPECT_EQ(gGfx.pixels[310][100], 0);
+  EXPECT_EQ(gGfx.pixels[298][215], 0);
+  // y ticks at (4 - i) * 299 div 4 + 10
+  for (int py : {309, 234, 159, 84, 10}) EXPECT_EQ(gGfx.pixels[py][105], 7) << py;
+  EXPECT_TRUE(TextShown(215, 317, kJustCenter, 1, false, "3.000", 7));
+}
+
 TEST(DrawPlotFrame, PutsXTicksAtRoundedTickStepsWithTheirLabels) {
   SetUpThirteenByThree();
   DrawPlotFrame();
