@@ -50,10 +50,12 @@ int CountInBox(const PngImage& png, int color) {
   return n;
 }
 
-TEST(PlotFit, PowerseriesFitFromTheCommandLineReachesTheVerdict) {
-  // Given a data file named on the command line, a Powerseries of 3 terms
-  // with the default x equivalents
-  RunResult r = RunChifit({"QUAD.DAT"}, "P{Enter}{Enter}3{Enter}{Snap}", {{"QUAD.DAT", kQuadratic}});
+TEST(PlotFit, PowerseriesFitOfAnExampleFileReachesTheVerdict) {
+  // Given an example data file named on the command line, a Powerseries of
+  // 3 terms with the default x equivalents
+  const std::string smooth = ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/examples/SMOOTH.DAT");
+  ASSERT_FALSE(smooth.empty());
+  RunResult r = RunChifit({"SMOOTH.DAT"}, "P{Enter}{Enter}3{Enter}{Snap}", {{"SMOOTH.DAT", smooth}});
   // Then the plot is shown with the verdict blinking
   const PngImage png = r.Png(1);
   ASSERT_EQ(png.width, 640) << r.err;
@@ -62,20 +64,18 @@ TEST(PlotFit, PowerseriesFitFromTheCommandLineReachesTheVerdict) {
   EXPECT_EQ(png.At(5, 470), 1);
   for (auto [x, y] : {std::pair{100, 10}, {600, 10}, {600, 439}, {350, 10}})
     EXPECT_EQ(png.At(x, y), 7) << x << "," << y;
-  // the file name in light red above the box
-  EXPECT_TRUE(TextInPng(png, 350, 5, kJustCenter, 1, false, "QUAD.DAT", 12));
-  // the x labels from 1 to 10 and the linear y labels, starting at 0
-  EXPECT_TRUE(TextInPng(png, 100, 447, kJustCenter, 1, false, "1.000", 7));
-  EXPECT_TRUE(TextInPng(png, 600, 447, kJustCenter, 1, false, "10.00", 7));
-  EXPECT_TRUE(TextInPng(png, 70, 439, kJustCenter, 1, false, "0.000", 7));
+  // the file name in light red above the box; x labels from -1 to 1
+  EXPECT_TRUE(TextInPng(png, 350, 5, kJustCenter, 1, false, "SMOOTH.DAT", 12));
+  EXPECT_TRUE(TextInPng(png, 100, 447, kJustCenter, 1, false, "-1.00", 7));
+  EXPECT_TRUE(TextInPng(png, 600, 447, kJustCenter, 1, false, "1.000", 7));
   // points in light red and the curve in light green inside the box
-  EXPECT_GT(CountInBox(png, 12), 10 * 9);
+  EXPECT_GT(CountInBox(png, 12), 26 * 6);
   EXPECT_GT(CountInBox(png, 10), 400);
   // the label of the curve and the chi-square line in light green
   EXPECT_TRUE(TextInPng(png, 250, 455, kJustLeft, kJustTop, false, "Powerseries, 3 terms", 10));
   EXPECT_TRUE(TextInPng(png, 120, 467, kJustLeft, kJustTop, false, "Chisq = ", 10));
   EXPECT_TRUE(TextInPng(png, 120 + 13 * 8, 467, kJustLeft, kJustTop, false,
-                        " for 7 degrees of freedom.   Accept fit? ", 10));
+                        " for 23 degrees of freedom.   Accept fit? ", 10));
   // and the cursor blinks while the verdict waits
   int blinks = 0;
   for (const std::string& e : r.events) blinks += e == "pause 150";
@@ -101,6 +101,11 @@ TEST(PlotFit, NoAtTheVerdictAsksTheNumberOfTermsAgain) {
   EXPECT_TRUE(TextInPng(png, 250, 455, kJustLeft, kJustTop, false, "Powerseries, 4 terms", 10));
   EXPECT_TRUE(TextInPng(png, 120 + 13 * 8, 467, kJustLeft, kJustTop, false,
                         " for 6 degrees of freedom.   Accept fit? ", 10));
+  // x labels from 1 to 10 at the box's ends; y from 0, as 1.8 is small against 35
+  EXPECT_TRUE(TextInPng(png, 100, 447, kJustCenter, 1, false, "1.000", 7));
+  EXPECT_TRUE(TextInPng(png, 600, 447, kJustCenter, 1, false, "10.00", 7));
+  EXPECT_TRUE(TextInPng(png, 70, 439, kJustCenter, 1, false, "0.000", 7));
+  EXPECT_TRUE(TextInPng(png, 70, 10, kJustCenter, 1, false, "35.00", 7));
 }
 
 TEST(PlotFit, ExponentialFitShowsTheLogarithmicFrameAndNeedsNoVote) {
