@@ -205,6 +205,7 @@ void AppendValue(std::string& line, double v, int decimals) {
 
 void ReadDataFile() {
   FileFound = true;
+  FileRefused = false;
   const std::optional<std::string> path = FileResolveName(DataFileName);
   std::optional<std::string> content;
   if (path) content = FileReadAll(*path);
@@ -228,6 +229,7 @@ void ReadDataFile() {
     if (s.fault != FieldFault::kNone) {
       ReportRefusedField(*path, s);
       FileFound = false;
+      FileRefused = true;
       return;
     }
     s.SkipLine();

@@ -107,8 +107,9 @@ TEST(DataStepRun, WhatANamedDataFileLeadsTo) {
     EXPECT_EQ(r.events[1], "snap 001.txt") << c.label;
     EXPECT_EQ(r.events[2], "pause 1000") << c.label;
     EXPECT_EQ(r.Rows(1)[0], c.messages[0]) << c.label;
-    // and the chooser comes next
+    // and the chooser comes next, after that one message alone
     EXPECT_TRUE(WaitsInChooser(r)) << c.label << "\n" << r.Text(r.SnapCount());
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "beep"), 1) << c.label;
   }
 }
 
