@@ -222,6 +222,39 @@ TEST(EditPoints, TheNoSuchPointMessageIsErasedAfterItsPause) {
   EXPECT_EQ(ColoursIn(451, kLineA, 639, kLineA + 8), 1u << 1);
 }
 
+TEST(EditPoints, PointColoursFollowTheDialogue) {
+  // Point 2 (x 2, y 20, err 2) is drawn at column 100 + 500 * 2 / 6 = 267,
+  // rows 10 + (60 - 22) * 429 / 60 = 282 to 10 + (60 - 18) * 429 / 60 = 310
+  const int px = 267, top = 282, bottom = 310;
+  struct Case {
+    const char* what;
+    const char* keys;
+    int colour;
+  } cases[] = {
+      {"white while \"This it? \" waits", "2{Enter}", 15},
+      {"light red after \"This it? \" is refused, also when it was green", "2{Enter}N", 12},
+      {"white while its values are typed", "2{Enter}Y", 15},
+      {"light green once corrected", "2{Enter}Y{Enter}{Enter}{Enter}", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FivePoints();
+    DrawPoint(2, 10);
+    Edit(c.keys);
+    EXPECT_EQ(ColoursIn(px, top, px, bottom), 1u << c.colour);
+    EXPECT_EQ(ColoursIn(px - 1, 295, px + 1, 297), 1u << c.colour) << "the 3 x 3 block";
+  }
+}
+
+TEST(EditPoints, ACorrectedPointIsErasedAtItsOldPlace) {
+  FivePoints();
+  DrawPoint(2, 12);
+  Edit("2{Enter}Y4.5{Enter}{Enter}{Enter}");
+  EXPECT_EQ(ColoursIn(266, 282, 268, 310), 1u << 1) << "nothing left at x = 2";
+  // x 4.5 is column 100 + 500 * 4.5 / 6 = 475
+  EXPECT_EQ(ColoursIn(475, 282, 475, 310), 1u << 10);
+}
+
 // A fit shown on five points: the editor reached through the end menu.
 void AfterAFit(uint8_t species) {
   FivePoints();
