@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ constexpr float kBeepVolume = 0.15f;
 constexpr int kBeepRampMs = 5;            // fade in and out, so the tone does not click
 constexpr int kMaxQueuedBeeps = 3;        // beeps beyond this many waiting are dropped
 
+bool HaveEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
 // What the window shows; a different value means the picture is stale.
 struct ShownState {
   DisplayMode mode = DisplayMode::Text;
@@ -57,7 +63,6 @@ struct ShownState {
   int cur_x = 0, cur_y = 0;
   bool cursor_on = false;
   int border_px = 0;
-  bool operator==(const ShownState&) const = default;
 };
 
 class SdlPresenter : public Presenter {
@@ -85,6 +90,12 @@ class SdlPresenter : public Presenter {
   // Blocks until an event arrives or timeout_ms pass (-1: no limit).
   void WaitForEvent(int timeout_ms);
   ShownState WantedState(int64_t now_ms) const;
+  // The text cursor blinks while the window has the keyboard; it stands
+  // still while another window has it.
+  bool Blinking() const {
+    return gDisplayMode == DisplayMode::Text && screen_.window() &&
+           (SDL_GetWindowFlags(screen_.window()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
   void DrawIfChanged(bool limit_rate);
   void SaveScreen();
   bool AudioReady();
@@ -100,9 +111,10 @@ class SdlPresenter : public Presenter {
   int64_t last_draw_ms_ = 0;
   int64_t title_until_ms_ = 0;  // 0: the title is the plain one
   int64_t flash_until_ms_ = 0;  // 0: no border flash
-  int64_t audio_until_ms_ = 0;  // 0: the audio device is paused
-  bool audio_tried_ = false;
-  SDL_AudioDeviceID audio_ = 0;
+  int64_t audio_until_ms_ = 0;  // when the open audio device has played out
+  bool audio_init_tried_ = false;
+  bool audio_subsystem_ = false;  // SDL's audio is initialised
+  SDL_AudioDeviceID audio_ = 0;   // open only while a beep sounds
   int audio_rate_ = 0;
   std::vector<float> beep_samples_;
   int last_shot_ = 0;  // the number of the last chifit-NNN.png written
@@ -115,6 +127,19 @@ bool SdlPresenter::Open(std::string& why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A desktop window: X11 first (a Wayland desktop runs it through
+  // XWayland, with the desktop's own title bar), else Wayland itself.
+  // SDL_VIDEODRIVER in the environment still chooses another.
+  if (!HaveEnv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (HaveEnv("DISPLAY")) drivers = "x11";
+    if (HaveEnv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+      why = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("cannot open a window (") + SDL_GetError() + ")";
     SDL_Quit();
@@ -124,13 +149,19 @@ bool SdlPresenter::Open(std::string& why) {
 
   // The largest whole multiple of the VGA screen that fits the desktop,
   // leaving room for the window's frame and the desktop's panels.
+  // A desktop too small even for that gets a window that fits it, the
+  // picture shrunk (SdlScreen.h).
   const int picture_h = std::max(kTextFrameHeight, std::min(gGfx.height, kGfxMaxHeight));
-  int factor = 1;
+  int width = kGfxWidth, height = picture_h;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    factor = std::max(1, std::min((usable.w - 32) / kGfxWidth, (usable.h - 64) / picture_h));
+    const SDL_Rect fit = FitPicture(kGfxWidth, picture_h, usable.w - 32, usable.h - 64);
+    if (fit.w > 0) {
+      width = std::max(fit.w, kGfxWidth / 2);
+      height = std::max(fit.h, kGfxMaxHeight / 2);
+    }
   }
-  if (!screen_.Create(kTitle, kGfxWidth * factor, picture_h * factor, why)) {
+  if (!screen_.Create(kTitle, width, height, why)) {
     SDL_Quit();
     video_ready_ = false;
     return false;
@@ -195,7 +226,7 @@ void SdlPresenter::Beep() {
         SDL_QueueAudio(audio_, beep_samples_.data(), tone_bytes) == 0) {
       SDL_PauseAudioDevice(audio_, 0);
       const int64_t queued_ms = SDL_GetQueuedAudioSize(audio_) * 1000LL / (sizeof(float) * audio_rate_);
-      audio_until_ms_ = NowMs() + queued_ms + 100;
+      audio_until_ms_ = NowMs() + queued_ms + kBeepMs;
     }
     return;
   }
@@ -211,7 +242,7 @@ void SdlPresenter::Close() {
   if (open_) SDL_StopTextInput();
   screen_.Destroy();
   open_ = false;
-  if (video_ready_ || audio_tried_) SDL_Quit();
+  if (video_ready_ || audio_subsystem_) SDL_Quit();
   video_ready_ = false;
 }
 
@@ -239,6 +270,8 @@ void SdlPresenter::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
           need_present_ = true;
           break;
         default:
@@ -332,7 +365,9 @@ void SdlPresenter::RunTimers(int64_t now_ms) {
   if (flash_until_ms_ && now_ms >= flash_until_ms_) flash_until_ms_ = 0;
   if (audio_until_ms_ && now_ms >= audio_until_ms_) {
     if (SDL_GetQueuedAudioSize(audio_) == 0) {
-      SDL_PauseAudioDevice(audio_, 1);  // no silence is played while nothing sounds
+      // An open device plays silence all the time: it is closed until the next beep.
+      SDL_CloseAudioDevice(audio_);
+      audio_ = 0;
       audio_until_ms_ = 0;
     } else {
       audio_until_ms_ = now_ms + kBeepMs;
@@ -347,7 +382,7 @@ int SdlPresenter::MsToNextTimer(int64_t now_ms) const {
     const int64_t in = std::max<int64_t>(1, at - now_ms);
     if (next < 0 || in < next) next = in;
   };
-  if (gDisplayMode == DisplayMode::Text) consider(now_ms + kBlinkMs - now_ms % kBlinkMs);
+  if (Blinking()) consider(now_ms + kBlinkMs - now_ms % kBlinkMs);
   consider(title_until_ms_);
   consider(flash_until_ms_);
   consider(audio_until_ms_);
@@ -361,7 +396,7 @@ ShownState SdlPresenter::WantedState(int64_t now_ms) const {
     s.text_generation = gTextScreen.generation;
     s.cur_x = gTextScreen.cur_x;
     s.cur_y = gTextScreen.cur_y;
-    s.cursor_on = (now_ms / kBlinkMs) % 2 == 0;
+    s.cursor_on = !Blinking() || (now_ms / kBlinkMs) % 2 == 0;
   } else {
     s.gfx_generation = gGfx.generation;
     s.bk_color = gGfx.bk_color;
@@ -423,19 +458,21 @@ void SdlPresenter::SaveScreen() {
 
 bool SdlPresenter::AudioReady() {
   if (audio_) return true;
-  if (audio_tried_) return false;
-  audio_tried_ = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!audio_init_tried_) {
+    audio_init_tried_ = true;
+    audio_subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
+  if (!audio_subsystem_) return false;
+  // No output device known (a machine without sound): no attempt to open
+  // one, which would only fill the terminal with the sound library's complaints.
+  if (SDL_GetNumAudioDevices(0) == 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = 512;
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (!audio_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
+  if (!audio_) return false;  // no device now; the next beep asks again
   audio_rate_ = have.freq;
   // One beep: a square wave with short linear fades at both ends.
   const int n = audio_rate_ * kBeepMs / 1000;

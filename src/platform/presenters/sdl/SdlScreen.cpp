@@ -111,7 +111,13 @@ bool SdlScreen::Create(const char* title, int width, int height, std::string& wh
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kGfxWidth / 2, kGfxMaxHeight / 2);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  // SDL's own renderer, straight into the window: a 640 x 480 picture
+  // scaled by a whole factor needs no graphics card, loads no GL driver,
+  // and a software GL (as on a virtual display) would cost far more CPU.
+  // SDL_RENDER_DRIVER in the environment still chooses another.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     why = std::string("cannot draw in the window (") + SDL_GetError() + ")";

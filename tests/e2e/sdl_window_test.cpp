@@ -1,0 +1,670 @@
+// The window display end to end: chifit --display=sdl on a private
+// virtual X display (Xvfb, 1600 x 1200, so the window opens at twice the
+// VGA size), keys typed with xdotool, and the window's own pixels read
+// back from the X server. What the window and its Print Screen files show
+// is compared with the script display's snapshots of the same session.
+//
+// Every wait is for a condition, bounded; a screen that is still being
+// reached is asked for again (one more Print Screen, one more look at the
+// window), never waited for blindly.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#define CHIFIT_TEST_HAVE_XLIB 1
+#endif
+
+#include "platform/Graphics.h"
+#include "support/E2E.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
+constexpr int kScale = 2;  // the largest whole factor of 640 x 480 that fits the screen above
+constexpr int kLongWaitMs = 60000;  // bounds for a sanitizer build on a busy machine
+constexpr int kToolWaitMs = 15000;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Polls a condition every 20 ms until it holds or timeout_ms pass.
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The environment of this process without the display variables, plus extra.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("XAUTHORITY=", 0) == 0 || entry.rfind("SDL_", 0) == 0 ||
+        entry.rfind("LSAN_OPTIONS=", 0) == 0)
+      continue;
+    env.push_back(entry);
+  }
+  // The X and D-Bus client libraries keep some memory to the end of the
+  // process; a sanitizer build is told about them, nothing else.
+  std::string lsan = "suppressions=" CHIFIT_SOURCE_DIR "/tests/sdl_lsan.supp";
+  if (const char* old = std::getenv("LSAN_OPTIONS"); old && *old) lsan = std::string(old) + ":" + lsan;
+  env.push_back("LSAN_OPTIONS=" + lsan);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// A child process; killed when still running at the end of the test.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Kill(); }
+
+  // Starts argv[0] (a path, or a name on PATH) in dir with env; stdout and
+  // stderr go to the given files (/dev/null when empty). keep_fd stays
+  // open in the child.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& dir, const std::string& out_path = "", const std::string& err_path = "",
+             int keep_fd = -1) {
+    std::vector<std::string> args = argv, vars = env;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+      int in = open("/dev/null", O_RDONLY);
+      int out = open(out_path.empty() ? "/dev/null" : out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(err_path.empty() ? "/dev/null" : err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      for (int fd = 3; fd < 256; ++fd)
+        if (fd != keep_fd) close(fd);
+      std::vector<char*> a, e;
+      for (std::string& s : args) a.push_back(s.data());
+      a.push_back(nullptr);
+      for (std::string& s : vars) e.push_back(s.data());
+      e.push_back(nullptr);
+      execvpe(a[0], a.data(), e.data());
+      _exit(127);
+    }
+    return true;
+  }
+
+  // The exit status, or nothing when it is still running after timeout_ms.
+  std::optional<int> Wait(int timeout_ms) {
+    if (pid_ <= 0) return status_;
+    int wstatus = 0;
+    const bool done = WaitUntil(
+        [&] {
+          pid_t r = waitpid(pid_, &wstatus, WNOHANG);
+          return r == pid_ || r < 0;
+        },
+        timeout_ms);
+    if (!done) return std::nullopt;
+    pid_ = -1;
+    status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return status_;
+  }
+
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int wstatus = 0;
+    pid_t r = waitpid(pid_, &wstatus, WNOHANG);
+    if (r == 0) return true;
+    pid_ = -1;
+    status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return false;
+  }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!Wait(3000)) {
+      kill(pid_, SIGKILL);
+      Wait(kToolWaitMs);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A private Xvfb on the first free display number.
+class VirtualDisplay {
+ public:
+  bool Start(std::string& why) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
+                                        "-nolisten", "tcp"},
+                                       ChildEnvironment({}), "", "", "", fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kToolWaitMs);
+    while (started && Clock::now() < deadline) {
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      if (c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb did not start";
+      return false;
+    }
+    name_ = ":" + number;
+    return true;
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  Child server_;
+  std::string name_;
+};
+
+struct ToolResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs xdotool on the display, bounded.
+ToolResult Xdotool(const std::string& display, std::vector<std::string> args) {
+  ToolResult r;
+  char tmpl[] = "/tmp/chifit-xdo-XXXXXX";
+  int fd = mkstemp(tmpl);
+  if (fd < 0) return r;
+  close(fd);
+  args.insert(args.begin(), "xdotool");
+  Child tool;
+  if (tool.Start(args, ChildEnvironment({"DISPLAY=" + display}), "", tmpl)) {
+    std::optional<int> status = tool.Wait(kToolWaitMs);
+    r.status = status.value_or(-1);
+  }
+  r.out = ReadWholeFile(tmpl);
+  unlink(tmpl);
+  return r;
+}
+
+#ifdef CHIFIT_TEST_HAVE_XLIB
+// The few Xlib calls the tests make as the desktop would: reading a
+// window's pixels and asking it to close. Loaded at run time, so the
+// program and its tests link no X library of their own.
+class Xlib {
+ public:
+  Xlib() {
+    lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib_) return;
+    open_ = reinterpret_cast<decltype(open_)>(dlsym(lib_, "XOpenDisplay"));
+    close_ = reinterpret_cast<decltype(close_)>(dlsym(lib_, "XCloseDisplay"));
+    intern_ = reinterpret_cast<decltype(intern_)>(dlsym(lib_, "XInternAtom"));
+    send_ = reinterpret_cast<decltype(send_)>(dlsym(lib_, "XSendEvent"));
+    flush_ = reinterpret_cast<decltype(flush_)>(dlsym(lib_, "XFlush"));
+    get_image_ = reinterpret_cast<decltype(get_image_)>(dlsym(lib_, "XGetImage"));
+    attributes_ = reinterpret_cast<decltype(attributes_)>(dlsym(lib_, "XGetWindowAttributes"));
+    set_handler_ = reinterpret_cast<decltype(set_handler_)>(dlsym(lib_, "XSetErrorHandler"));
+  }
+  ~Xlib() {
+    if (display_) close_(display_);
+    if (lib_) dlclose(lib_);
+  }
+  bool Connect(const std::string& name) {
+    if (!open_ || !close_ || !intern_ || !send_ || !flush_ || !get_image_ || !attributes_ || !set_handler_)
+      return false;
+    set_handler_(IgnoreErrors);  // a window that has just gone away is not a test failure
+    display_ = open_(name.c_str());
+    return display_ != nullptr;
+  }
+
+  // The window's content as 0xRRGGBB, row by row; empty when it cannot be read.
+  std::vector<uint32_t> Capture(unsigned long window, int& width, int& height) {
+    std::vector<uint32_t> pixels;
+    XWindowAttributes a;
+    if (!attributes_(display_, window, &a) || a.map_state != IsViewable) return pixels;
+    XImage* image = get_image_(display_, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    width = a.width;
+    height = a.height;
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff;
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // What a window manager sends when the user closes the window.
+  bool AskToClose(unsigned long window) {
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = intern_(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(intern_(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = send_(display_, window, False, NoEventMask, &event) != 0;
+    flush_(display_);
+    return sent;
+  }
+
+ private:
+  static int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+  void* lib_ = nullptr;
+  Display* display_ = nullptr;
+  Display* (*open_)(const char*) = nullptr;
+  int (*close_)(Display*) = nullptr;
+  Atom (*intern_)(Display*, const char*, Bool) = nullptr;
+  Status (*send_)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  int (*flush_)(Display*) = nullptr;
+  XImage* (*get_image_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  Status (*attributes_)(Display*, Window, XWindowAttributes*) = nullptr;
+  XErrorHandler (*set_handler_)(XErrorHandler) = nullptr;
+};
+#endif
+
+// A data file of the examples (the first in name order), or a small one of
+// our own when the examples are not there.
+std::pair<std::string, std::string> ExampleFile() {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(CHIFIT_SOURCE_DIR) / "examples", ec)) {
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);
+    if (entry.is_regular_file() && ext == ".DAT") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  if (!files.empty()) return {files.front().filename().string(), ReadWholeFile(files.front().string())};
+  std::string text;
+  for (int i = 0; i < 20; ++i) {
+    const double x = i * 0.5;
+    text += std::to_string(x) + " " + std::to_string(1.0 + 0.8 * x - 0.05 * x * x) + " 0.1\n";
+  }
+  return {"CURVE.DAT", text};
+}
+
+// One session of chifit --display=sdl on a private display.
+class WindowSession {
+ public:
+  // Starts Xvfb and chifit in a new folder holding the given file.
+  bool Start(const std::vector<std::string>& args, const std::pair<std::string, std::string>& file,
+             std::string& why) {
+    char tmpl[] = "/tmp/chifit-sdl-XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    dir_ = tmpl;
+    if (!file.first.empty()) {
+      FILE* f = std::fopen((dir_ + "/" + file.first).c_str(), "wb");
+      if (!f) return false;
+      std::fwrite(file.second.data(), 1, file.second.size(), f);
+      std::fclose(f);
+    }
+    if (!display_.Start(why)) return false;
+    std::vector<std::string> argv = {CHIFIT_BINARY, "--display=sdl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return chifit_.Start(argv, ChildEnvironment({"DISPLAY=" + display_.Name()}), dir_, dir_ + "/stdout.txt",
+                         dir_ + "/stderr.txt");
+  }
+
+  // Waits for the window to be mapped and gives it the keyboard.
+  bool FindWindow() {
+    const bool found = WaitUntil(
+        [&] {
+          if (!chifit_.Running()) return true;
+          ToolResult r = Xdotool(display_.Name(), {"search", "--onlyvisible", "--name", "^chifit"});
+          if (r.status != 0 || r.out.empty()) return false;
+          window_ = std::stoul(r.out);
+          return true;
+        },
+        kLongWaitMs);
+    if (!found || window_ == 0) return false;
+    return Xdotool(display_.Name(), {"windowfocus", "--sync", std::to_string(window_)}).status == 0;
+  }
+
+  bool Type(const std::string& text) {
+    return Xdotool(display_.Name(), {"type", "--delay", "40", text}).status == 0;
+  }
+  // Presses keys named as xdotool names them, one after the other.
+  bool Key(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key", "--delay", "40"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return Xdotool(display_.Name(), args).status == 0;
+  }
+  std::string Title() { return Xdotool(display_.Name(), {"getwindowname", std::to_string(window_)}).out; }
+
+  // Presses Print Screen until the file it writes is a picture that
+  // wanted(picture) accepts; the last picture read.
+  PngImage PrintScreenUntil(const std::function<bool(const PngImage&)>& wanted) {
+    PngImage last;
+    WaitUntil(
+        [&] {
+          if (!chifit_.Running()) return true;
+          const std::string name = NextShotName();
+          Key({"Print"});
+          PngImage shot;
+          // The file is complete when it reads as a whole picture.
+          WaitUntil(
+              [&] {
+                shot = ReadPngIndices(dir_ + "/" + name);
+                return shot.width > 0 || !chifit_.Running();
+              },
+              kToolWaitMs);
+          if (shot.width == 0) return false;
+          ++shots_;
+          last = shot;
+          return wanted(shot);
+        },
+        kLongWaitMs);
+    return last;
+  }
+
+  int Shots() const { return shots_; }
+  std::optional<int> Wait(int timeout_ms) { return chifit_.Wait(timeout_ms); }
+  bool Running() { return chifit_.Running(); }
+  std::string Err() const { return ReadWholeFile(dir_ + "/stderr.txt"); }
+  const std::string& DisplayName() const { return display_.Name(); }
+  unsigned long Window() const { return window_; }
+
+ private:
+  std::string NextShotName() const {
+    char name[32];
+    std::snprintf(name, sizeof name, "chifit-%03d.png", shots_ + 1);
+    return name;
+  }
+
+  VirtualDisplay display_;
+  Child chifit_;
+  std::string dir_;
+  unsigned long window_ = 0;
+  int shots_ = 0;
+};
+
+// Skips a test when the machine cannot run a window session.
+#define SKIP_UNLESS_WINDOW_TOOLS()                                                   \
+  do {                                                                               \
+    if (!SdlBuilt()) GTEST_SKIP() << "chifit was built without the window display";  \
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps)"; \
+  } while (0)
+
+bool SdlBuilt() {
+#ifdef CHIFIT_HAVE_SDL
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Differences between a picture of colour indices and an expected one:
+// their number and the box that holds them.
+struct Difference {
+  int count = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int Width() const { return count ? right - left + 1 : 0; }
+  int Height() const { return count ? bottom - top + 1 : 0; }
+};
+
+Difference Compare(const PngImage& actual, const PngImage& expected) {
+  Difference d;
+  for (int y = 0; y < expected.height; ++y)
+    for (int x = 0; x < expected.width; ++x)
+      if (actual.At(x, y) != expected.At(x, y)) {
+        ++d.count;
+        d.left = std::min(d.left, x);
+        d.right = std::max(d.right, x);
+        d.top = std::min(d.top, y);
+        d.bottom = std::max(d.bottom, y);
+      }
+  return d;
+}
+
+// The text screen of a snapshot as the window draws it: every row of our
+// 8 x 8 glyph twice, lit pixels 1, background 0 (grey on black, as the
+// catalog is written, except for its yellow keys).
+PngImage TextPicture(const std::vector<std::string>& rows) {
+  PngImage p;
+  p.width = 640;
+  p.height = 400;
+  p.index.assign(static_cast<size_t>(p.width) * p.height, 0);
+  for (int r = 0; r < 25 && r < static_cast<int>(rows.size()); ++r)
+    for (int c = 0; c < 80 && c < static_cast<int>(rows[r].size()); ++c) {
+      const uint8_t* glyph = Font8x8Glyph(static_cast<uint8_t>(rows[r][c]));
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+          if (glyph[y / 2] & (0x80 >> x)) p.index[static_cast<size_t>(r * 16 + y) * p.width + c * 8 + x] = 1;
+    }
+  return p;
+}
+
+// A picture reduced to lit (not black) and unlit pixels.
+PngImage Lit(const PngImage& picture) {
+  PngImage p = picture;
+  for (uint8_t& i : p.index) i = i == 0 ? 0 : 1;
+  return p;
+}
+
+// The reference run of the same session with the script display.
+const char kFitKeys[] = "{Snap}p{Enter}{Enter}3{Enter}{Snap}yqn";
+
+TEST(SdlDisplay, WithoutADesktopIsTheNoGraphicsPath) {
+  if (!SdlBuilt()) GTEST_SKIP() << "chifit was built without the window display";
+  // Given no DISPLAY and no WAYLAND_DISPLAY
+  char tmpl[] = "/tmp/chifit-sdl-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  Child chifit;
+  ASSERT_TRUE(chifit.Start({CHIFIT_BINARY, "--display=sdl"}, ChildEnvironment({}), dir, dir + "/out.txt",
+                           dir + "/err.txt"));
+  // When chifit is started with the window display
+  std::optional<int> status = chifit.Wait(kLongWaitMs);
+  // Then the system's fatal path: "No Graphics:", the reason, status 1
+  ASSERT_TRUE(status.has_value()) << "chifit kept running without a desktop";
+  EXPECT_EQ(*status, 1);
+  const std::string err = ReadWholeFile(dir + "/err.txt");
+  EXPECT_EQ(err.rfind("No Graphics:", 0), 0u) << err;
+  EXPECT_NE(err.find("DISPLAY"), std::string::npos) << "the reason names what is missing: " << err;
+}
+
+TEST(SdlDisplay, FitsAPowerseriesTypedIntoTheWindow) {
+  SKIP_UNLESS_WINDOW_TOOLS();
+  // Given an example file, and the same session run with the script display
+  const auto file = ExampleFile();
+  RunResult reference = RunChifit({file.first}, kFitKeys, {{file.first, file.second}});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::vector<std::string> catalog_rows = reference.Rows(1);
+  const PngImage plot = reference.Png(2);
+  ASSERT_EQ(plot.width, 640) << "the second snapshot is the plot";
+  ASSERT_EQ(plot.height, 480);
+  ASSERT_NE(reference.Text(1).find("Catalog of Functions"), std::string::npos);
+
+  // When chifit runs in a window on it
+  WindowSession session;
+  std::string why;
+  ASSERT_TRUE(session.Start({file.first}, file, why)) << why;
+  ASSERT_TRUE(session.FindWindow()) << "no window appeared: " << session.Err();
+
+  // Then Print Screen at the catalog saves the text screen in our font
+  const PngImage expected_text = TextPicture(catalog_rows);
+  PngImage text_shot = session.PrintScreenUntil(
+      [&](const PngImage& shot) { return shot.height == 400 && Compare(Lit(shot), expected_text).count == 0; });
+  ASSERT_EQ(text_shot.width, 640) << session.Err();
+  ASSERT_EQ(text_shot.height, 400);
+  EXPECT_EQ(Compare(Lit(text_shot), expected_text).count, 0);
+  EXPECT_NE(session.Title().find("chifit-"), std::string::npos) << "the title tells where the screen went";
+
+#ifdef CHIFIT_TEST_HAVE_XLIB
+  // And the window shows that screen twice as large, in the middle
+  Xlib x;
+  ASSERT_TRUE(x.Connect(session.DisplayName()));
+  Difference window_diff;
+  int win_w = 0, win_h = 0;
+  WaitUntil(
+      [&] {
+        std::vector<uint32_t> pixels = x.Capture(session.Window(), win_w, win_h);
+        if (pixels.empty()) return false;
+        PngImage seen;
+        seen.width = 640;
+        seen.height = 400;
+        seen.index.assign(640 * 400, 255);
+        const int top = (win_h - 400 * kScale) / 2, left = (win_w - 640 * kScale) / 2;
+        bool picture_matches_blocks = true;
+        for (int y = 0; y < 400 * kScale && picture_matches_blocks; ++y)
+          for (int xx = 0; xx < 640 * kScale; ++xx) {
+            const int wy = top + y, wx = left + xx;
+            if (wy < 0 || wx < 0 || wy >= win_h || wx >= win_w) {
+              picture_matches_blocks = false;
+              break;
+            }
+            uint32_t c = pixels[static_cast<size_t>(wy) * win_w + wx];
+            uint8_t index = 255;
+            for (int p = 0; p < 16; ++p)
+              if (kPaletteRgb[p] == c) index = static_cast<uint8_t>(p);
+            uint8_t& cell = seen.index[static_cast<size_t>(y / kScale) * 640 + xx / kScale];
+            if (xx % kScale == 0 && y % kScale == 0) cell = index;
+            else if (cell != index) cell = 254;  // a scaled pixel that is not one colour
+          }
+        // Outside the picture the window is black.
+        bool border_black = true;
+        for (int wy = 0; wy < win_h; ++wy)
+          for (int wx = 0; wx < win_w; ++wx) {
+            const bool inside = wy >= top && wy < top + 400 * kScale && wx >= left && wx < left + 640 * kScale;
+            if (!inside && pixels[static_cast<size_t>(wy) * win_w + wx] != 0) border_black = false;
+          }
+        window_diff = Compare(seen, text_shot);
+        // Only the blinking cursor may differ: its underline in one cell.
+        return picture_matches_blocks && border_black && window_diff.Width() <= 8 && window_diff.Height() <= 2;
+      },
+      kLongWaitMs);
+  EXPECT_EQ(win_w, 640 * kScale) << "the window opens at the largest whole factor that fits the desktop";
+  EXPECT_EQ(win_h, 480 * kScale);
+  EXPECT_LE(window_diff.Width(), 8);
+  EXPECT_LE(window_diff.Height(), 2);
+#endif
+
+  // When the fit is typed: Powerseries, both x equivalents kept, 3 terms
+  ASSERT_TRUE(session.Type("p"));
+  ASSERT_TRUE(session.Key({"Return", "Return"}));
+  ASSERT_TRUE(session.Type("3"));
+  ASSERT_TRUE(session.Key({"Return"}));
+
+  // Then Print Screen during the plot saves the plot as the framebuffer has it
+  PngImage plot_shot = session.PrintScreenUntil([](const PngImage& shot) { return shot.height == 480; });
+  ASSERT_EQ(plot_shot.width, 640) << session.Err();
+  ASSERT_EQ(plot_shot.height, 480);
+  EXPECT_EQ(plot_shot.At(0, 0), 1) << "blue background";
+  EXPECT_EQ(plot_shot.At(639, 479), 1);
+  const int bottom = plot.height - 50 + 10;  // plotheight + 10
+  for (auto [x, y] : {std::pair{100, 10}, {600, 10}, {100, bottom}, {600, bottom}}) {
+    EXPECT_EQ(plot.At(x, y), 7) << "the reference has a grey box corner at " << x << "," << y;
+    EXPECT_EQ(plot_shot.At(x, y), 7) << "grey box corner at " << x << "," << y;
+  }
+  // Only the blinking cursor after "Accept fit?" may differ.
+  Difference d = Compare(plot_shot, plot);
+  EXPECT_LE(d.Width(), 11) << d.count << " pixels differ from " << d.left << "," << d.top;
+  EXPECT_LE(d.Height(), 11) << d.count << " pixels differ from " << d.left << "," << d.top;
+
+#ifdef CHIFIT_TEST_HAVE_XLIB
+  // And the window shows the plot filling it at twice its size
+  Difference plot_window_diff;
+  WaitUntil(
+      [&] {
+        std::vector<uint32_t> pixels = x.Capture(session.Window(), win_w, win_h);
+        if (pixels.empty() || win_w != 640 * kScale || win_h != 480 * kScale) return false;
+        PngImage seen;
+        seen.width = 640;
+        seen.height = 480;
+        seen.index.assign(640 * 480, 255);
+        for (int y = 0; y < win_h; ++y)
+          for (int xx = 0; xx < win_w; ++xx) {
+            uint32_t c = pixels[static_cast<size_t>(y) * win_w + xx];
+            uint8_t index = 255;
+            for (int p = 0; p < 16; ++p)
+              if (kPaletteRgb[p] == c) index = static_cast<uint8_t>(p);
+            uint8_t& cell = seen.index[static_cast<size_t>(y / kScale) * 640 + xx / kScale];
+            if (xx % kScale == 0 && y % kScale == 0) cell = index;
+            else if (cell != index) cell = 254;
+          }
+        plot_window_diff = Compare(seen, plot);
+        return plot_window_diff.Width() <= 11 && plot_window_diff.Height() <= 11;
+      },
+      kLongWaitMs);
+  EXPECT_LE(plot_window_diff.Width(), 11) << plot_window_diff.count << " pixels differ";
+  EXPECT_LE(plot_window_diff.Height(), 11);
+#endif
+
+  // When the fit is accepted, then Quit and no printed record
+  ASSERT_TRUE(session.Type("y"));
+  ASSERT_TRUE(session.Type("q"));
+  ASSERT_TRUE(session.Type("n"));
+  // Then chifit ends with status 0 and the keys never saw Print Screen
+  std::optional<int> status = session.Wait(kLongWaitMs);
+  ASSERT_TRUE(status.has_value()) << "chifit did not end: " << session.Err();
+  EXPECT_EQ(*status, 0) << session.Err();
+}
+
+#ifdef CHIFIT_TEST_HAVE_XLIB
+TEST(SdlDisplay, ClosingTheWindowEndsWithStatusZero) {
+  SKIP_UNLESS_WINDOW_TOOLS();
+  // Given chifit waiting in its window at the catalog
+  const auto file = ExampleFile();
+  WindowSession session;
+  std::string why;
+  ASSERT_TRUE(session.Start({file.first}, file, why)) << why;
+  ASSERT_TRUE(session.FindWindow()) << "no window appeared: " << session.Err();
+  // When the desktop asks the window to close
+  Xlib x;
+  ASSERT_TRUE(x.Connect(session.DisplayName()));
+  ASSERT_TRUE(x.AskToClose(session.Window()));
+  // Then chifit ends at once with status 0
+  std::optional<int> status = session.Wait(kLongWaitMs);
+  ASSERT_TRUE(status.has_value()) << "chifit kept running after its window was closed";
+  EXPECT_EQ(*status, 0) << session.Err();
+}
+#endif
+
+}  // namespace
