@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -333,6 +334,9 @@ std::pair<std::string, std::string> ExampleFile() {
 // One session of chifit --display=sdl on a private display.
 class WindowSession {
  public:
+  // Variables for chifit's environment (NAME=VALUE), before Start.
+  void SetExtraEnvironment(std::vector<std::string> env) { extra_env_ = std::move(env); }
+
   // Starts Xvfb and chifit in a new folder holding the given file.
   bool Start(const std::vector<std::string>& args, const std::pair<std::string, std::string>& file,
              std::string& why) {
@@ -348,8 +352,9 @@ class WindowSession {
     if (!display_.Start(why)) return false;
     std::vector<std::string> argv = {CHIFIT_BINARY, "--display=sdl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return chifit_.Start(argv, ChildEnvironment({"DISPLAY=" + display_.Name()}), dir_, dir_ + "/stdout.txt",
-                         dir_ + "/stderr.txt");
+    std::vector<std::string> env = extra_env_;
+    env.push_back("DISPLAY=" + display_.Name());
+    return chifit_.Start(argv, ChildEnvironment(env), dir_, dir_ + "/stdout.txt", dir_ + "/stderr.txt");
   }
 
   // Waits for the window to be mapped and gives it the keyboard.
@@ -420,6 +425,7 @@ class WindowSession {
 
   VirtualDisplay display_;
   Child chifit_;
+  std::vector<std::string> extra_env_;
   std::string dir_;
   unsigned long window_ = 0;
   int shots_ = 0;
@@ -647,7 +653,86 @@ TEST(SdlDisplay, FitsAPowerseriesTypedIntoTheWindow) {
   EXPECT_EQ(*status, 0) << session.Err();
 }
 
+TEST(SdlDisplay, DeliversEditingAndCursorKeysAsTheProgramKnowsThem) {
+  SKIP_UNLESS_WINDOW_TOOLS();
+  // Given the x range dialogue of a Powerseries fit, answered in the
+  // script display with 1, 2, Backspace, Enter, then cursor up
+  const auto file = ExampleFile();
+  RunResult reference = RunChifit({file.first}, "p12{Bksp}{Enter}{Up}{Snap}", {{file.first, file.second}});
+  const std::vector<std::string> expected = reference.Rows(1);
+  ASSERT_NE(reference.Text(1).find("Number of terms"), std::string::npos) << reference.Text(1);
+  // When the same keys are typed into the window, Enter on the keypad
+  WindowSession session;
+  std::string why;
+  ASSERT_TRUE(session.Start({file.first}, file, why)) << why;
+  ASSERT_TRUE(session.FindWindow()) << "no window appeared: " << session.Err();
+  ASSERT_TRUE(session.Type("p12"));
+  ASSERT_TRUE(session.Key({"BackSpace", "KP_Enter", "Up"}));
+  // Then the window's screen is the script display's
+  PngImage shot = session.PrintScreenUntil(
+      [&](const PngImage& s) { return s.height == 400 && Compare(Lit(s), TextPicture(expected)).count == 0; });
+  EXPECT_EQ(Compare(Lit(shot), TextPicture(expected)).count, 0);
+}
+
+// The samples SDL's disk audio driver wrote (32-bit floats, one channel).
+std::vector<float> AudioSamples(const std::string& path) {
+  const std::string bytes = ReadWholeFile(path);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
 #ifdef CHIFIT_TEST_HAVE_XLIB
+TEST(SdlDisplay, BeepsThroughTheAudioDeviceAndShowsTheScreenDuringThePause) {
+  SKIP_UNLESS_WINDOW_TOOLS();
+  // Given a data file name that does not exist, so the data step refuses
+  // it with a message, a beep and a one-second pause; and the audio
+  // device is SDL's disk writer
+  RunResult reference = RunChifit({"MISSING.DAT"}, "{Snap}");
+  const std::vector<std::string> refusal = reference.Rows(1);
+  ASSERT_NE(reference.Text(1).find("file not found"), std::string::npos) << reference.Text(1);
+  WindowSession session;
+  std::string why;
+  char tmpl[] = "/tmp/chifit-audio-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string audio_file = std::string(tmpl) + "/beep.raw";
+  session.SetExtraEnvironment({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file});
+  // When chifit is started on it in a window
+  ASSERT_TRUE(session.Start({"MISSING.DAT"}, {}, why)) << why;
+  ASSERT_TRUE(session.FindWindow()) << "no window appeared: " << session.Err();
+  // Then Print Screen during the pause saves the message
+  PngImage shot = session.PrintScreenUntil(
+      [&](const PngImage& s) { return s.height == 400 && Compare(Lit(s), TextPicture(refusal)).count == 0; });
+  EXPECT_EQ(Compare(Lit(shot), TextPicture(refusal)).count, 0) << "the refusal's text screen";
+  // And the beep is a tone: a square wave of 0.15 at 800 Hz
+  std::vector<float> samples;
+  int loud = 0, flips = 0;
+  WaitUntil(
+      [&] {
+        samples = AudioSamples(audio_file);
+        loud = flips = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+          if (std::abs(samples[i]) > 0.14f) ++loud;
+          if (i > 0 && samples[i] * samples[i - 1] < 0) ++flips;
+        }
+        return loud >= 6100;  // the whole 150 ms at 44100 Hz, less the fades
+      },
+      kLongWaitMs);
+  EXPECT_GE(loud, 6100) << samples.size() << " samples written";
+  EXPECT_LE(loud, 6615 * 3) << "at most the few beeps that may wait in the queue";
+  for (float v : samples) ASSERT_LE(std::abs(v), 0.1501f) << "no louder than the beep's level";
+  // 800 Hz for 150 ms: 240 changes of sign, give or take the fades
+  EXPECT_GE(flips, 200);
+  EXPECT_LE(flips, 260);
+  // When the window is closed, then the program ends with status 0
+  Xlib x;
+  ASSERT_TRUE(x.Connect(session.DisplayName()));
+  ASSERT_TRUE(x.AskToClose(session.Window()));
+  std::optional<int> status = session.Wait(kLongWaitMs);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << session.Err();
+}
+
 TEST(SdlDisplay, ClosingTheWindowEndsWithStatusZero) {
   SKIP_UNLESS_WINDOW_TOOLS();
   // Given chifit waiting in its window at the catalog
