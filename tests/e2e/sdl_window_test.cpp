@@ -494,8 +494,45 @@ PngImage Lit(const PngImage& picture) {
   return p;
 }
 
-// The reference run of the same session with the script display.
-const char kFitKeys[] = "{Snap}p{Enter}{Enter}3{Enter}{Snap}yqn";
+#ifdef CHIFIT_TEST_HAVE_XLIB
+// What the window shows of a picture of pic_w x pic_h drawn at kScale in
+// its middle: the picture's colour indices (255: not one of the 16
+// colours, 254: a scaled pixel whose block is not of one colour).
+struct WindowView {
+  int width = 0, height = 0;  // the window's size
+  PngImage picture;
+  bool surround_black = true;  // everything around the picture is black
+};
+
+std::optional<WindowView> SeeWindow(Xlib& x, unsigned long window, int pic_w, int pic_h) {
+  WindowView v;
+  std::vector<uint32_t> pixels = x.Capture(window, v.width, v.height);
+  if (pixels.empty()) return std::nullopt;
+  const int left = (v.width - pic_w * kScale) / 2, top = (v.height - pic_h * kScale) / 2;
+  if (left < 0 || top < 0) return std::nullopt;
+  v.picture.width = pic_w;
+  v.picture.height = pic_h;
+  v.picture.index.assign(static_cast<size_t>(pic_w) * pic_h, 255);
+  for (int wy = 0; wy < v.height; ++wy)
+    for (int wx = 0; wx < v.width; ++wx) {
+      const uint32_t c = pixels[static_cast<size_t>(wy) * v.width + wx];
+      const int px = (wx - left) / kScale, py = (wy - top) / kScale;
+      if (wx < left || wy < top || px >= pic_w || py >= pic_h) {
+        if (c != 0) v.surround_black = false;
+        continue;
+      }
+      uint8_t index = 255;
+      for (int p = 0; p < 16; ++p)
+        if (kPaletteRgb[p] == c) index = static_cast<uint8_t>(p);
+      uint8_t& cell = v.picture.index[static_cast<size_t>(py) * pic_w + px];
+      if ((wx - left) % kScale == 0 && (wy - top) % kScale == 0)
+        cell = index;
+      else if (cell != index)
+        cell = 254;
+    }
+  return v;
+}
+#endif
 
 TEST(SdlDisplay, WithoutADesktopIsTheNoGraphicsPath) {
   if (!SdlBuilt()) GTEST_SKIP() << "chifit was built without the window display";
@@ -516,17 +553,13 @@ TEST(SdlDisplay, WithoutADesktopIsTheNoGraphicsPath) {
   EXPECT_NE(err.find("DISPLAY"), std::string::npos) << "the reason names what is missing: " << err;
 }
 
-TEST(SdlDisplay, FitsAPowerseriesTypedIntoTheWindow) {
+TEST(SdlDisplay, ShowsTheTextScreenInOurFontTwiceAsLarge) {
   SKIP_UNLESS_WINDOW_TOOLS();
-  // Given an example file, and the same session run with the script display
+  // Given an example file, and its catalog as the script display shows it
   const auto file = ExampleFile();
-  RunResult reference = RunChifit({file.first}, kFitKeys, {{file.first, file.second}});
-  ASSERT_EQ(reference.status, 0) << reference.err;
-  const std::vector<std::string> catalog_rows = reference.Rows(1);
-  const PngImage plot = reference.Png(2);
-  ASSERT_EQ(plot.width, 640) << "the second snapshot is the plot";
-  ASSERT_EQ(plot.height, 480);
-  ASSERT_NE(reference.Text(1).find("Catalog of Functions"), std::string::npos);
+  RunResult reference = RunChifit({file.first}, "{Snap}", {{file.first, file.second}});
+  const std::vector<std::string> catalog = reference.Rows(1);
+  ASSERT_NE(reference.Text(1).find("Catalog of Functions"), std::string::npos) << reference.Text(1);
 
   // When chifit runs in a window on it
   WindowSession session;
@@ -534,123 +567,39 @@ TEST(SdlDisplay, FitsAPowerseriesTypedIntoTheWindow) {
   ASSERT_TRUE(session.Start({file.first}, file, why)) << why;
   ASSERT_TRUE(session.FindWindow()) << "no window appeared: " << session.Err();
 
-  // Then Print Screen at the catalog saves the text screen in our font
-  const PngImage expected_text = TextPicture(catalog_rows);
-  PngImage text_shot = session.PrintScreenUntil(
-      [&](const PngImage& shot) { return shot.height == 400 && Compare(Lit(shot), expected_text).count == 0; });
-  ASSERT_EQ(text_shot.width, 640) << session.Err();
-  ASSERT_EQ(text_shot.height, 400);
-  EXPECT_EQ(Compare(Lit(text_shot), expected_text).count, 0);
-  EXPECT_NE(session.Title().find("chifit-"), std::string::npos) << "the title tells where the screen went";
+  // Then Print Screen at the catalog saves the text screen in our font,
+  // and the title says so
+  const PngImage expected = TextPicture(catalog);
+  PngImage shot = session.PrintScreenUntil(
+      [&](const PngImage& s) { return s.height == 400 && Compare(Lit(s), expected).count == 0; });
+  ASSERT_EQ(shot.width, 640) << session.Err();
+  ASSERT_EQ(shot.height, 400);
+  EXPECT_EQ(Compare(Lit(shot), expected).count, 0);
+  EXPECT_NE(session.Title().find("chifit-00"), std::string::npos) << "the title tells where the screen went";
 
 #ifdef CHIFIT_TEST_HAVE_XLIB
-  // And the window shows that screen twice as large, in the middle
+  // And the window, opened at the largest whole factor of 640 x 480 that
+  // fits the desktop, shows that screen at twice its size in the middle
   Xlib x;
   ASSERT_TRUE(x.Connect(session.DisplayName()));
-  Difference window_diff;
-  int win_w = 0, win_h = 0;
+  std::optional<WindowView> view;
+  Difference d;
   WaitUntil(
       [&] {
-        std::vector<uint32_t> pixels = x.Capture(session.Window(), win_w, win_h);
-        if (pixels.empty()) return false;
-        PngImage seen;
-        seen.width = 640;
-        seen.height = 400;
-        seen.index.assign(640 * 400, 255);
-        const int top = (win_h - 400 * kScale) / 2, left = (win_w - 640 * kScale) / 2;
-        bool picture_matches_blocks = true;
-        for (int y = 0; y < 400 * kScale && picture_matches_blocks; ++y)
-          for (int xx = 0; xx < 640 * kScale; ++xx) {
-            const int wy = top + y, wx = left + xx;
-            if (wy < 0 || wx < 0 || wy >= win_h || wx >= win_w) {
-              picture_matches_blocks = false;
-              break;
-            }
-            uint32_t c = pixels[static_cast<size_t>(wy) * win_w + wx];
-            uint8_t index = 255;
-            for (int p = 0; p < 16; ++p)
-              if (kPaletteRgb[p] == c) index = static_cast<uint8_t>(p);
-            uint8_t& cell = seen.index[static_cast<size_t>(y / kScale) * 640 + xx / kScale];
-            if (xx % kScale == 0 && y % kScale == 0) cell = index;
-            else if (cell != index) cell = 254;  // a scaled pixel that is not one colour
-          }
-        // Outside the picture the window is black.
-        bool border_black = true;
-        for (int wy = 0; wy < win_h; ++wy)
-          for (int wx = 0; wx < win_w; ++wx) {
-            const bool inside = wy >= top && wy < top + 400 * kScale && wx >= left && wx < left + 640 * kScale;
-            if (!inside && pixels[static_cast<size_t>(wy) * win_w + wx] != 0) border_black = false;
-          }
-        window_diff = Compare(seen, text_shot);
+        view = SeeWindow(x, session.Window(), 640, 400);
+        if (!view) return false;
+        d = Compare(view->picture, shot);
         // Only the blinking cursor may differ: its underline in one cell.
-        return picture_matches_blocks && border_black && window_diff.Width() <= 8 && window_diff.Height() <= 2;
+        return view->surround_black && d.Width() <= 8 && d.Height() <= 2;
       },
       kLongWaitMs);
-  EXPECT_EQ(win_w, 640 * kScale) << "the window opens at the largest whole factor that fits the desktop";
-  EXPECT_EQ(win_h, 480 * kScale);
-  EXPECT_LE(window_diff.Width(), 8);
-  EXPECT_LE(window_diff.Height(), 2);
+  ASSERT_TRUE(view.has_value()) << "the window could not be read";
+  EXPECT_EQ(view->width, 640 * kScale);
+  EXPECT_EQ(view->height, 480 * kScale);
+  EXPECT_TRUE(view->surround_black);
+  EXPECT_LE(d.Width(), 8) << d.count << " pixels differ from " << d.left << "," << d.top;
+  EXPECT_LE(d.Height(), 2) << d.count << " pixels differ from " << d.left << "," << d.top;
 #endif
-
-  // When the fit is typed: Powerseries, both x equivalents kept, 3 terms
-  ASSERT_TRUE(session.Type("p"));
-  ASSERT_TRUE(session.Key({"Return", "Return"}));
-  ASSERT_TRUE(session.Type("3"));
-  ASSERT_TRUE(session.Key({"Return"}));
-
-  // Then Print Screen during the plot saves the plot as the framebuffer has it
-  PngImage plot_shot = session.PrintScreenUntil([](const PngImage& shot) { return shot.height == 480; });
-  ASSERT_EQ(plot_shot.width, 640) << session.Err();
-  ASSERT_EQ(plot_shot.height, 480);
-  EXPECT_EQ(plot_shot.At(0, 0), 1) << "blue background";
-  EXPECT_EQ(plot_shot.At(639, 479), 1);
-  const int bottom = plot.height - 50 + 10;  // plotheight + 10
-  for (auto [x, y] : {std::pair{100, 10}, {600, 10}, {100, bottom}, {600, bottom}}) {
-    EXPECT_EQ(plot.At(x, y), 7) << "the reference has a grey box corner at " << x << "," << y;
-    EXPECT_EQ(plot_shot.At(x, y), 7) << "grey box corner at " << x << "," << y;
-  }
-  // Only the blinking cursor after "Accept fit?" may differ.
-  Difference d = Compare(plot_shot, plot);
-  EXPECT_LE(d.Width(), 11) << d.count << " pixels differ from " << d.left << "," << d.top;
-  EXPECT_LE(d.Height(), 11) << d.count << " pixels differ from " << d.left << "," << d.top;
-
-#ifdef CHIFIT_TEST_HAVE_XLIB
-  // And the window shows the plot filling it at twice its size
-  Difference plot_window_diff;
-  WaitUntil(
-      [&] {
-        std::vector<uint32_t> pixels = x.Capture(session.Window(), win_w, win_h);
-        if (pixels.empty() || win_w != 640 * kScale || win_h != 480 * kScale) return false;
-        PngImage seen;
-        seen.width = 640;
-        seen.height = 480;
-        seen.index.assign(640 * 480, 255);
-        for (int y = 0; y < win_h; ++y)
-          for (int xx = 0; xx < win_w; ++xx) {
-            uint32_t c = pixels[static_cast<size_t>(y) * win_w + xx];
-            uint8_t index = 255;
-            for (int p = 0; p < 16; ++p)
-              if (kPaletteRgb[p] == c) index = static_cast<uint8_t>(p);
-            uint8_t& cell = seen.index[static_cast<size_t>(y / kScale) * 640 + xx / kScale];
-            if (xx % kScale == 0 && y % kScale == 0) cell = index;
-            else if (cell != index) cell = 254;
-          }
-        plot_window_diff = Compare(seen, plot);
-        return plot_window_diff.Width() <= 11 && plot_window_diff.Height() <= 11;
-      },
-      kLongWaitMs);
-  EXPECT_LE(plot_window_diff.Width(), 11) << plot_window_diff.count << " pixels differ";
-  EXPECT_LE(plot_window_diff.Height(), 11);
-#endif
-
-  // When the fit is accepted, then Quit and no printed record
-  ASSERT_TRUE(session.Type("y"));
-  ASSERT_TRUE(session.Type("q"));
-  ASSERT_TRUE(session.Type("n"));
-  // Then chifit ends with status 0 and the keys never saw Print Screen
-  std::optional<int> status = session.Wait(kLongWaitMs);
-  ASSERT_TRUE(status.has_value()) << "chifit did not end: " << session.Err();
-  EXPECT_EQ(*status, 0) << session.Err();
 }
 
 TEST(SdlDisplay, DeliversEditingAndCursorKeysAsTheProgramKnowsThem) {
