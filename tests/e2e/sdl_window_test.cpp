@@ -602,6 +602,80 @@ TEST(SdlDisplay, ShowsTheTextScreenInOurFontTwiceAsLarge) {
 #endif
 }
 
+TEST(SdlDisplay, FitsAPowerseriesTypedIntoTheWindow) {
+  SKIP_UNLESS_WINDOW_TOOLS();
+  // Given an example file, and the same session with the script display:
+  // Powerseries, both x equivalents kept, 3 terms, the plot, accepted,
+  // Quit and no printed record
+  const auto file = ExampleFile();
+  RunResult reference =
+      RunChifit({file.first}, "p{Enter}{Enter}3{Enter}{Snap}yqn", {{file.first, file.second}});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const PngImage plot = reference.Png(1);
+  ASSERT_EQ(plot.width, 640) << "the snapshot is the plot";
+  ASSERT_EQ(plot.height, 480);
+
+  // When the fit is typed into the window
+  WindowSession session;
+  std::string why;
+  ASSERT_TRUE(session.Start({file.first}, file, why)) << why;
+  ASSERT_TRUE(session.FindWindow()) << "no window appeared: " << session.Err();
+  ASSERT_TRUE(session.Type("p"));
+  ASSERT_TRUE(session.Key({"Return", "Return"}));
+  ASSERT_TRUE(session.Type("3"));
+  ASSERT_TRUE(session.Key({"Return"}));
+
+  // Then Print Screen during the plot saves it as the framebuffer has it:
+  // the blue background, the grey corners of the box
+  PngImage shot = session.PrintScreenUntil([](const PngImage& s) { return s.height == 480; });
+  ASSERT_EQ(shot.width, 640) << session.Err();
+  ASSERT_EQ(shot.height, 480);
+  EXPECT_EQ(shot.At(0, 0), 1) << "blue background";
+  EXPECT_EQ(shot.At(639, 479), 1) << "blue background";
+  // (a data point or the curve may cover a corner in the framebuffer)
+  const int box_bottom = 479 - 50 + 10;  // plotheight + 10
+  int grey_corners = 0;
+  for (auto [x, y] : {std::pair{100, 10}, {600, 10}, {100, box_bottom}, {600, box_bottom}}) {
+    if (plot.At(x, y) != 7) continue;
+    ++grey_corners;
+    EXPECT_EQ(shot.At(x, y), 7) << "grey box corner at " << x << "," << y;
+  }
+  EXPECT_GE(grey_corners, 2) << "the framebuffer shows the box";
+  // and the rest of the plot too; only the blinking cursor after
+  // "Accept fit?" (an underscore, then a blank) may differ
+  Difference d = Compare(shot, plot);
+  EXPECT_LE(d.Width(), 11) << d.count << " pixels differ from " << d.left << "," << d.top;
+  EXPECT_LE(d.Height(), 11) << d.count << " pixels differ from " << d.left << "," << d.top;
+
+#ifdef CHIFIT_TEST_HAVE_XLIB
+  // And the window shows the plot filling it at twice its size
+  Xlib x;
+  ASSERT_TRUE(x.Connect(session.DisplayName()));
+  std::optional<WindowView> view;
+  Difference wd;
+  WaitUntil(
+      [&] {
+        view = SeeWindow(x, session.Window(), 640, 480);
+        if (!view) return false;
+        wd = Compare(view->picture, plot);
+        return wd.Width() <= 11 && wd.Height() <= 11;
+      },
+      kLongWaitMs);
+  ASSERT_TRUE(view.has_value()) << "the window could not be read";
+  EXPECT_EQ(view->width, 640 * kScale);
+  EXPECT_EQ(view->height, 480 * kScale);
+  EXPECT_LE(wd.Width(), 11) << wd.count << " pixels differ from " << wd.left << "," << wd.top;
+  EXPECT_LE(wd.Height(), 11) << wd.count << " pixels differ from " << wd.left << "," << wd.top;
+#endif
+
+  // When the fit is accepted, then Quit and no printed record
+  ASSERT_TRUE(session.Type("yqn"));
+  // Then chifit ends with status 0
+  std::optional<int> status = session.Wait(kLongWaitMs);
+  ASSERT_TRUE(status.has_value()) << "chifit did not end: " << session.Err();
+  EXPECT_EQ(*status, 0) << session.Err();
+}
+
 TEST(SdlDisplay, DeliversEditingAndCursorKeysAsTheProgramKnowsThem) {
   SKIP_UNLESS_WINDOW_TOOLS();
   // Given the x range dialogue of a Powerseries fit, answered in the
