@@ -162,7 +162,9 @@ TEST(PrintRecord, PrintsEveryRowWithoutPagingAndMarksOnlyExistingPoints) {
   EXPECT_EQ(rows[32], g(33) + "    " + g(67) + "    ");
   EXPECT_EQ(rows[33], g(34) + "*   " + g(68) + "*   ");
   EXPECT_EQ(record.find("hit <CR>"), std::string::npos);
-  EXPECT_EQ(std::count(record.begin(), record.end(), '*'), 3 + 1);  // 3 marks and the legend's
+  size_t marks = 0;
+  for (const std::string& row : rows) marks += std::count(row.begin(), row.end(), '*');
+  EXPECT_EQ(marks, 3u);
 }
 
 TEST(PrintRecord, EndsTheTableWithThePointsMarkedLineWithoutFudgedPoints) {
