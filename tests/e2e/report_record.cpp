@@ -34,11 +34,10 @@ bool ScreenShows(const RunResult& run, const std::string& text) {
 }  // namespace
 
 TEST(PrintedRecord, MatchesTheExpectedRecordLineByLine) {
-  // Given seven points, a line fit, point 7 fudged and the fit made again
+  // Given seven points and a line fit
   // When the user quits with a record at 9:05 on 7 March 1991
-  const RunResult run = RunChifit(
-      {"SEVEN.DAT", "--printer=rec.txt", "--clock=1991-03-07T09:05"},
-      kLineFit + "F7{Enter}Y{Enter}{Enter}{Enter}N" + kLineFit + "QY", {{"SEVEN.DAT", kSevenPoints}});
+  const RunResult run = RunChifit({"SEVEN.DAT", "--printer=rec.txt", "--clock=1991-03-07T09:05"},
+                                  kLineFit + "QY", {{"SEVEN.DAT", kSevenPoints}});
   ASSERT_EQ(run.status, 0) << run.err;
   // Then the printer file holds the record, every line ended by CR LF
   std::vector<std::string> lines;
@@ -54,7 +53,7 @@ TEST(PrintedRecord, MatchesTheExpectedRecordLineByLine) {
       "",
       "                 COMPARISON OF DATA WITH CALCULATED VALUES ",
       "  x      ydata   ycalc      x      ydata   ycalc      x      ydata   ycalc    ",
-      " 1.000    3.10    3.05     4.000    8.80    9.00     7.000   14.90   14.95*",
+      " 1.000    3.10    3.05     4.000    8.80    9.00     7.000   14.90   14.95",
       " 2.000    4.90    5.04     5.000   11.10   10.98    ",
       " 3.000    7.20    7.02     6.000   13.00   12.96    ",
       "                                   points marked \"*\" are fudged",

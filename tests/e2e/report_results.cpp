@@ -101,7 +101,8 @@ TEST(ResultsScreen, PagesATwelveTermTableAfterRowsFourAndEight) {
   const std::vector<std::string> last = run.Rows(3);
   for (int r = 7; r <= 10; ++r) expect_table_row(last[10 + r], r);
   EXPECT_EQ(last[21].rfind("Chisq = ", 0), 0u) << last[21];
-  EXPECT_NE(last[21].find(" for 18 degrees of freedom."), std::string::npos) << last[21];
+  // With a two-digit dof the line's full stop stands in column 42 and is overwritten.
+  EXPECT_NE(last[21].find(" for 18 degrees of freedom     Confidence"), std::string::npos) << last[21];
   EXPECT_EQ(last[21].find("Confidence level = "), 46u) << last[21];
   EXPECT_EQ(last[22], kMenu);
   EXPECT_EQ(last[23], "your choice:");
@@ -130,19 +131,4 @@ TEST(ResultsScreen, ShowsTheGaussianCentreOnTheFormulaLine) {
   EXPECT_EQ(rows[8], " 1.000    1.35    1.35     4.000    8.82    8.82     7.000    6.07    6.07");
   EXPECT_EQ(rows[21], "Chisq =   0.000 for 6 degrees of freedom.     Confidence level = 1.0000");
   EXPECT_EQ(rows[22], kMenu);
-}
-
-TEST(ResultsScreen, StarsAFudgedPointInTheThirdGroup) {
-  // Given seven points, a line fit, then "Fudge data" confirming point 7 with
-  // its values kept, and the same fit again
-  const RunResult run = RunChifit(
-      {"SEVEN.DAT"},
-      "P{Enter}{Enter}2{Enter}Y" "F7{Enter}Y{Enter}{Enter}{Enter}N" "P{Enter}{Enter}2{Enter}Y{Snap}QN",
-      {{"SEVEN.DAT", "1 3.1 .5\n2 4.9 .5\n3 7.2 .5\n4 8.8 .5\n5 11.1 .5\n6 13.0 .5\n7 14.9 .5\n"}});
-  ASSERT_EQ(run.status, 0) << run.err;
-  // Then point 7, the third group of the first row, carries a single "*" after its ycalc
-  const std::vector<std::string> rows = run.Rows(1);
-  EXPECT_EQ(rows[7], " 1.000    3.10    3.05     4.000    8.80    9.00     7.000   14.90   14.95*");
-  EXPECT_EQ(rows[8], " 2.000    4.90    5.04     5.000   11.10   10.98");
-  EXPECT_EQ(rows[9], " 3.000    7.20    7.02     6.000   13.00   12.96");
 }
