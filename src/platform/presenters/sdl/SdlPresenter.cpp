@@ -70,6 +70,9 @@ class SdlPresenter : public Presenter {
   SdlPresenter() : start_(std::chrono::steady_clock::now()) {}
   ~SdlPresenter() override { Close(); }
 
+  // Connects to the desktop. False, with a reason, when there is none to
+  // be had; the window itself is opened by Open.
+  bool StartVideo(std::string& why);
   bool Open(std::string& why) override;
   void WaitForKey() override;
   void Poll() override;
@@ -120,8 +123,8 @@ class SdlPresenter : public Presenter {
   int last_shot_ = 0;  // the number of the last chifit-NNN.png written
 };
 
-bool SdlPresenter::Open(std::string& why) {
-  if (open_) return true;
+bool SdlPresenter::StartVideo(std::string& why) {
+  if (video_ready_) return true;
   // The program's own signal handling stays; a screen saver may still run;
   // a desktop compositor is not switched off for this window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -146,6 +149,12 @@ bool SdlPresenter::Open(std::string& why) {
     return false;
   }
   video_ready_ = true;
+  return true;
+}
+
+bool SdlPresenter::Open(std::string& why) {
+  if (open_) return true;
+  if (!StartVideo(why)) return false;
 
   // The largest whole multiple of the VGA screen that fits the desktop,
   // leaving room for the window's frame and the desktop's panels.
@@ -490,9 +499,14 @@ bool SdlPresenter::AudioReady() {
 
 }  // namespace
 
+// The presenter is made only when the desktop answers, so that a display
+// named in the environment but out of reach leaves the choice to another
+// presenter.
 std::unique_ptr<Presenter> MakeSdlPresenter(std::string& why) {
+  auto presenter = std::make_unique<SdlPresenter>();
+  if (!presenter->StartVideo(why)) return nullptr;
   why.clear();
-  return std::make_unique<SdlPresenter>();
+  return presenter;
 }
 
 bool SdlPresenterBuilt() { return true; }
