@@ -23,7 +23,7 @@ std::string MakeFolder() {
   char tmpl[] = "/tmp/chifit-bench-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   std::ofstream out(std::string(tmpl) + "/LINE.DAT");
-  for (int i = 1; i <= 50; ++i) out << i << ' ' << 1 + 2 * i + (i % 3) * 0.1 << " 0.1\r\n";
+  for (int i = 1; i <= 30; ++i) out << i << ' ' << 1 + 2 * i + (i % 3) * 0.1 << " 0.1\r\n";
   return tmpl;
 }
 
