@@ -96,6 +96,26 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
+// A new folder under /tmp, removed at the end of a test that passed (kept
+// to be looked at when it failed).
+class TempFolder {
+ public:
+  TempFolder() {
+    char tmpl[] = "/tmp/chifit-sdl-XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty() && !::testing::Test::HasFailure()) fs::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A child process; killed when still running at the end of the test.
 class Child {
  public:
@@ -340,9 +360,8 @@ class WindowSession {
   // Starts Xvfb and chifit in a new folder holding the given file.
   bool Start(const std::vector<std::string>& args, const std::pair<std::string, std::string>& file,
              std::string& why) {
-    char tmpl[] = "/tmp/chifit-sdl-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    dir_ = tmpl;
+    dir_ = folder_.Path();
+    if (dir_.empty()) return false;
     if (!file.first.empty()) {
       FILE* f = std::fopen((dir_ + "/" + file.first).c_str(), "wb");
       if (!f) return false;
@@ -423,6 +442,7 @@ class WindowSession {
     return name;
   }
 
+  TempFolder folder_;  // destroyed last, after chifit has ended
   VirtualDisplay display_;
   Child chifit_;
   std::vector<std::string> extra_env_;
@@ -537,9 +557,9 @@ std::optional<WindowView> SeeWindow(Xlib& x, unsigned long window, int pic_w, in
 TEST(SdlDisplay, WithoutADesktopIsTheNoGraphicsPath) {
   if (!SdlBuilt()) GTEST_SKIP() << "chifit was built without the window display";
   // Given no DISPLAY and no WAYLAND_DISPLAY
-  char tmpl[] = "/tmp/chifit-sdl-XXXXXX";
-  ASSERT_TRUE(mkdtemp(tmpl));
-  const std::string dir = tmpl;
+  TempFolder folder;
+  const std::string dir = folder.Path();
+  ASSERT_FALSE(dir.empty());
   Child chifit;
   ASSERT_TRUE(chifit.Start({CHIFIT_BINARY, "--display=sdl"}, ChildEnvironment({}), dir, dir + "/out.txt",
                            dir + "/err.txt"));
@@ -714,11 +734,10 @@ TEST(SdlDisplay, BeepsThroughTheAudioDeviceAndShowsTheScreenDuringThePause) {
   RunResult reference = RunChifit({"MISSING.DAT"}, "{Snap}");
   const std::vector<std::string> refusal = reference.Rows(1);
   ASSERT_NE(reference.Text(1).find("file not found"), std::string::npos) << reference.Text(1);
+  TempFolder audio_folder;
   WindowSession session;
   std::string why;
-  char tmpl[] = "/tmp/chifit-audio-XXXXXX";
-  ASSERT_TRUE(mkdtemp(tmpl));
-  const std::string audio_file = std::string(tmpl) + "/beep.raw";
+  const std::string audio_file = audio_folder.Path() + "/beep.raw";
   session.SetExtraEnvironment({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file});
   // When chifit is started on it in a window
   ASSERT_TRUE(session.Start({"MISSING.DAT"}, {}, why)) << why;
