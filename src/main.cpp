@@ -1,2 +1,162 @@
-// Placeholder until the command line lands.
-int main() { return 0; }
+// chifit's entry point: the long options (words beginning with "--") are
+// taken out first; the remaining words are the system's own command line
+// (a data file name, then "/e" to force the EGA screen).
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/presenters/Presenters.h"
+#include "platform/presenters/ScriptPresenter.h"
+#include "session/Session.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: chifit [OPTIONS] [DATAFILE.DAT] [/e]\n"
+    "\n"
+    "Interactive weighted least-squares curve fitting of (x, y, error) data.\n"
+    "DATAFILE.DAT  a data file to fit (NONAME: type the data at the keyboard)\n"
+    "/e            use the 640 x 350 (EGA) graphics screen\n"
+    "\n"
+    "Options:\n"
+    "  --display=auto|terminal|sdl|script  how the screens are shown (default auto)\n"
+    "  --keys=TEXT           the script display's keys ({Enter} {Esc} {Bksp} {Tab}\n"
+    "                        {Up} {Down} {Left} {Right} {F1}..{F10} {{ {Snap})\n"
+    "  --keys-file=FILE      the same, read from FILE (line ends ignored)\n"
+    "  --snap-dir=DIR        where the script display writes snapshots and events.log\n"
+    "  --printer=FILE        append the printed record to FILE\n"
+    "  --print-command=\"CMD ARGS\"  pipe the printed record to CMD (no shell)\n"
+    "  --clock=YYYY-MM-DDTHH:MM    a fixed start for the clock\n"
+    "  --help, --version\n";
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::fprintf(stderr, "chifit: %s\n%s", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+struct Options {
+  std::string display = "auto";
+  std::string keys;
+  bool have_keys = false;
+  std::string snap_dir = ".";
+  PrinterTarget printer;
+  std::vector<std::string> words;
+};
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool ParseClock(const std::string& text, ClockTime& t) {
+  int n = 0;
+  t = {};
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n", &t.year, &t.month, &t.day, &t.hour, &t.minute, &n) != 5 ||
+      n != static_cast<int>(text.size()))
+    return false;
+  return t.year >= 1900 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 &&
+         t.hour <= 23 && t.minute >= 0 && t.minute <= 59;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!StartsWith(arg, "--")) {
+      o.words.push_back(arg);
+      continue;
+    }
+    std::string name = arg, value;
+    size_t eq = arg.find('=');
+    bool has_value = eq != std::string::npos;
+    if (has_value) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name == "--help" && !has_value) {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (name == "--version" && !has_value) {
+      std::printf("chifit %s\n", CHIFIT_VERSION);
+      std::exit(0);
+    } else if (name == "--display" && has_value) {
+      if (value != "auto" && value != "terminal" && value != "sdl" && value != "script")
+        UsageError("unknown display '" + value + "'");
+      o.display = value;
+    } else if (name == "--keys" && has_value) {
+      o.keys += value;
+      o.have_keys = true;
+    } else if (name == "--keys-file" && has_value) {
+      std::ifstream in(value, std::ios::binary);
+      if (!in) UsageError("cannot read the keys file '" + value + "'");
+      std::ostringstream text;
+      text << in.rdbuf();
+      o.keys += text.str();
+      o.have_keys = true;
+    } else if (name == "--snap-dir" && has_value) {
+      o.snap_dir = value.empty() ? "." : value;
+    } else if (name == "--printer" && has_value && !value.empty()) {
+      o.printer.file = value;
+    } else if (name == "--print-command" && has_value) {
+      std::istringstream words(value);
+      std::string word;
+      while (words >> word) o.printer.command.push_back(word);
+      if (o.printer.command.empty()) UsageError("--print-command needs a command");
+    } else if (name == "--clock" && has_value) {
+      ClockTime t;
+      if (!ParseClock(value, t)) UsageError("--clock wants YYYY-MM-DDTHH:MM, not '" + value + "'");
+      ClockSetStart(t);
+    } else {
+      UsageError("unknown option '" + arg + "'");
+    }
+  }
+  return o;
+}
+
+bool HaveWindowDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+// Chooses and makes the presenter; when none can be had, the reason is
+// kept for the graphics error text and the session's fatal path reports it.
+void ChoosePresenter(const Options& o) {
+  std::string why;
+  std::unique_ptr<Presenter> presenter;
+  if (o.display == "script") {
+    std::string error;
+    auto tokens = ParseKeyScript(o.keys, error);
+    if (!tokens) UsageError(error);
+    presenter = std::make_unique<ScriptPresenter>(std::move(*tokens), o.snap_dir);
+  } else if (o.display == "sdl") {
+    presenter = MakeSdlPresenter(why);
+  } else if (o.display == "terminal") {
+    presenter = MakeTerminalPresenter(why);
+  } else {
+    std::string sdl_why, term_why;
+    if (SdlPresenterBuilt() && HaveWindowDisplay()) presenter = MakeSdlPresenter(sdl_why);
+    if (!presenter) presenter = MakeTerminalPresenter(term_why);
+    if (!presenter) why = !sdl_why.empty() ? sdl_why + "; " + term_why : term_why;
+  }
+  if (presenter)
+    SetPresenter(std::move(presenter));
+  else
+    SetPresenterFailure(why);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  if (options.have_keys && options.display != "script")
+    UsageError("--keys and --keys-file need --display=script");
+  PrinterConfigure(options.printer);
+  ChoosePresenter(options);
+  RunSession(options.words);
+}

@@ -34,5 +34,8 @@ void SetPresenter(std::unique_ptr<Presenter> presenter);
 void SetPresenterFailure(const std::string& why);
 const std::string& PresenterFailure();
 
+// A line shown to the user after the screen is closed at exit (standard
+// output for status 0, standard error otherwise).
+void PlatformExitMessage(const std::string& line);
 // The one way out of the program: closes the presenter, then exits.
 [[noreturn]] void PlatformExit(int status);

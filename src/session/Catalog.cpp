@@ -1,8 +1,145 @@
+// The catalog of functions: the ten families and the data view, one key
+// each, the capital of the family's name.
+//
+// The catalog's row order is not the Species numbering: the sixth row
+// (Bessels) is Species 7, the seventh (Tchebychev) 5, the eighth
+// (Legendre) 6. The Exponential and the Gaussian are fitted on ln y, so
+// they are refused when any y is below 0.001.
+
+#include <string>
+
+#include "data/Data.h"
+#include "fit/Fit.h"
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "plot/Plot.h"
 #include "session/Session.h"
-// STUB: the function catalog.
-const char* const SpeciesNames[11] = {"Powerseries", "Sines",       "Cosines",  "Fourier",
-                                      "Oddsines",    "Bessels",     "Tchebychev", "Legendre",
-                                      "Exponential", "Gaussian",    "View . . ."};
-const char* const FormulaTexts[11] = {"", "", "", "", "", "", "", "", "", "", ""};
-void ChooseSpecies() {}
-void ViewData() {}
+
+const char* const SpeciesNames[11] = {
+    "Powerseries", "Sines",   "Cosines",    "Fourier",  "Oddsines",   "Bessels",
+    "Tchebychev",  "Legendre", "Exponential", "Gaussian", "View . . ."};
+
+const char* const FormulaTexts[11] = {
+    " y = a0 + a1*x/len + a2*(x/len)^2 + . . . ",
+    " y = a0 + a1*sin(x/len) + a2*sin(2*x/len) + . . . ",
+    " y = a0 + a1*cos(x/len) + a2*cos(2*x/len) + . . . ",
+    " y = a0 + a1*sin(x/len) + a2*cos(x/len) + . . . ",
+    " y = a0*sin(x/len) + a1*sin(3*x/len) + . . .",
+    " y = a0*J0(x/len) + a1*J1(x/len) + . . . ",
+    " y = a0*T0(x/len) + a1*T1(x/len) + . . . ",
+    " y = a0*P0(x/len) + a1*P1(x/len) + . . . .",
+    " y = a0*exp(x/a1)  ",
+    " y = a0*exp[-(x-a1)^2/2*a2^2]  ",
+    "a plot of the data"};
+
+namespace {
+
+constexpr int kFamilies = 10;  // the rows before "View . . ."
+// Species of each family row, in catalog order.
+constexpr uint8_t kRowSpecies[kFamilies] = {Powerseries, Sines,    Cosines,     Fourier,  Oddsines,
+                                            Bessels,     Tchebychev, Legendre, Exponential, Gaussian};
+constexpr double kLogFitYMin = 0.001;
+constexpr int kRefusal_ms = 2000;
+
+uint8_t Upcase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// One catalog key, upper-cased. A special key (0 and a scan code) is read
+// whole and gives 0, which names no family: its scan code must not count
+// as a letter (cursor down is 80, the code of "P").
+uint8_t ReadCatalogKey() {
+  uint8_t key = ConReadKey();
+  if (key == 0) {
+    if (ConKeyPressed()) ConReadKey();
+    return 0;
+  }
+  return Upcase(key);
+}
+
+// The family row a key names, or -1.
+int FamilyRow(uint8_t key) {
+  for (int row = 0; row < kFamilies; ++row) {
+    if (static_cast<uint8_t>(SpeciesNames[row][0]) == key) return row;
+  }
+  return -1;
+}
+
+// The log form takes ln y: no y may be below 0.001. ydatamin is the
+// smallest y of the load; points corrected on the plot since then are
+// looked at as they are now.
+bool DataFitForLogForm() {
+  if (PlotScale.ydatamin < kLogFitYMin) return false;
+  for (int i = 1; i <= DataSet.npts; ++i) {
+    if (!(DataSet.y[i] >= kLogFitYMin)) return false;
+  }
+  return true;
+}
+
+void DrawCatalog() {
+  ConClear();
+  FitSetup.logfit = false;
+  ConWrite("Source file: ");
+  ConWrite(DataFileName);
+  ConWriteLn();
+  ConWriteLn();
+  ConWriteLn("                       Catalog of Functions");
+  ConWriteLn();
+  for (int row = 0; row < 11; ++row) {
+    ConWrite("        ");
+    WriteMenuLine(SpeciesNames[row]);
+    ConGoto(22, ConWhereY());
+    ConWrite(FormulaTexts[row]);
+    ConWriteLn();
+  }
+  ConWriteLn();
+  ConColor(14);
+  ConWrite(" your choice: ");
+}
+
+}  // namespace
+
+void ChooseSpecies() {
+  for (;;) {
+    DrawCatalog();
+    lastkey = ReadCatalogKey();
+    if (lastkey == 'V') ViewData();
+    const int row = FamilyRow(lastkey);
+    if (row < 0) continue;  // no family: the catalog again, without a sound
+    FitSetup.Species = kRowSpecies[row];
+    FitSetup.logfit = FitSetup.Species == Exponential || FitSetup.Species == Gaussian;
+    FitSetup.SpeciesName = SpeciesNames[row];
+    FitSetup.FormulaText = FormulaTexts[row];
+    if (FitSetup.logfit && !DataFitForLogForm()) {
+      ConWriteLn("There are negative or zero values of y in your data.");
+      ConWriteLn("Can\"t use this species of function with your data");
+      Beep();
+      Pause(kRefusal_ms);
+      continue;
+    }
+    ConWrite(" ");
+    ConWrite(FitSetup.SpeciesName);
+    ConWriteLn();
+    ConWriteLn();
+    return;
+  }
+}
+
+void ViewData() {
+  DrawPlotFrame();
+  DrawAllPoints();
+  GfxColor(2);
+  for (int row = 1; row <= kFamilies; ++row) {
+    const std::string name = SpeciesNames[row - 1];
+    GfxMoveTo(5, 10 * row + 21);
+    BlankField(static_cast<int16_t>(8 * name.size()));
+    GfxTextAt(5, 10 * row + 20, name);
+    GfxColor(10);
+    GfxTextAt(5, 10 * row + 20, name.substr(0, 1));
+    GfxColor(2);
+  }
+  GfxMoveTo(5, PlotScale.plotheight / 2 + 30);
+  GfxText("your choice?");
+  GfxColor(10);
+  BlinkCursor();
+  lastkey = ReadCatalogKey();
+  GfxTextMode();
+}

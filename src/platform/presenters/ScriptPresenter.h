@@ -3,6 +3,7 @@
 // the screens as NNN.txt / NNN.png and an events.log of every key read,
 // beep, pause and snapshot.
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ class ScriptPresenter : public Presenter {
   std::vector<std::string> events_;
   std::function<void()> exhausted_;
   bool closed_ = false;
+  std::FILE* log_ = nullptr;  // events.log, written as events happen
 };
 
 // Writes the graphics screen as a PNG of displayed colours (an 8-bit

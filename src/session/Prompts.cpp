@@ -1,0 +1,46 @@
+// The console prompts the dialogues share: a yes-or-no key, the fatal
+// message for a graphics failure, a menu line with its capitals
+// highlighted, and upper-casing a name in place.
+
+#include <cctype>
+
+#include "platform/Platform.h"
+#include "session/Session.h"
+
+bool AskYesNo() {
+  for (;;) {
+    uint8_t key = ConReadKey();
+    if (key == 0) {  // a special key is not an answer; its scan code is dropped with it
+      ConReadKey();
+      continue;
+    }
+    lastkey = static_cast<uint8_t>(std::toupper(key));
+    if (lastkey == 'Y') return true;
+    if (lastkey == 'N') return false;
+  }
+}
+
+void FatalGraphicsError(const std::string& text) {
+  std::string line = text + ":" + GfxErrorText(grapherror);
+  ConWriteLn(line);
+  PlatformExitMessage(line);
+  PlatformExit(1);
+}
+
+void WriteMenuLine(const std::string& text) {
+  std::string line = text.substr(0, 80);
+  for (char c : line) {
+    if (c >= 'A' && c <= 'Z') {
+      ConColor(14);
+      ConWriteChar(c);
+      ConColor(7);
+    } else {
+      ConWriteChar(c);
+    }
+  }
+}
+
+void UpcaseName(std::string& name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}

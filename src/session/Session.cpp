@@ -1,0 +1,163 @@
+// The session driver: start-up, then one fit after another. The loop has
+// four entry points — the data step, the species step, the range step and
+// the terms step — and the end menu sends the user back to one of them or
+// quits, offering a printed record of the last fit.
+
+#include <cctype>
+
+#include "data/Data.h"
+#include "fit/Fit.h"
+#include "platform/Platform.h"
+#include "plot/Plot.h"
+#include "report/Report.h"
+#include "session/Session.h"
+
+namespace {
+
+enum class Step { Data, Species, Range, Terms, Quit };
+
+const char kEndMenu[] = "new Data  new function Species  new Range in x   Fudge data  Quit program ";
+
+Step DataStep() {
+  fitshown = false;
+  FitSetup.logfit = false;
+  for (int i = 1; i <= kMaxPoints; ++i) DataSet.fudged[i] = false;
+  if (DataFileName.empty())
+    ChooseDataFile();
+  else
+    UpcaseName(DataFileName);
+  if (DataFileName == "NONAME")
+    KeyboardEntry();
+  else
+    ReadDataFile();
+  if (!FileFound) {
+    ConWriteLn("******* file not found *******");
+    Beep();
+    Pause(1000);
+    DataFileName.clear();
+    return Step::Data;
+  }
+  if (DataSet.npts < 3) {
+    ConWrite("Not enough valid points");
+    Beep();
+    Pause(1000);
+    if (DataFileName != "NONAME") DataFileName.clear();
+    return Step::Data;
+  }
+  return Step::Species;
+}
+
+Step SpeciesStep() {
+  FitSetup.logfit = false;
+  ChooseSpecies();
+  return Step::Range;
+}
+
+Step RangeStep() {
+  if (FitSetup.logfit) ToLogForm();
+  AskRange();
+  PrecalculateBasis();
+  return Step::Terms;
+}
+
+// The terms step, the fit display, the results and the end menu.
+Step TermsStep() {
+  AskTerms();
+  SolveFit();
+  if (FitResult.MatrixFailed) {
+    if (FitSetup.nterms == 2 || FitSetup.logfit) {
+      if (FitSetup.logfit) FromLogForm();
+      return Step::Species;
+    }
+    return Step::Terms;
+  }
+
+  ComputeChisq();
+  DrawPlotFrame();
+  DrawAllPoints();
+  DrawFittedCurve();
+  ShowVerdict();
+  if (FitSetup.logfit) {
+    FromLogForm();  // a log-linear fit is not put to the vote
+  } else if (std::toupper(lastkey) == 'N') {
+    return Step::Terms;
+  }
+
+  ShowResults();
+  WriteMenuLine(kEndMenu);
+  ConWriteLn();
+  ConColor(14);
+  ConWrite("your choice:");
+  ConColor(7);
+  for (;;) {
+    uint8_t key = ConReadKey();
+    if (key == 0) {  // a special key names no menu entry; drop its scan code too
+      ConReadKey();
+      continue;
+    }
+    lastkey = static_cast<uint8_t>(std::toupper(key));
+    switch (lastkey) {
+      case 'D': DataFileName.clear(); return Step::Data;
+      case 'S': return Step::Species;
+      case 'R': return Step::Range;
+      case 'F': FudgeData(); return Step::Species;
+      case 'Q': return Step::Quit;
+      default: break;
+    }
+  }
+}
+
+[[noreturn]] void Quit() {
+  GfxClose();
+  ConWrite(" Do you want a printed record of your last fit?");
+  if (AskYesNo()) {
+    PrintRecord();
+    std::string where = PrinterFinish();
+    ConWriteLn();
+    if (!where.empty()) {
+      ConWriteLn(where);
+      PlatformExitMessage(where);
+    }
+  }
+  PlatformExit(0);
+}
+
+}  // namespace
+
+void ReadCommandLine(const std::vector<std::string>& words) {
+  DataFileName.clear();
+  graphoption.clear();
+  if (!words.empty() && words[0].size() > 2) {
+    // A long name is kept whole: a path or a long file name must still open.
+    DataFileName = words[0];
+    if (words.size() > 1) graphoption = words[1].substr(0, 14);
+  } else if (!words.empty()) {
+    graphoption = words[0].substr(0, 14);
+  }
+}
+
+void RunSession(const std::vector<std::string>& words) {
+  PrinterOpen();
+  ReadCommandLine(words);
+  int registered = GfxRegisterDriver();
+  if (registered < 0) {
+    grapherror = static_cast<int16_t>(registered);
+    FatalGraphicsError("EGA/VGA");
+  }
+  bool ega = graphoption == "/e" || graphoption == "/E";
+  grapherror = static_cast<int16_t>(GfxOpen(ega));
+  if (grapherror != 0) FatalGraphicsError("No Graphics");
+  PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
+  GfxTextMode();
+
+  Step step = Step::Data;
+  for (;;) {
+    switch (step) {
+      case Step::Data: step = DataStep(); break;
+      case Step::Species: step = SpeciesStep(); break;
+      case Step::Range: step = RangeStep(); break;
+      case Step::Terms: step = TermsStep(); break;
+      case Step::Quit: Quit();
+    }
+  }
+}

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/E2E.h"
+
+namespace {
+
+struct Shell {
+  int status;
+  std::string out;
+};
+
+Shell RunShell(const std::string& command) {
+  Shell s{-1, {}};
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.out.append(buf, n);
+  int st = pclose(p);
+  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return s;
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+  std::string bin = CHIFIT_BINARY;
+  Shell help = RunShell(bin + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--display="), std::string::npos);
+  Shell version = RunShell(bin + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("chifit ", 0), 0u);
+  Shell unknown = RunShell(bin + " --frobnicate 2>&1");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.out.find("usage:"), std::string::npos);
+  Shell bad_display = RunShell(bin + " --display=vga 2>&1 </dev/null");
+  EXPECT_EQ(bad_display.status, 2);
+}
+
+TEST(CommandLine, TerminalDisplayWithoutATerminalIsTheNoGraphicsPath) {
+  Shell s = RunShell(std::string(CHIFIT_BINARY) + " --display=terminal </dev/null 2>&1 | cat");
+  EXPECT_EQ(s.status, 0) << "status of cat";
+  Shell direct = RunShell(std::string(CHIFIT_BINARY) + " --display=terminal </dev/null >/dev/null 2>&1");
+  EXPECT_EQ(direct.status, 1);
+  EXPECT_EQ(s.out.rfind("No Graphics:", 0), 0u) << s.out;
+}
+
+TEST(CommandLine, RunningOutOfKeysEndsWithStatusThreeAndALastSnapshot) {
+  RunResult r = RunChifit({}, "");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("key script exhausted"), std::string::npos);
+  EXPECT_GE(r.SnapCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "data/Data.h"
+#include "fit/Fit.h"
+#include "platform/Platform.h"
+#include "plot/Plot.h"
+#include "session/Session.h"
+
+namespace {
+ScriptPresenter* installed = nullptr;
+}
+
+ScriptPresenter& UseKeys(const std::string& script) {
+  std::string error;
+  auto tokens = ParseKeyScript(script, error);
+  EXPECT_TRUE(tokens.has_value()) << error;
+  auto presenter = std::make_unique<ScriptPresenter>(tokens ? *tokens : std::vector<ScriptToken>{}, "");
+  presenter->SetExhaustedHandler([] { throw KeysExhausted{}; });
+  installed = presenter.get();
+  KeyClear();
+  SetPresenter(std::move(presenter));
+  return *installed;
+}
+
+ScriptPresenter& TestPresenter() { return *installed; }
+
+void ResetAll() {
+  ConReset();
+  GfxReset(480);
+  gDisplayMode = DisplayMode::Text;
+  KeyClear();
+
+  DataSet = DataSetRecord{};
+  DataFileName.clear();
+  FileFound = false;
+  k = 0;
+
+  PlotScale = PlotScaleRecord{};
+  fitshown = false;
+
+  FitSetup = FitSetupRecord{};
+  FitResult = FitResultRecord{};
+  std::memset(ChebT, 0, sizeof ChebT);
+  std::memset(LegP, 0, sizeof LegP);
+  std::memset(BesJ, 0, sizeof BesJ);
+  BasisTable.clear();
+  std::memset(NormalMatrix, 0, sizeof NormalMatrix);
+  std::memset(AugmentMatrix, 0, sizeof AugmentMatrix);
+  std::memset(GaussSave, 0, sizeof GaussSave);
+
+  lastkey = 0;
+  graphoption.clear();
+  grapherror = 0;
+
+  UseKeys("");
+}
