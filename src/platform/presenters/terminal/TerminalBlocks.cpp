@@ -28,8 +28,8 @@ int Half(int i, int n, int size) {
 using QuadCounts = std::array<std::array<uint32_t, 16>, 4>;  // [quadrant][colour]
 
 BlockCell CellOf(const QuadCounts& counts, int background, const char32_t* symbols) {
-  std::array<int, 16> total{};
-  std::array<int, 4> pixels{};
+  std::array<uint32_t, 16> total{};
+  std::array<uint32_t, 4> pixels{};
   for (int q = 0; q < 4; ++q) {
     for (int k = 0; k < 16; ++k) {
       total[k] += counts[q][k];

@@ -23,6 +23,8 @@ void CaptureShownFrame(ShownFrame& frame) {
 
 namespace {
 
+constexpr int kSixelBand = 6;
+
 bool Overlap(const CellRect& a, const CellRect& b) {
   return a.col < b.col + b.cols && b.col < a.col + a.cols && a.row < b.row + b.rows &&
          b.row < a.row + a.rows;
@@ -109,7 +111,8 @@ namespace {
 
 // Image pixel -> screen pixel for one axis, and screen pixel -> image cells.
 void MapAxis(int src, int shown, int cells, int cell, std::vector<int>& src_of, AxisMap& map) {
-  src_of.assign(static_cast<size_t>(cells) * cell, -1);
+  // Past the last cell: the rows a sixel band of six may add.
+  src_of.assign(static_cast<size_t>(cells) * cell + kSixelBand, -1);
   for (int v = 0; v < shown; ++v) {
     src_of[v] = std::min(src - 1, static_cast<int>(static_cast<long long>(v) * src / shown));
   }
@@ -139,7 +142,7 @@ ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, in
   l.src_w = std::max(src_w, 1);
   l.src_h = std::max(src_h, 1);
   const double room_w = static_cast<double>(std::max(term_cols, 1)) * l.cell_w;
-  const double room_h = static_cast<double>(std::max(term_rows - 1, 1)) * l.cell_h;
+  const double room_h = static_cast<double>(std::max(term_rows - 2, 1)) * l.cell_h;
   double scale = std::min(room_w / l.src_w, room_h / l.src_h);
   if (scale >= 1) scale = std::floor(scale);
   l.shown_w = std::max(1, static_cast<int>(std::floor(l.src_w * scale)));
@@ -170,7 +173,10 @@ SixelEncoder::~SixelEncoder() {
 
 std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout,
                                  const CellRect& rect, uint8_t background) {
-  const int w = rect.cols * layout.cell_w, h = rect.rows * layout.cell_h;
+  // Sixel images are whole bands of six pixel rows: the last band takes
+  // the image rows below the rectangle, drawn as they are.
+  const int w = rect.cols * layout.cell_w;
+  const int h = (rect.rows * layout.cell_h + kSixelBand - 1) / kSixelBand * kSixelBand;
   if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
   auto& rgba = impl_->rgba;
   rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -192,8 +198,8 @@ std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& lay
     }
   }
   ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, rect.cols, rect.rows);
-  chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
+  chafa_canvas_config_set_geometry(config, rect.cols, 1);
+  chafa_canvas_config_set_cell_geometry(config, layout.cell_w, h);
   chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);

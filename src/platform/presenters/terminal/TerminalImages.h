@@ -49,7 +49,9 @@ std::vector<CellRect> ChangedRects(const ShownFrame& before, const ShownFrame& a
 
 // The layout of the screen as a sixel image in a terminal of term_cols x
 // term_rows cells of cell_w x cell_h pixels. The image keeps off the last
-// row, so that drawing it never scrolls the terminal.
+// two rows: a sixel image is drawn in bands of six pixel rows, which may
+// reach into the row below it, and the cursor then stands below that, so
+// drawing never scrolls the terminal.
 struct ImageLayout {
   int cell_w = 0, cell_h = 0;  // terminal cell, pixels
   int cols = 0, rows = 0;      // cells the image takes

@@ -69,32 +69,39 @@ void RestoreNow() {
 
 // Restores the terminal, then lets the signal do what it did before: the
 // earlier handler or the default action (ending the program, a core dump).
+// The signal is raised again and delivered once this handler returns; a
+// crash that was no raise then also repeats at its instruction.
 void OnSignal(int sig) {
   const int saved_errno = errno;
   RestoreNow();
   sigaction(sig, &gOldAction[sig], nullptr);
   gHandled[sig] = false;
-  bool crash = false;
-  for (int s : kCrashSignals) crash = crash || s == sig;
-  // A crash repeats when the handler returns; an ending signal is raised
-  // again and delivered once this handler has returned.
-  if (!crash) raise(sig);
+  raise(sig);
   errno = saved_errno;
 }
 
 void OnContinue(int) { gContinued = 1; }
+
+// The dispositions the program had before the terminal was taken; ncurses
+// puts its own handlers in place when it starts, which ours then replace.
+void SaveSignalDispositions() {
+  for (int s : kEndingSignals) sigaction(s, nullptr, &gOldAction[s]);
+  for (int s : kCrashSignals) sigaction(s, nullptr, &gOldAction[s]);
+  sigaction(SIGCONT, nullptr, &gOldAction[SIGCONT]);
+}
 
 void InstallSignalHandlers() {
   struct sigaction act {};
   act.sa_handler = OnSignal;
   sigemptyset(&act.sa_mask);
   auto install = [&](int sig) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
+    const struct sigaction& old = gOldAction[sig];
     // A signal the program's parent chose to ignore (nohup) stays ignored.
-    if (old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) return;
-    if (!gHandled[sig]) gOldAction[sig] = old;
-    sigaction(sig, &act, nullptr);
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) {
+      sigaction(sig, &old, nullptr);
+    } else {
+      sigaction(sig, &act, nullptr);
+    }
     gHandled[sig] = true;
   };
   for (int s : kEndingSignals) install(s);
@@ -103,7 +110,6 @@ void InstallSignalHandlers() {
   cont.sa_handler = OnContinue;
   sigemptyset(&cont.sa_mask);
   cont.sa_flags = SA_RESTART;
-  if (!gHandled[SIGCONT]) sigaction(SIGCONT, nullptr, &gOldAction[SIGCONT]);
   sigaction(SIGCONT, &cont, nullptr);
   gHandled[SIGCONT] = true;
 }
@@ -240,6 +246,28 @@ void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
 
 constexpr uint32_t kKittyImageId = 4242;
 
+// Key sequences that terminals send besides the ones their terminal
+// description names (normal and application cursor keys, the function
+// keys of the Linux console and rxvt, the editing keys), so that none of
+// them falls apart into an Esc and characters.
+struct ExtraKey {
+  const char* sequence;
+  int code;
+};
+constexpr ExtraKey kExtraKeys[] = {
+    {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
+    {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+    {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},  {"\033[H", KEY_HOME},   {"\033[F", KEY_END},    {"\033OH", KEY_HOME},
+    {"\033OF", KEY_END},    {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME},
+    {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE},
+    {"\033[6~", KEY_NPAGE}, {"\033OM", KEY_ENTER},  {"\033[E", KEY_B2},     {"\033[Z", KEY_BTAB},
+};
+
 }  // namespace
 
 // ---- the presenter ----
@@ -322,6 +350,7 @@ bool TerminalPresenter::Open(std::string& why) {
   }
   ChooseGraphics();
 
+  SaveSignalDispositions();
   const int in_copy = dup(setup_.in_fd), out_copy = dup(setup_.out_fd);
   FILE* in = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
   FILE* out = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
@@ -343,6 +372,9 @@ bool TerminalPresenter::Open(std::string& why) {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  for (const ExtraKey& k : kExtraKeys) {
+    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.code);
+  }
   // ^S and ^Q are keys, not flow control.
   struct termios tty {};
   if (tcgetattr(setup_.in_fd, &tty) == 0) {
