@@ -1,6 +1,232 @@
+// Text files and the directory search.
+//
+// The data files come from a file system that ignored case, and the name on
+// the command line is upper-cased before it is opened. FileResolveName
+// therefore finds a file whose every path component equals the name's
+// ignoring (ASCII) case when no file has the exact name: at each level the
+// exact spelling is tried first, then the directory's entries in the order
+// the directory returns them, and the first complete path that exists wins.
+//
+// FileWriteReplace never leaves a half-written file under the target name:
+// it writes a temporary file in the same directory, flushes it to the disk
+// and renames it over the target only when every byte was written.
+
 #include "platform/Services.h"
-// STUB: files and the directory search.
-std::optional<std::string> FileReadAll(const std::string&) { return std::nullopt; }
-std::optional<std::string> FileResolveName(const std::string& name) { return name; }
-bool FileWriteReplace(const std::string&, std::string_view, std::string& why) { why = "not built"; return false; }
-std::vector<DirEntry> DirSearch(std::string_view) { return {}; }
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// Wildcard match of a directory entry name: "*" any run, "?" any one character.
+bool MatchPattern(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The names in a directory, in the order the directory returns them.
+std::vector<std::string> ListDirectory(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string JoinPath(const std::string& prefix, const std::string& part) {
+  if (prefix.empty()) return part;
+  if (prefix.back() == '/') return prefix + part;
+  return prefix + "/" + part;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Depth-first search for the components parts[i..] below prefix.
+std::optional<std::string> Resolve(const std::string& prefix, const std::vector<std::string>& parts,
+                                   size_t i) {
+  if (i == parts.size()) {
+    if (Exists(prefix)) return prefix;
+    return std::nullopt;
+  }
+  const std::string& part = parts[i];
+  const bool last = i + 1 == parts.size();
+  if (part == "." || part == "..") return Resolve(JoinPath(prefix, part), parts, i + 1);
+
+  std::vector<std::string> candidates;
+  std::vector<std::string> others;
+  for (std::string& entry : ListDirectory(prefix)) {
+    if (entry == part)
+      candidates.push_back(std::move(entry));
+    else if (EqualIgnoringCase(entry, part))
+      others.push_back(std::move(entry));
+  }
+  for (std::string& o : others) candidates.push_back(std::move(o));
+
+  for (const std::string& c : candidates) {
+    std::string path = JoinPath(prefix, c);
+    if (!last && !IsDirectory(path)) continue;
+    if (std::optional<std::string> found = Resolve(path, parts, i + 1)) return found;
+  }
+  return std::nullopt;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::optional<std::string> FileReadAll(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return content;
+}
+
+std::optional<std::string> FileResolveName(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (Exists(name)) return name;
+
+  std::string prefix;
+  size_t start = 0;
+  if (name[0] == '/') {
+    prefix = "/";
+    start = 1;
+  }
+  std::vector<std::string> parts;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    if (slash > start) parts.push_back(name.substr(start, slash - start));
+    start = slash + 1;
+  }
+  if (parts.empty()) return std::nullopt;
+  return Resolve(prefix, parts, 0);
+}
+
+bool FileWriteReplace(const std::string& path, std::string_view content, std::string& why) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) {
+    why = "No file name";
+    return false;
+  }
+
+  // A hidden name beside the target that the "*.DAT" search never lists.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = dir + "." + base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      why = ErrorText(errno);
+      return false;
+    }
+  }
+  if (fd < 0) {
+    why = "No temporary file could be made";
+    return false;
+  }
+
+  auto fail = [&](int error) {
+    close(fd);
+    unlink(temp.c_str());
+    why = ErrorText(error);
+    return false;
+  };
+
+  // A file that is replaced keeps its permissions.
+  struct stat old;
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t put = write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return fail(errno);
+    if (put == 0) return fail(ENOSPC);
+    done += static_cast<size_t>(put);
+  }
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
+    int error = errno;
+    unlink(temp.c_str());
+    why = ErrorText(error);
+    return false;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    unlink(temp.c_str());
+    why = ErrorText(error);
+    return false;
+  }
+  return true;
+}
+
+std::vector<DirEntry> DirSearch(std::string_view pattern) {
+  std::vector<DirEntry> found;
+  for (std::string& name : ListDirectory(".")) {
+    if (!MatchPattern(pattern, name)) continue;
+    struct stat st;
+    const bool regular = stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    found.push_back({std::move(name), regular});
+  }
+  return found;
+}

@@ -31,9 +31,13 @@ Step DataStep() {
   else
     ReadDataFile();
   if (!FileFound) {
-    ConWriteLn("******* file not found *******");
-    Beep();
-    Pause(1000);
+    // A file refused for its content has had its own message, beep and pause.
+    if (!FileRefused) {
+      ConWriteLn("******* file not found *******");
+      Beep();
+      Pause(1000);
+    }
+    FileRefused = false;
     DataFileName.clear();
     return Step::Data;
   }

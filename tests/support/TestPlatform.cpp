@@ -38,6 +38,7 @@ void ResetAll() {
   DataSet = DataSetRecord{};
   DataFileName.clear();
   FileFound = false;
+  FileRefused = false;
   k = 0;
 
   PlotScale = PlotScaleRecord{};

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/Data.h"
+#include "platform/Platform.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChooseDataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/chifit-chooser-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void Put(const std::string& name) { std::ofstream(name) << "1 2 3\r\n"; }
+  // The regular *.DAT files in the order the directory returns them.
+  static std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    DIR* d = opendir(".");
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      std::string ext = n.size() >= 4 ? n.substr(n.size() - 4) : "";
+      for (char& c : ext) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      if (ext == ".DAT" && fs::is_regular_file(n)) names.push_back(n);
+    }
+    closedir(d);
+    return names;
+  }
+  static std::string Entry(int i, const std::string& name) {
+    std::string number = std::to_string(i);
+    if (number.size() < 2) number = " " + number;
+    return std::string(16, ' ') + number + "    " + name;
+  }
+  fs::path old_, dir_;
+};
+
+TEST_F(ChooseDataFileTest, AnEmptyDirectoryOffersOnlyKeyboardEntry) {
+  UseKeys("1{Enter}");
+  ChooseDataFile();
+  EXPECT_EQ(ConRowText(1), "Files on this directory with extension \".DAT\" are:");
+  EXPECT_EQ(ConRowText(2), "");
+  EXPECT_EQ(ConRowText(3), "                 1 . .  None of the above . . . .");
+  EXPECT_EQ(ConRowText(4), "");
+  EXPECT_EQ(ConRowText(5), "Enter number of data file to use: 1");
+  EXPECT_EQ(DataFileName, "NONAME");
+}
+
+TEST_F(ChooseDataFileTest, RefusesAnswersSilentlyUntilOneIsInRange) {
+  // Given three data files
+  for (const char* n : {"A.DAT", "b.dat", "C.Dat"}) Put(n);
+  const std::vector<std::string> names = Listed();
+  struct Case {
+    std::string keys;
+    std::string name;  // empty: the answer after the refused ones is still awaited
+  } cases[] = {
+      {"0{Enter}5{Enter}259{Enter}-1{Enter}{Enter}2x{Enter} 2 {Enter}+{Enter}", ""},
+      {"4{Enter}", "NONAME"},
+      {"2{Enter}", names[1]},
+      {"0002{Enter}", names[1]},
+      {"  +3{Enter}", names[2]},
+      {"00002{Enter}", ""},  // only 4 characters kept: 0000
+      {"1{Bksp}3{Enter}", names[2]},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    DataFileName = "UNCHANGED";
+    UseKeys(c.keys);
+    if (c.name.empty()) {
+      EXPECT_THROW(ChooseDataFile(), KeysExhausted) << c.keys;
+      EXPECT_EQ(DataFileName, "UNCHANGED") << c.keys;
+    } else {
+      ChooseDataFile();
+      EXPECT_EQ(DataFileName, c.name) << c.keys;
+    }
+    for (const std::string& e : TestPresenter().Events()) EXPECT_NE(e, "beep") << c.keys;
+  }
+}
+
+TEST_F(ChooseDataFileTest, EachRefusedAnswerGetsANewPromptLine) {
+  Put("ONE.DAT");
+  UseKeys("3{Enter}x{Enter}2{Enter}");
+  ChooseDataFile();
+  EXPECT_EQ(ConRowText(6), "Enter number of data file to use: 3");
+  EXPECT_EQ(ConRowText(7), "Enter number of data file to use: x");
+  EXPECT_EQ(ConRowText(8), "Enter number of data file to use: 2");
+  EXPECT_EQ(DataFileName, "NONAME");
+}
+
+TEST_F(ChooseDataFileTest, ListsAtMostTwentyRegularFiles) {
+  // Given 25 data files, a directory and a dangling link with the extension
+  for (int i = 1; i <= 25; ++i) Put(std::string("F").append(std::to_string(i)).append(".DAT"));
+  fs::create_directory("DIR.DAT");
+  fs::create_symlink("NOWHERE", "LINK.DAT");
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 25u);
+  UseKeys("21{Enter}");
+  ChooseDataFile();
+  // Then entries 1..20 are the first 20 files and 21 is keyboard entry; the
+  // screen is full, so the line end of the answer has scrolled it one row.
+  for (int i = 2; i <= 20; ++i) EXPECT_EQ(ConRowText(i + 1), Entry(i, names[i - 1]));
+  EXPECT_EQ(ConRowText(22), "                21 . .  None of the above . . . .");
+  EXPECT_EQ(ConRowText(24), "Enter number of data file to use: 21");
+  EXPECT_EQ(DataFileName, "NONAME");
+  // and 22 to 25 are refused
+  UseKeys("22{Enter}25{Enter}20{Enter}");
+  ChooseDataFile();
+  EXPECT_EQ(DataFileName, names[19]);
+}
+
+TEST_F(ChooseDataFileTest, LongNamesAreKeptWholeAndControlBytesShownAsQuestionMarks) {
+  const std::string long_name = "a-rather-long-data-file-name.dat";
+  const std::string odd_name = "odd\tname.DAT";
+  Put(long_name);
+  Put(odd_name);
+  const std::vector<std::string> names = Listed();
+  const int long_at = names[0] == long_name ? 1 : 2;
+  UseKeys(std::to_string(long_at) + "{Enter}");
+  ChooseDataFile();
+  EXPECT_EQ(DataFileName, long_name);
+  EXPECT_EQ(ConRowText(2 + long_at), Entry(long_at, long_name));
+  EXPECT_EQ(ConRowText(2 + 3 - long_at), Entry(3 - long_at, "odd?name.DAT"));
+}
+
+}  // namespace

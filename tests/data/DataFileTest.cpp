@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/Data.h"
+#include "platform/Platform.h"
+#include "plot/Plot.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Point {
+  double x, y, err;
+};
+
+// A fresh temporary folder that is also the current directory while the test runs.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/chifit-data-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void Put(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Loads content from a file through ReadDataFile.
+  static void Load(const std::string& content) {
+    Put("T.DAT", content);
+    DataFileName = "T.DAT";
+    ReadDataFile();
+  }
+  static void SetPoints(const std::vector<Point>& pts) {
+    DataSet.npts = static_cast<uint16_t>(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+      DataSet.x[i + 1] = pts[i].x;
+      DataSet.y[i + 1] = pts[i].y;
+      DataSet.err[i + 1] = pts[i].err;
+      DataSet.variance[i + 1] = pts[i].err * pts[i].err;
+    }
+  }
+  static int Beeps() {
+    int n = 0;
+    for (const std::string& e : TestPresenter().Events()) n += e == "beep";
+    return n;
+  }
+  static std::string Screen() {
+    std::string s;
+    for (int row = 1; row <= 25; ++row) s += ConRowText(row) + "\n";
+    return s;
+  }
+  fs::path old_, dir_;
+};
+
+void ExpectPoints(const std::vector<Point>& want, const std::string& label) {
+  ASSERT_EQ(DataSet.npts, want.size()) << label;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const int j = static_cast<int>(i) + 1;
+    EXPECT_EQ(DataSet.x[j], want[i].x) << label << ", point " << j;
+    EXPECT_EQ(DataSet.y[j], want[i].y) << label << ", point " << j;
+    EXPECT_EQ(DataSet.err[j], want[i].err) << label << ", point " << j;
+    EXPECT_EQ(DataSet.variance[j], want[i].err * want[i].err) << label << ", point " << j;
+  }
+}
+
+using ReadDataFileTest = InTempDir;
+
+TEST_F(ReadDataFileTest, LoadsThePointsTheStreamRulesGive) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::vector<Point> points;
+  } cases[] = {
+      {"trailing blank lines", "1 2 0.5\r\n3 4 0.5\r\n\r\n\r\n", {{1, 2, 0.5}, {3, 4, 0.5}}},
+      {"last line with only x and y", "1 2 0.5\r\n3 4 0.5\r\n5 6\r\n", {{1, 2, 0.5}, {3, 4, 0.5}}},
+      {"err 0 in the middle", "1 2 0.5\r\n3 4 0\r\n5 6 0.5\r\n", {{1, 2, 0.5}, {5, 6, 0.5}}},
+      {"negative err kept", "1 2 -0.5\r\n3 4 0.5\r\n", {{1, 2, -0.5}, {3, 4, 0.5}}},
+      {"tiny err kept", "1 2 1e-300\r\n", {{1, 2, 1e-300}}},
+      {"four numbers a line", "1 2 3 4\r\n5 6 7 8\r\n", {{1, 2, 3}, {5, 6, 7}}},
+      {"a point over two lines", "1 2\r\n3 4 5\r\n6 7 8\r\n", {{1, 2, 3}, {6, 7, 8}}},
+      {"Ctrl-Z ends the data", "1 2 3\r\n4 5 6\r\n\x1a" "7 8 9\r\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"Ctrl-Z inside a line", "1 2 3\r\n4 5\x1a 6\r\n", {{1, 2, 3}}},
+      {"descending x", "3 30 0.3\r\n2 20 0.2\r\n1 10 0.1", {{1, 10, 0.1}, {2, 20, 0.2}, {3, 30, 0.3}}},
+      {"equal x keep file order", "2 1 0.1\r\n1 5 0.5\r\n2 2 0.2\r\n2 3 0.3\r\n",
+       {{1, 5, 0.5}, {2, 1, 0.1}, {2, 2, 0.2}, {2, 3, 0.3}}},
+      {"LF-only lines end a point's line", "1 2 3 4\n5 6 7 8\n9 10 11\n", {{1, 2, 3}, {5, 6, 7}, {9, 10, 11}}},
+      {"an LF after the line end is a separator", "1 2 3\r\n\n4 5 6\r\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"lone CR ends a line", "1 2 3 x\r4 5 6", {{1, 2, 3}, {4, 5, 6}}},
+      {"words after the third number are skipped", "1 2 3 first point\r\n4 5 6 ok\r\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"signs, points and exponents", "+1.5 -.5 5.\r\n1e2 2E-1 .25e+1\r\n-3E+0 . 1\r\n",
+       {{-3, 0, 1}, {1.5, -0.5, 5}, {100, 0.2, 2.5}}},
+      {"tabs and control bytes separate", "1\t2\t3\r\n\x01 4\x0c" "5\x1f 6\x00\r\n"s, {{1, 2, 3}, {4, 5, 6}}},
+      {"a value too small for a double reads as 0", "1 2 1e-400\r\n3 4 1\r\n", {{3, 4, 1}}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    Load(c.content);
+    EXPECT_TRUE(FileFound) << c.label;
+    ExpectPoints(c.points, c.label);
+  }
+}
+
+TEST_F(ReadDataFileTest, KeepsAtMost1024Points) {
+  // Given 1030 valid lines
+  std::string content;
+  for (int i = 1; i <= 1030; ++i) content += std::to_string(i) + " " + std::to_string(2 * i) + " 1\r\n";
+  // When it is read, then the first 1024 are loaded
+  Load(content);
+  EXPECT_TRUE(FileFound);
+  ASSERT_EQ(DataSet.npts, 1024);
+  EXPECT_EQ(DataSet.x[1], 1);
+  EXPECT_EQ(DataSet.x[1024], 1024);
+  EXPECT_EQ(DataSet.y[1024], 2048);
+}
+
+TEST_F(ReadDataFileTest, DroppedPointsDoNotCountTowardsTheLimit) {
+  std::string content;
+  for (int i = 1; i <= 1030; ++i) content += std::to_string(i) + " 1 " + (i % 2 ? "1" : "0") + "\r\n";
+  Load(content);
+  ASSERT_EQ(DataSet.npts, 515);
+  EXPECT_EQ(DataSet.x[515], 1029);
+}
+
+TEST_F(ReadDataFileTest, SortsComputesTheLimitsAndCopiesY) {
+  Load("7.9 4 1\r\n0.3 2 1\r\n5 11 1\r\n");
+  EXPECT_EQ(PlotScale.xmin, 0);
+  EXPECT_EQ(PlotScale.xmax, 8);
+  EXPECT_EQ(PlotScale.ymin, 2);
+  EXPECT_EQ(PlotScale.ymax, 12);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(DataSet.ysave[i], DataSet.y[i]);
+}
+
+TEST_F(ReadDataFileTest, FindsTheFileIgnoringCase) {
+  // Given examples/decay.dat on disk and the upper-cased name of the command line
+  fs::create_directory("examples");
+  Put("examples/decay.dat", "1 2 3\r\n4 5 6\r\n7 8 9\r\n");
+  DataFileName = "EXAMPLES/DECAY.DAT";
+  ReadDataFile();
+  EXPECT_TRUE(FileFound);
+  EXPECT_EQ(DataSet.npts, 3);
+  EXPECT_EQ(DataFileName, "EXAMPLES/DECAY.DAT") << "the name stays as given";
+}
+
+TEST_F(ReadDataFileTest, AFileThatCannotBeOpenedKeepsThePreviousSet) {
+  SetPoints({{1, 2, 3}, {4, 5, 6}});
+  PlotScale.xmin = -7;
+  for (const char* name : {"MISSING.DAT", "", "."}) {
+    DataFileName = name;
+    ReadDataFile();
+    EXPECT_FALSE(FileFound) << name;
+    ExpectPoints({{1, 2, 3}, {4, 5, 6}}, name);
+    EXPECT_EQ(PlotScale.xmin, -7) << "no limits computed";
+  }
+  EXPECT_EQ(Beeps(), 0) << "the session driver reports it";
+  EXPECT_EQ(ConRowText(1), "");
+}
+
+TEST_F(ReadDataFileTest, RefusesAFieldThatIsNotANumberAndKeepsThePreviousSet) {
+  struct Case {
+    std::string content;
+    std::string message;
+  } cases[] = {
+      {"x y err\r\n1 2 3\r\n", "Data file T.DAT, line 1: \"x\" is not a number."},
+      {"1 2 3\r\n4 nan 6\r\n", "Data file T.DAT, line 2: \"nan\" is not a number."},
+      {"1 2 3\n4 5 6\n7 8 abc\n", "Data file T.DAT, line 3: \"abc\" is not a number."},
+      {"1 2 3\r\n\r\n1,5 2 3\r\n", "Data file T.DAT, line 3: \"1,5\" is not a number."},
+      {"1 2 1e\r\n", "Data file T.DAT, line 1: \"1e\" is not a number."},
+      {"- 2 3\r\n", "Data file T.DAT, line 1: \"-\" is not a number."},
+      {"1 2 3\r\n4 5 1e999\r\n", "Data file T.DAT, line 2: \"1e999\" is too large a number."},
+      {"1 -2e400 3\r\n", "Data file T.DAT, line 1: \"-2e400\" is too large a number."},
+  };
+  for (const Case& c : cases) {
+    // Given a loaded data set and limits
+    ResetAll();
+    SetPoints({{1, 2, 3}, {4, 5, 6}});
+    PlotScale.xmin = -7;
+    // When a file with a bad field is read
+    Load(c.content);
+    // Then the load is refused with the message, a beep and a second's pause
+    EXPECT_FALSE(FileFound) << c.content;
+    EXPECT_EQ(ConRowText(1), c.message);
+    const std::vector<std::string>& ev = TestPresenter().Events();
+    EXPECT_EQ(ev, (std::vector<std::string>{"beep", "pause 1000"})) << c.content;
+    // and the data set in memory is the previous one
+    ExpectPoints({{1, 2, 3}, {4, 5, 6}}, c.content);
+    EXPECT_EQ(PlotScale.xmin, -7);
+  }
+}
+
+TEST_F(ReadDataFileTest, ARefusedFieldIsShownShortAndWithoutControlBytes) {
+  Load("1 2 3\r\n" + std::string(40, 'q') + "\x7fz 5 6\r\n");
+  EXPECT_FALSE(FileFound);
+  EXPECT_EQ(Screen().find("Data file T.DAT, line 2: \"" + std::string(30, 'q') + "...\" is not a number."),
+            0u)
+      << Screen();
+}
+
+TEST(SortByX, MovesAllFourFieldsTogetherAndIsStable) {
+  ResetAll();
+  const double xs[] = {3, 1, 2, 1, 3};
+  for (int i = 1; i <= 5; ++i) {
+    DataSet.x[i] = xs[i - 1];
+    DataSet.y[i] = 10 * i;
+    DataSet.err[i] = i;
+    DataSet.variance[i] = 100 + i;  // not err squared: it must move, not be recomputed
+    DataSet.ycalc[i] = -i;
+  }
+  DataSet.npts = 5;
+  SortByX();
+  const int order[] = {2, 4, 3, 1, 5};
+  for (int i = 1; i <= 5; ++i) {
+    const int from = order[i - 1];
+    EXPECT_EQ(DataSet.x[i], xs[from - 1]);
+    EXPECT_EQ(DataSet.y[i], 10 * from);
+    EXPECT_EQ(DataSet.err[i], from);
+    EXPECT_EQ(DataSet.variance[i], 100 + from);
+    EXPECT_EQ(DataSet.ycalc[i], -i) << "ycalc does not move";
+  }
+}
+
+using WriteDataFileTest = InTempDir;
+
+TEST_F(WriteDataFileTest, WritesNameDotDatInTwelveColumnsAndKeepsTheName) {
+  // Given one point and the decimals of its plot
+  SetPoints({{1.5, 20, 0.25}});
+  PlotScale.xdecimals = 2;
+  PlotScale.ydecimals = 3;
+  DataFileName = "NONAME";
+  UseKeys("run1{Enter}");
+  // When the user answers run1
+  WriteDataFile();
+  // Then RUN1.DAT holds the 12-column line and the name is RUN1
+  EXPECT_EQ(Get("RUN1.DAT"), "        1.50      20.000       0.250\r\n");
+  EXPECT_EQ(ConRowText(1), "Name of File (no extension): run1");
+  EXPECT_EQ(ConRowText(2), "Writing data to disk as RUN1.DAT");
+  EXPECT_EQ(DataFileName, "RUN1");
+  EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(WriteDataFileTest, ReplacesAnOldFileOfTheSameName) {
+  Put("OLD.DAT", "this was here before and is longer than the new content\r\n");
+  SetPoints({{1, 2, 3}});
+  PlotScale.xdecimals = 0;
+  PlotScale.ydecimals = 0;
+  UseKeys("old{Enter}");
+  WriteDataFile();
+  EXPECT_EQ(Get("OLD.DAT"), "           1           2           3\r\n");
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "OLD.DAT") << "no temporary left";
+}
+
+TEST_F(WriteDataFileTest, RoundTripGivesTheSamePointsToTheWrittenDecimals) {
+  // Given a data set with its plot decimals
+  const std::vector<Point> pts = {{-0.5, -3.14159, 0.01234}, {0.125, 2.71828, 0.5},
+                                  {1.0004, 10.00005, 1.23456}, {1.3, 0.0001, 0.00004}};
+  SetPoints(pts);
+  PlotScale.xdecimals = 3;
+  PlotScale.ydecimals = 4;
+  UseKeys("trip{Enter}");
+  WriteDataFile();
+  // When it is read back
+  ResetAll();
+  DataFileName = "TRIP.DAT";
+  ReadDataFile();
+  // Then every point is the same to the written decimals; an err that rounds to 0 drops out
+  ASSERT_TRUE(FileFound);
+  ASSERT_EQ(DataSet.npts, 3) << "the err 0.00004 is written as 0.0000";
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(DataSet.x[i], pts[i - 1].x, 0.0005 + 1e-12);
+    EXPECT_NEAR(DataSet.y[i], pts[i - 1].y, 0.00005 + 1e-12);
+    EXPECT_NEAR(DataSet.err[i], pts[i - 1].err, 0.00005 + 1e-12);
+  }
+}
+
+TEST_F(WriteDataFileTest, WideValuesAreStillSeparatedByABlank) {
+  SetPoints({{123456789.5, -12345678.25, 1234567.125}, {1234567890123.0, 5.0, 123456789012.0}});
+  PlotScale.xdecimals = 3;
+  PlotScale.ydecimals = 4;
+  UseKeys("wide{Enter}");
+  WriteDataFile();
+  EXPECT_EQ(Get("WIDE.DAT"),
+            "123456789.500 -12345678.2500 1234567.1250\r\n"
+            "1234567890123.000      5.0000 123456789012.0000\r\n");
+  DataFileName = "WIDE.DAT";
+  ReadDataFile();
+  ASSERT_EQ(DataSet.npts, 2);
+  EXPECT_EQ(DataSet.y[1], -12345678.25);
+  EXPECT_EQ(DataSet.err[2], 123456789012.0);
+}
+
+TEST_F(WriteDataFileTest, AsksAgainForAWrongLengthSilentlyAndForABadNameWithAReason) {
+  SetPoints({{1, 2, 3}});
+  UseKeys("{Enter}abcdefghi{Enter}a/b{Enter}x\\y{Enter}.hid{Enter}ok{Enter}");
+  WriteDataFile();
+  const char* rows[] = {
+      "Name of File (no extension):",
+      "Name of File (no extension): abcdefghi",
+      "Name of File (no extension): a/b",
+      "A name cannot hold \"/\" or \"\\\": the file goes in this directory.",
+      "Name of File (no extension): x\\y",
+      "A name cannot hold \"/\" or \"\\\": the file goes in this directory.",
+      "Name of File (no extension): .hid",
+      "A name cannot start with a dot.",
+      "Name of File (no extension): ok",
+      "Writing data to disk as OK.DAT",
+  };
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(ConRowText(i + 1), rows[i]) << "row " << i + 1;
+  EXPECT_EQ(Beeps(), 3) << "only the refusals with a reason beep";
+  EXPECT_EQ(DataFileName, "OK");
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(".")) files.push_back(e.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"OK.DAT"});
+}
+
+TEST_F(WriteDataFileTest, KeepsAtMostFourteenCharactersOfTheAnswer) {
+  SetPoints({{1, 2, 3}});
+  // 20 characters typed: 14 kept, too long, asked again
+  UseKeys("abcdefghijklmnopqrst{Enter}ab{Enter}");
+  WriteDataFile();
+  EXPECT_EQ(ConRowText(1), "Name of File (no extension): abcdefghijklmn");
+  EXPECT_EQ(DataFileName, "AB");
+}
+
+TEST_F(WriteDataFileTest, AFailedWriteSaysWhyAndAsksForAnotherName) {
+  // Given a directory in the way of BAD.DAT
+  fs::create_directory("BAD.DAT");
+  SetPoints({{1, 2, 3}});
+  DataFileName = "NONAME";
+  UseKeys("bad{Enter}good{Enter}");
+  WriteDataFile();
+  EXPECT_EQ(ConRowText(2), "Writing data to disk as BAD.DAT");
+  EXPECT_EQ(ConRowText(3), "Cannot write BAD.DAT: Is a directory.");
+  EXPECT_EQ(ConRowText(4), "Type another name, or press Enter alone to go on without saving.");
+  EXPECT_EQ(ConRowText(5), "Name of File (no extension): good");
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(DataFileName, "GOOD");
+  EXPECT_TRUE(fs::is_directory("BAD.DAT"));
+  EXPECT_EQ(Get("GOOD.DAT"), "       1.000      2.0000      3.0000\r\n");
+}
+
+TEST_F(WriteDataFileTest, AfterAFailedWriteAnEmptyAnswerGoesOnWithoutSaving) {
+  fs::create_directory("BAD.DAT");
+  SetPoints({{1, 2, 3}});
+  DataFileName = "NONAME";
+  UseKeys("bad{Enter}{Enter}");
+  WriteDataFile();
+  EXPECT_EQ(ConRowText(6), "Data not saved.");
+  EXPECT_EQ(DataFileName, "NONAME") << "the data stay keyboard data";
+  EXPECT_FALSE(TestPresenter().KeysLeft());
+}
+
+TEST_F(WriteDataFileTest, BeforeAnyFailureAnEmptyAnswerAsksAgain) {
+  SetPoints({{1, 2, 3}});
+  UseKeys("{Enter}{Enter}");
+  EXPECT_THROW(WriteDataFile(), KeysExhausted) << "keeps asking for a name";
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The example data files that a new user fits first.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/Data.h"
+#include "plot/Plot.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(CHIFIT_SOURCE_DIR) / "examples";
+const char* const kFiles[] = {"DECAY.DAT", "PEAK.DAT", "WAVE.DAT", "SMOOTH.DAT"};
+
+std::string Content(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Examples, EachLoadsAtLeastTwentyPointsWithUsableErrors) {
+  for (const char* name : kFiles) {
+    ResetAll();
+    DataFileName = (kExamples / name).string();
+    ReadDataFile();
+    ASSERT_TRUE(FileFound) << name;
+    EXPECT_GE(DataSet.npts, 20) << name;
+    EXPECT_EQ(TestPresenter().Events().size(), 0u) << name << ": no refusal";
+    EXPECT_LT(PlotScale.xmin, PlotScale.xmax) << name;
+    for (int i = 1; i <= DataSet.npts; ++i) {
+      EXPECT_GT(DataSet.err[i], 0) << name << ", point " << i;
+      if (i > 1) {
+        EXPECT_LT(DataSet.x[i - 1], DataSet.x[i]) << name << ", point " << i;
+      }
+    }
+    // The two log-linear forms need positive y.
+    if (std::string(name) == "DECAY.DAT" || std::string(name) == "PEAK.DAT") {
+      EXPECT_GT(PlotScale.ydatamin, 0) << name;
+    }
+  }
+}
+
+TEST(Examples, TheGeneratorMakesTheCommittedFiles) {
+  if (std::system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  char tmpl[] = "/tmp/chifit-examples-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string command =
+      "python3 '" + (fs::path(CHIFIT_SOURCE_DIR) / "scripts/make-examples.py").string() + "' '" + tmpl + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : kFiles) EXPECT_EQ(Content(fs::path(tmpl) / name), Content(kExamples / name)) << name;
+  fs::remove_all(tmpl);
+}
+
+}  // namespace
