@@ -160,6 +160,9 @@ struct SixelEncoder::Impl {
 };
 
 SixelEncoder::SixelEncoder() : impl_(new Impl) {
+  // One thread: handing a frame to a pool costs more than it saves, most
+  // of all for the small images of a blinking cursor.
+  chafa_set_n_threads(1);
   impl_->term = chafa_term_info_new();
   // DCS with transparent unset pixels, and the string terminator.
   chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_BEGIN_SIXELS, "\033P%1;%2;%3q", nullptr);
