@@ -6,6 +6,10 @@
 
 #include "platform/presenters/Presenters.h"
 
+// ncurses keeps the little it allocated for a terminal type it could not
+// find (its "prescreen"); that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+
 TEST(TerminalPresenterBuilt, IsBuiltWithNcursesAndChafa) {
   // scripts/install-deps provides ncursesw and chafa, so the terminal
   // display is part of every build of chifit that runs these tests.
