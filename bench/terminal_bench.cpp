@@ -21,6 +21,7 @@
 
 #include "platform/Platform.h"
 #include "platform/presenters/terminal/TerminalBlocks.h"
+#include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalPresenter.h"
 
@@ -164,7 +165,9 @@ void BM_BlockSymbolsWholeFrame(benchmark::State& state) {
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
   std::vector<BlockCell> cells;
   for (auto _ : state) {
+    // The blocks and the text found on the screen, as the presenter draws them
     RenderBlocks(frame.pixels.data(), frame.width, frame.height, cols, rows, 0, true, cells);
+    OverlayText(FindGlyphs(frame), frame.width, frame.height, cols, rows, 0, cells);
     benchmark::DoNotOptimize(cells.data());
   }
 }

@@ -141,12 +141,19 @@ ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, in
   l.cell_h = std::max(cell_h, 1);
   l.src_w = std::max(src_w, 1);
   l.src_h = std::max(src_h, 1);
-  const double room_w = static_cast<double>(std::max(term_cols, 1)) * l.cell_w;
-  const double room_h = static_cast<double>(std::max(term_rows - 2, 1)) * l.cell_h;
-  double scale = std::min(room_w / l.src_w, room_h / l.src_h);
-  if (scale >= 1) scale = std::floor(scale);
-  l.shown_w = std::max(1, static_cast<int>(std::floor(l.src_w * scale)));
-  l.shown_h = std::max(1, static_cast<int>(std::floor(l.src_h * scale)));
+  const long long room_w = static_cast<long long>(std::max(term_cols, 1)) * l.cell_w;
+  const long long room_h = static_cast<long long>(std::max(term_rows - 2, 1)) * l.cell_h;
+  if (room_w >= l.src_w && room_h >= l.src_h) {
+    const long long scale = std::min(room_w / l.src_w, room_h / l.src_h);
+    l.shown_w = static_cast<int>(l.src_w * scale);
+    l.shown_h = static_cast<int>(l.src_h * scale);
+  } else if (room_w * l.src_h <= room_h * l.src_w) {
+    l.shown_w = static_cast<int>(room_w);
+    l.shown_h = std::max(1, static_cast<int>(l.src_h * room_w / l.src_w));
+  } else {
+    l.shown_h = static_cast<int>(room_h);
+    l.shown_w = std::max(1, static_cast<int>(l.src_w * room_h / l.src_h));
+  }
   l.cols = (l.shown_w + l.cell_w - 1) / l.cell_w;
   l.rows = (l.shown_h + l.cell_h - 1) / l.cell_h;
   MapAxis(l.src_w, l.shown_w, l.cols, l.cell_w, l.src_x, l.xs);

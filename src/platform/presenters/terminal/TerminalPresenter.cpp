@@ -20,6 +20,7 @@
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
 #include "platform/presenters/Presenters.h"
+#include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalText.h"
 
 // term.h defines macros named after terminal capabilities; the presenter
@@ -637,6 +638,7 @@ void TerminalPresenter::ShowBlocks() {
   CaptureShownFrame(frame_);
   RenderBlocks(frame_.pixels.data(), frame_.width, frame_.height, COLS, LINES, GfxShownColor(0),
                utf8_, blocks_);
+  OverlayText(FindGlyphs(frame_), frame_.width, frame_.height, COLS, LINES, GfxShownColor(0), blocks_);
   const bool all = !gfx_valid_ || blocks_shown_.size() != blocks_.size();
   for (int r = 0; r < LINES; ++r) {
     for (int c = 0; c < COLS; ++c) {
