@@ -54,6 +54,9 @@ extern double NormalMatrix[kMaxTerms][kMaxTerms];
 extern double AugmentMatrix[kMaxTerms][kMaxTerms];
 extern double GaussSave[3];       // c0, c1, c2 of the last Gaussian fit
 
+// The basis argument of a raw abscissa: x' = (x - xmin)/len + xequivmin,
+// formed in extended precision and held as a double.
+double MappedArgument(double x);
 double BasisValue(double x, uint16_t j);
 void FillChebyshev(double x, uint16_t n);
 void FillLegendre(double x, uint16_t n);

@@ -1,0 +1,269 @@
+// The basis functions against closed forms, exact arithmetic and the
+// standard library's special functions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "fit/Fit.h"
+#include "plot/Plot.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+void UseMapping(uint8_t species, double xmin, double len, double xequivmin) {
+  ResetAll();
+  FitSetup.Species = species;
+  PlotScale.xmin = xmin;
+  FitSetup.len = len;
+  FitSetup.xequivmin = xequivmin;
+}
+
+// P_n(x) = 2^-n sum_k (-1)^k C(n,k) C(2n-2k,n) x^(n-2k), in long double.
+long double LegendreClosedForm(int n, long double x) {
+  auto binom = [](int a, int b) {
+    long double r = 1;
+    for (int i = 1; i <= b; ++i) r = r * (a - b + i) / i;
+    return r;
+  };
+  long double sum = 0;
+  for (int k = 0; 2 * k <= n; ++k)
+    sum += (k % 2 ? -1 : 1) * binom(n, k) * binom(2 * n - 2 * k, n) * std::pow(x, n - 2 * k);
+  return sum / std::pow(2.0L, n);
+}
+
+TEST(BasisValue, MappedZeroGivesTheFamiliesValuesAtTheOrigin) {
+  // Given xmin = 2, len = 0.5, xequivmin = -1, x = 2.5 maps to x' = 0.
+  struct Case {
+    uint8_t species;
+    double phi0, others;
+  } cases[] = {{Powerseries, 1, 0}, {Sines, 1, 0}, {Cosines, 1, 1}, {Bessels, 1, 0}, {Exponential, 1, 0}};
+  for (const Case& c : cases) {
+    UseMapping(c.species, 2, 0.5, -1);
+    EXPECT_EQ(MappedArgument(2.5), 0.0);
+    EXPECT_EQ(BasisValue(2.5, 0), c.phi0) << "species " << int(c.species);
+    for (uint16_t j = 1; j < kMaxTerms; ++j) EXPECT_EQ(BasisValue(2.5, j), c.others) << "species " << int(c.species) << " j " << j;
+  }
+}
+
+TEST(MappedArgument, MapsXminToXequivminAndOneLenToOneUnit) {
+  UseMapping(Powerseries, 10, 4, 3);
+  EXPECT_EQ(MappedArgument(10), 3.0);
+  EXPECT_EQ(MappedArgument(14), 4.0);
+  EXPECT_EQ(MappedArgument(2), 1.0);
+  // Formed in extended precision: (x - xmin) would lose the small part in double.
+  UseMapping(Powerseries, 1e16, 1, 0);
+  EXPECT_EQ(MappedArgument(1e16 + 2), 2.0);
+}
+
+TEST(BasisValue, PowerSeriesIsExactRepeatedMultiplicationAlsoForNegativeArguments) {
+  // Given x' = -1.5 (x = -1.5 with the identity mapping): (-3/2)^j is exact in binary.
+  for (uint8_t species : {Powerseries, Exponential, Gaussian}) {
+    UseMapping(species, 0, 1, 0);
+    double expected = 1;
+    for (uint16_t j = 0; j < kMaxTerms; ++j) {
+      EXPECT_EQ(BasisValue(-1.5, j), expected) << "j " << j;
+      expected *= -1.5;
+    }
+  }
+}
+
+TEST(BasisValue, TrigonometricFamiliesTakeTheirMultiplesOfTheArgument) {
+  // Given x = 1.3 with xmin = 0.3, len = 0.5, xequivmin = 0: x' = 2.
+  const double xp = 2;
+  struct Case {
+    uint8_t species;
+    uint16_t j;
+    double expected;
+  } cases[] = {
+      {Sines, 0, 1},
+      {Sines, 1, std::sin(xp)},
+      {Sines, 7, std::sin(7 * xp)},
+      {Cosines, 0, 1},
+      {Cosines, 5, std::cos(5 * xp)},
+      {Fourier, 0, 1},
+      {Fourier, 1, std::sin(xp)},
+      {Fourier, 2, std::cos(xp)},
+      {Fourier, 3, std::sin(2 * xp)},
+      {Fourier, 10, std::cos(5 * xp)},
+      {Fourier, 11, std::sin(6 * xp)},
+      {Oddsines, 0, std::sin(xp)},
+      {Oddsines, 1, std::sin(3 * xp)},
+      {Oddsines, 11, std::sin(23 * xp)},
+  };
+  for (const Case& c : cases) {
+    UseMapping(c.species, 0.3, 0.5, 0);
+    EXPECT_NEAR(BasisValue(1.3, c.j), c.expected, 1e-14) << "species " << int(c.species) << " j " << c.j;
+  }
+}
+
+TEST(BasisValue, MultipleOfTheArgumentIsNotRoundedToADouble) {
+  // Given x' = 1e15 + 1: 11 x' = 1.1e16 + 11 has no double (the spacing
+  // there is 2). sin(1.1e16 + 11) = sin(a) cos 1 + cos(a) sin 1 with the
+  // exact double a = 1.1e16 + 10.
+  UseMapping(Sines, 0, 1, 0);
+  const double a = 1.1e16 + 10;
+  ASSERT_EQ(a - 1.1e16, 10.0);
+  const double expected = std::sin(a) * std::cos(1.0) + std::cos(a) * std::sin(1.0);
+  EXPECT_NEAR(BasisValue(1e15 + 1, 11), expected, 1e-12);
+  EXPECT_GT(std::fabs(expected - std::sin(11 * (1e15 + 1))), 0.1) << "the double product would differ";
+}
+
+TEST(BasisValue, RecurrenceFamiliesReturnTheTableEntryOfTheMappedArgument) {
+  // Given x = 5 with xmin = 1, len = 8, xequivmin = 0.1: x' = 0.6.
+  for (uint8_t species : {Tchebychev, Legendre, Bessels}) {
+    for (uint16_t j = 0; j < kMaxTerms; ++j) {
+      UseMapping(species, 1, 8, 0.1);
+      const double value = BasisValue(5, j);
+      const double* table = species == Tchebychev ? ChebT : species == Legendre ? LegP : BesJ;
+      const double expected = species == Tchebychev ? std::cos(j * std::acos(0.6))
+                              : species == Legendre ? std::legendre(j, 0.6)
+                                                    : std::cyl_bessel_j(double(j), 0.6);
+      EXPECT_EQ(value, table[j]);
+      EXPECT_NEAR(value, expected, 1e-13) << "species " << int(species) << " j " << j;
+    }
+  }
+}
+
+TEST(FillChebyshev, AlwaysFillsOrdersUpToTwoAndLeavesHigherOnesAlone) {
+  ResetAll();
+  for (double& v : ChebT) v = 99;
+  FillChebyshev(0.5, 0);
+  EXPECT_EQ(ChebT[0], 1.0);
+  EXPECT_EQ(ChebT[1], 0.5);
+  EXPECT_EQ(ChebT[2], -0.5);
+  for (int i = 3; i < kMaxTerms; ++i) EXPECT_EQ(ChebT[i], 99.0) << i;
+  FillChebyshev(0.5, 4);
+  EXPECT_EQ(ChebT[3], -1.0);  // 4x^3 - 3x
+  EXPECT_EQ(ChebT[4], -0.5);  // 8x^4 - 8x^2 + 1
+  EXPECT_EQ(ChebT[5], 99.0);
+}
+
+TEST(FillLegendre, AlwaysFillsOrdersUpToTwoAndLeavesHigherOnesAlone) {
+  ResetAll();
+  for (double& v : LegP) v = 99;
+  FillLegendre(0.5, 1);
+  EXPECT_EQ(LegP[0], 1.0);
+  EXPECT_EQ(LegP[1], 0.5);
+  EXPECT_EQ(LegP[2], -0.125);
+  for (int i = 3; i < kMaxTerms; ++i) EXPECT_EQ(LegP[i], 99.0) << i;
+  FillLegendre(0.5, 3);
+  EXPECT_EQ(LegP[3], -0.4375);  // (5x^3 - 3x)/2
+  EXPECT_EQ(LegP[4], 99.0);
+}
+
+TEST(FillChebyshev, AgreesWithTheTrigonometricAndHyperbolicClosedForms) {
+  // Inside [-1, 1]: T_n = cos(n acos x), to an absolute 4e-15.
+  for (int s = -1000; s <= 1000; ++s) {
+    const double x = s / 1000.0;
+    FillChebyshev(x, 11);
+    for (int n = 0; n < kMaxTerms; ++n)
+      ASSERT_NEAR(ChebT[n], double(std::cos(n * std::acos(static_cast<long double>(x)))), 4e-15) << "x " << x << " n " << n;
+  }
+  // Outside: T_n = sign^n cosh(n acosh |x|), to a relative 2e-15.
+  for (int s = 1; s <= 300; ++s) {
+    for (double sign : {-1.0, 1.0}) {
+      const double x = sign * (1 + s / 10.0);
+      FillChebyshev(x, 11);
+      for (int n = 0; n < kMaxTerms; ++n) {
+        const long double r = std::cosh(n * std::acosh(std::fabs(static_cast<long double>(x)))) * (sign < 0 && n % 2 ? -1 : 1);
+        ASSERT_NEAR(ChebT[n] / double(r), 1.0, 2e-15) << "x " << x << " n " << n;
+      }
+    }
+  }
+}
+
+TEST(FillLegendre, AgreesWithTheLibraryAndTheExplicitPolynomial) {
+  // Inside [-1, 1]: std::legendre, to an absolute 4e-15.
+  for (int s = -1000; s <= 1000; ++s) {
+    const double x = s / 1000.0;
+    FillLegendre(x, 11);
+    for (int n = 0; n < kMaxTerms; ++n) ASSERT_NEAR(LegP[n], std::legendre(n, x), 4e-15) << "x " << x << " n " << n;
+  }
+  // Outside: the explicit sum, to a relative 4e-15.
+  for (int s = 1; s <= 300; ++s) {
+    for (double sign : {-1.0, 1.0}) {
+      const double x = sign * (1 + s / 10.0);
+      FillLegendre(x, 11);
+      for (int n = 0; n < kMaxTerms; ++n)
+        ASSERT_NEAR(LegP[n] / double(LegendreClosedForm(n, x)), 1.0, 4e-15) << "x " << x << " n " << n;
+    }
+  }
+}
+
+TEST(FillBessel, AgreesWithTheLibraryToTheAccuracyOfItsStartOrder) {
+  // The absolute error grows with the argument as the start order
+  // 9 sqrt(1 + x) comes closer to it; measured limits with a margin.
+  struct Range {
+    double from, to, tolerance;
+  } ranges[] = {
+      {0.0011, 1, 1e-13}, {1, 5, 1e-12},   {5, 10, 4e-12},   {10, 15, 3e-11},
+      {15, 20, 1.5e-10},  {20, 25, 2e-9}, {25, 29.8, 2e-8}, {29.9, 40, 1e-6},
+  };
+  for (const Range& r : ranges) {
+    for (int s = 0; s <= 1000; ++s) {
+      const double x = r.from + (r.to - r.from) * s / 1000;
+      FillBessel(x, 11);
+      for (int n = 0; n < kMaxTerms; ++n)
+        ASSERT_NEAR(BesJ[n], std::cyl_bessel_j(double(n), x), r.tolerance) << "x " << x << " n " << n;
+    }
+  }
+}
+
+TEST(FillBessel, WorkedValuesAtOneAndOneTenth) {
+  ResetAll();
+  FillBessel(1.0, 3);  // start order 12
+  const double expected[] = {0.765198, 0.440051, 0.114903, 0.0195634};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(BesJ[i], expected[i], 5e-7) << i;
+
+  FillBessel(0.1, 11);  // start order 9: orders 10 and 11 are exact zeros
+  EXPECT_GT(BesJ[9], 0.0);
+  EXPECT_EQ(BesJ[10], 0.0);
+  EXPECT_EQ(BesJ[11], 0.0);
+}
+
+TEST(FillBessel, CutOffAtOneThousandthAndBelowGivesJ0Alone) {
+  for (double x : {0.001, 0.0, -0.0, -1.0, -30.0, -kInf, kNaN}) {
+    ResetAll();
+    for (double& v : BesJ) v = 99;
+    FillBessel(x, 11);
+    EXPECT_EQ(BesJ[0], 1.0) << "x " << x;
+    for (int i = 1; i < kMaxTerms; ++i) EXPECT_EQ(BesJ[i], 0.0) << "x " << x << " order " << i;
+  }
+  // Just above the cut-off the recurrence runs: J1 is about x/2.
+  FillBessel(0.0011, 1);
+  EXPECT_NEAR(BesJ[1], 0.00055, 1e-9);
+}
+
+TEST(FillBessel, OrdersAskedForDecideOnlyHowManyValuesAreCopiedOut) {
+  ResetAll();
+  for (int s = 1; s <= 250; ++s) {
+    const double x = s / 10.0;
+    FillBessel(x, 11);
+    double all[kMaxTerms];
+    std::copy(BesJ, BesJ + kMaxTerms, all);
+    for (int i = 6; i < kMaxTerms; ++i) BesJ[i] = 99;
+    FillBessel(x, 5);
+    for (int i = 0; i <= 5; ++i) ASSERT_EQ(BesJ[i], all[i]) << "x " << x << " order " << i;
+    for (int i = 6; i < kMaxTerms; ++i) ASSERT_EQ(BesJ[i], 99.0) << "entries above n keep their values";
+  }
+}
+
+TEST(FillBessel, ArgumentsBeyondTheDialoguesRangeStillGetFiniteValues) {
+  // Start orders of 50 and more (x >= 29.86) run on the same recurrence;
+  // arguments of any size finish without writing past the table.
+  for (double x : {29.87, 60.0, 1e4, 1e9, 1e300, std::numeric_limits<double>::max(), kInf}) {
+    ResetAll();
+    FillBessel(x, 11);
+    for (int n = 0; n < kMaxTerms; ++n) EXPECT_TRUE(std::isfinite(BesJ[n])) << "x " << x << " n " << n;
+  }
+  FillBessel(29.87, 11);
+  EXPECT_NEAR(BesJ[0], std::cyl_bessel_j(0.0, 29.87), 1e-7);
+}
+
+}  // namespace

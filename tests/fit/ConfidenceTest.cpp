@@ -1,0 +1,83 @@
+// The confidence level: the worked table of both methods and their
+// cut-offs, the refused arguments, and a check against the exact upper tail.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fit/Fit.h"
+
+namespace {
+
+TEST(ConfidenceLevel, WorkedTableToFourDecimals) {
+  struct Case {
+    double chisq;
+    int16_t dof;
+    double expected;
+    const char* path;
+  } cases[] = {
+      {130, 10, 0, "ratio above 12"},
+      {0.5, 10, 1, "inverse ratio above 12"},
+      {5, 10, 0.8912, "integration"},
+      {10, 10, 0.4405, "integration"},
+      {20, 10, 0.0293, "integration"},
+      {2, 2, 0.3706, "integration, term at 0 left out"},
+      {1, 1, 0.3680, "integration, unbounded term at 0 left out"},
+      {49.9, 40, 0.1358, "integration"},
+      {50, 40, 0.1332, "normal approximation, X not below 50"},
+      {30, 41, 0.8950, "normal approximation, h above 20"},
+      {100, 100, 0.4859, "normal approximation"},
+      {120, 10, 0, "ratio of exactly 12 goes on; normal approximation, z above 3.5"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(ConfidenceLevel(c.chisq, c.dof), c.expected, 5e-5) << c.chisq << " for " << c.dof << ": " << c.path;
+}
+
+TEST(ConfidenceLevel, CutOffsGiveExactlyZeroAndOne) {
+  EXPECT_EQ(ConfidenceLevel(130, 10), 0.0);
+  EXPECT_EQ(ConfidenceLevel(0.5, 10), 1.0);
+  EXPECT_EQ(ConfidenceLevel(0, 1), 1.0) << "a perfect fit";
+  EXPECT_EQ(ConfidenceLevel(120, 10), 0.0);
+  // z below -3.5 with the ratios inside 12: 2000 degrees of freedom at 1760.
+  EXPECT_EQ(ConfidenceLevel(1760, 2000), 1.0);
+  EXPECT_LT(ConfidenceLevel(1850, 2000), 1.0);
+}
+
+TEST(ConfidenceLevel, FollowsTheExactUpperTailToTheAccuracyOfEachMethod) {
+  // The exact tail Q(n/2, X/2) for even n: e^(-X/2) sum_{i < n/2} (X/2)^i / i!.
+  // Measured limits with a margin: the integration is within 5e-4 from 4
+  // degrees of freedom on; with 2 the term left out at t = 0 (X/600 of the
+  // tail) makes it 1e-2, as is the normal approximation.
+  for (int16_t n = 2; n <= 60; n += 2) {
+    for (double ratio = 0.4; ratio <= 2.5; ratio += 0.1) {
+      const double X = ratio * n;
+      long double term = 1, sum = 0;
+      for (int i = 0; i < n / 2; ++i) {
+        sum += term;
+        term *= (X / 2) / (i + 1);
+      }
+      const double exact = double(sum * std::exp(-X / 2.0L));
+      const bool integrated = X < 50 && n <= 40;
+      const double tolerance = integrated && n >= 4 ? 5e-4 : 1e-2;
+      EXPECT_NEAR(ConfidenceLevel(X, n), exact, tolerance) << X << " for " << n;
+    }
+  }
+}
+
+TEST(ConfidenceLevel, NoDegreesOfFreedomOrAnUnusableChisq) {
+  // Without degrees of freedom only an exact fit is certain; a chi-square
+  // that is negative or not a number gives 0.
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double chisq;
+    int16_t dof;
+    double expected;
+  } cases[] = {
+      {0, 0, 1}, {0.5, 0, 0}, {1e-300, 0, 0}, {0, -3, 1}, {7, -1, 0}, {-1, 10, 0},
+      {-1e-300, 3, 0}, {nan, 10, 0}, {inf, 10, 0}, {-inf, 10, 0}, {nan, 0, 0}, {-0.0, 0, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConfidenceLevel(c.chisq, c.dof), c.expected) << c.chisq << " for " << c.dof;
+}
+
+}  // namespace
