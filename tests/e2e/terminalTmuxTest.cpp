@@ -48,11 +48,11 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// A private tmux server with one detached session of 100 x 30 running an
-// interactive shell in a folder holding the example data files.
+// A private tmux server with one detached session of cols x rows running
+// an interactive shell in a folder holding the example data files.
 class TmuxSession {
  public:
-  TmuxSession() {
+  TmuxSession(int cols, int rows) {
     socket_ = "chifit-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     char tmpl[] = "/tmp/chifit-term-XXXXXX";
     dir_ = mkdtemp(tmpl) ? tmpl : "";
@@ -61,7 +61,8 @@ class TmuxSession {
     }
     // No startup files, a plain prompt, a UTF-8 locale; Esc passed on at once.
     const std::string shell = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='chifit-test$ ' bash --norc --noprofile -i";
-    Tmux("-f /dev/null new-session -d -s main -x 100 -y 30 -c " + Quote(dir_) + " " + Quote(shell));
+    Tmux("-f /dev/null new-session -d -s main -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+         " -c " + Quote(dir_) + " " + Quote(shell));
     Tmux("set-option -g escape-time 0");
     Tmux("set-option -g default-terminal tmux-256color");
   }
@@ -153,7 +154,8 @@ bool PromptIsLast(const std::string& screen) {
 
 TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
-  TmuxSession tmux;
+  // The PC's own screen size
+  TmuxSession tmux(80, 25);
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("chifit-test$", screen)) << screen;
   tmux.StartChifit();
@@ -187,15 +189,14 @@ TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
   ASSERT_TRUE(tmux.WaitForText(" Number of terms:", screen)) << screen;
   tmux.Type("3");
   tmux.Press("Enter");
-  // The fit is drawn in block symbols and accepted; then the end menu
-  const auto plot_or_menu = [](const std::string& s) {
-    return HasBlockSymbols(s) || s.find("Quit program") != std::string::npos;
-  };
-  ASSERT_TRUE(tmux.WaitFor(plot_or_menu, screen)) << screen;
-  if (screen.find("Quit program") == std::string::npos) {
-    std::printf("The plot as block symbols:\n%s\n", screen.c_str());
-    tmux.Type("y");
-  }
+  // The fit is drawn in block symbols, its verdict line legible as text;
+  // it is accepted, and the end menu follows
+  ASSERT_TRUE(tmux.WaitForText("Accept fit?", screen)) << screen;
+  std::printf("The plot as block symbols:\n%s\n", screen.c_str());
+  EXPECT_TRUE(HasBlockSymbols(screen)) << screen;
+  EXPECT_NE(screen.find("Chisq = "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Powerseries, 3 terms"), std::string::npos) << screen;
+  tmux.Type("y");
   ASSERT_TRUE(tmux.WaitForText("Quit program", screen)) << screen;
 
   // Quit, no printed record: the shell's prompt is back and the status is 0
@@ -223,7 +224,7 @@ TEST(TerminalRun, SignalsLeaveTheTerminalModesAsTheyWere) {
       {"Ctrl-C", 0, "C-c", "STATUS=130"},
       {"SIGHUP", SIGHUP, nullptr, "STATUS=129"},
   };
-  TmuxSession tmux;
+  TmuxSession tmux(100, 30);
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("chifit-test$", screen)) << screen;
   for (const WayOut& way : ways) {

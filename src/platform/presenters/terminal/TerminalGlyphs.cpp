@@ -160,49 +160,66 @@ std::vector<Run> Runs(const std::vector<GlyphHit>& hits) {
   return kept;
 }
 
-// How many rows a run of text may move to find free cells.
-constexpr int kMaxShift = 6;
-
 }  // namespace
 
 void OverlayText(const std::vector<GlyphHit>& hits, int frame_w, int frame_h, int cols, int rows,
                  uint8_t background, std::vector<BlockCell>& cells) {
   if (cols <= 0 || rows <= 0 || frame_w <= 0 || frame_h <= 0) return;
-  std::vector<uint8_t> taken(static_cast<size_t>(cols) * rows, 0);
+  struct Placed {
+    Run run;
+    int col = 0, text_end = 0, end = 0;  // cells of the text, and of its pixels
+    int want = 0, row = 0;               // the row under it, the row it gets
+  };
+  std::vector<Placed> placed;
   for (const Run& run : Runs(hits)) {
+    Placed p{run};
     const int len = static_cast<int>(run.text.size());
     // The cell under the middle of the first character's ink.
-    const int col = static_cast<int>((2LL * run.x + 7) * cols / (2LL * frame_w));
-    const int want = static_cast<int>((2LL * run.y + 7) * rows / (2LL * frame_h));
-    // The text takes len cells; the rest of the cells under its pixels
-    // (a terminal of more than 80 columns) are blanked.
-    const int text_end = std::min(cols, col + len);
+    p.col = static_cast<int>((2LL * run.x + 7) * cols / (2LL * frame_w));
+    p.want = static_cast<int>((2LL * run.y + 7) * rows / (2LL * frame_h));
+    p.text_end = std::min(cols, p.col + len);
+    // A terminal of more than 80 columns has more cells under the pixels
+    // than the text needs.
     const int ink_end = run.x + 8 * len - 3;  // the last character's last column of ink
-    const int end = std::max(text_end, std::min(cols, static_cast<int>(1LL * ink_end * cols / frame_w) + 1));
-    int row = -1;
-    for (int step = 0; step <= 2 * kMaxShift; ++step) {
-      const int d = (step + 1) / 2 * (step % 2 ? 1 : -1);  // 0, 1, -1, 2, -2...
-      const int r = want + d;
+    p.end = std::max(p.text_end, std::min(cols, static_cast<int>(1LL * ink_end * cols / frame_w) + 1));
+    placed.push_back(p);
+  }
+  // Runs side by side in columns keep their order from top to bottom, one
+  // row each: first each goes below those above it, then up again from the
+  // bottom where that ran past the last row.
+  auto side_by_side = [](const Placed& a, const Placed& b) { return a.col < b.text_end && b.col < a.text_end; };
+  for (size_t i = 0; i < placed.size(); ++i) {
+    placed[i].row = placed[i].want;
+    for (size_t j = 0; j < i; ++j) {
+      if (side_by_side(placed[i], placed[j])) placed[i].row = std::max(placed[i].row, placed[j].row + 1);
+    }
+  }
+  for (size_t i = placed.size(); i-- > 0;) {
+    placed[i].row = std::min(placed[i].row, rows - 1);
+    for (size_t k = i + 1; k < placed.size(); ++k) {
+      if (side_by_side(placed[i], placed[k])) placed[i].row = std::min(placed[i].row, placed[k].row - 1);
+    }
+  }
+  // The blocks under the characters' pixels are blanked, at the text's own
+  // row too when it had to move, and then the texts are written.
+  for (const Placed& p : placed) {
+    for (int r : {p.want, p.row}) {
       if (r < 0 || r >= rows) continue;
-      bool free = true;
-      for (int c = col; c < text_end && free; ++c) free = !taken[static_cast<size_t>(r) * cols + c];
-      if (free) {
-        row = r;
-        break;
+      for (int c = p.col; c < p.end; ++c) {
+        BlockCell& cell = cells[static_cast<size_t>(r) * cols + c];
+        cell = BlockCell{U' ', cell.bg, cell.bg};
       }
     }
-    if (row < 0) continue;
-    for (int c = col; c < end; ++c) {
-      const size_t i = static_cast<size_t>(row) * cols + c;
-      BlockCell& cell = cells[i];
+  }
+  for (const Placed& p : placed) {
+    if (p.row < 0) continue;  // no room above the runs below it
+    for (int c = p.col; c < p.text_end; ++c) {
+      BlockCell& cell = cells[static_cast<size_t>(p.row) * cols + c];
       // The text stands on what the cell mostly shows (a bar, the plot's
       // background), unless that is the text's own colour.
-      uint8_t bg = cell.bg;
-      if (bg == run.color) bg = cell.fg != run.color ? cell.fg : background;
-      if (c >= text_end && taken[i]) continue;
-      const uint8_t ch = c < text_end ? run.text[static_cast<size_t>(c - col)] : 0;
-      cell = BlockCell{ch ? static_cast<char32_t>(ch) : U' ', run.color, bg};
-      taken[i] = 1;
+      const uint8_t bg = cell.bg != p.run.color ? cell.bg : background;
+      const uint8_t ch = p.run.text[static_cast<size_t>(c - p.col)];
+      cell = BlockCell{ch ? static_cast<char32_t>(ch) : U' ', p.run.color, bg};
     }
   }
 }

@@ -9,8 +9,9 @@
 // printable glyph of our font, a character of that colour stands there.
 // Such characters in a row form a run (one blank between words allowed),
 // and each run is written as terminal text over the block symbols, in the
-// cell row nearest to it, or the nearest free one (up to six rows away)
-// when rows of text lie closer together than terminal rows. A lone glyph that is no letter or
+// cell row under it; where lines of text lie closer together than terminal
+// rows, runs that share columns take one row each in their order from top
+// to bottom, as near their own rows as the screen allows. A lone glyph that is no letter or
 // digit is left to the blocks: short strokes of the plot can look like
 // '|' or '-'. Upright text only; text turned a quarter is left to the blocks.
 
