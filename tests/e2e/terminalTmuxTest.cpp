@@ -49,7 +49,8 @@ std::string Quote(const std::string& s) {
 }
 
 // A private tmux server with one detached session of cols x rows running
-// an interactive shell in a folder holding the example data files.
+// an interactive shell in a folder holding the example data files. The
+// pane's terminal type is tmux's default ("screen", eight colours).
 class TmuxSession {
  public:
   TmuxSession(int cols, int rows) {
@@ -64,7 +65,6 @@ class TmuxSession {
     Tmux("-f /dev/null new-session -d -s main -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
          " -c " + Quote(dir_) + " " + Quote(shell));
     Tmux("set-option -g escape-time 0");
-    Tmux("set-option -g default-terminal tmux-256color");
   }
   ~TmuxSession() {
     Tmux("kill-server");

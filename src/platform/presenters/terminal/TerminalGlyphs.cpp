@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <unordered_map>
 
@@ -141,9 +142,16 @@ std::vector<Run> Runs(const std::vector<GlyphHit>& hits) {
   }
   // Parts of a character can look like another one ('p' in the top of a
   // 'P', '_' in the foot of a 'w'): of runs whose boxes overlap in one
-  // colour, the longer stands.
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const Run& a, const Run& b) { return a.text.size() > b.text.size(); });
+  // colour, the one that covers more lit pixels stands.
+  auto ink = [](const Run& r) {
+    int n = 0;
+    for (uint8_t ch : r.text) {
+      const uint8_t* rows = Font8x8Glyph(ch);
+      for (int i = 0; ch != 0 && i < 8; ++i) n += std::popcount(rows[i]);
+    }
+    return n;
+  };
+  std::stable_sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return ink(a) > ink(b); });
   std::vector<Run> kept;
   for (const Run& r : runs) {
     const int r_end = r.x + 8 * static_cast<int>(r.text.size());

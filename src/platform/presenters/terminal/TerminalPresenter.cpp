@@ -357,8 +357,16 @@ bool TerminalPresenter::Open(std::string& why) {
   FILE* out = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
   SCREEN* screen = (in && out) ? newterm(term, out, in) : nullptr;
   if (screen == nullptr) {
-    if (in) fclose(in); else if (in_copy >= 0) close(in_copy);
-    if (out) fclose(out); else if (out_copy >= 0) close(out_copy);
+    if (in) {
+      fclose(in);
+    } else if (in_copy >= 0) {
+      close(in_copy);
+    }
+    if (out) {
+      fclose(out);
+    } else if (out_copy >= 0) {
+      close(out_copy);
+    }
     tcsetattr(setup_.in_fd, TCSANOW, &saved_tty_);
     why = std::string("the terminal type \"") + term + "\" is not known";
     return false;
@@ -389,8 +397,11 @@ bool TerminalPresenter::Open(std::string& why) {
     color_pairs_ = COLOR_PAIRS;
   }
 
-  // What a signal handler writes to give the terminal back.
-  std::string restore;
+  // What a signal handler writes to give the terminal back. A signal can
+  // come in the middle of a sequence: CAN cancels an escape sequence, and
+  // the string terminator ends an image that was being sent.
+  std::string restore = "\x18";
+  if (graphics_ != TerminalGraphics::Symbols) restore += "\033\\";
   if (graphics_ == TerminalGraphics::Kitty) restore += KittyDelete(kKittyImageId);
   for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
     const char* s = tigetstr(const_cast<char*>(cap));
