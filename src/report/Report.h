@@ -1,6 +1,15 @@
 #pragma once
 // Reports: the results screen with the comparison table, and the printed record.
 
+#include <string>
+
 void ShowResults();
 void ShowComparison();
 void PrintRecord();
+
+// The number of rows of the comparison table: npts div 3, plus 1 for a rest.
+int ComparisonRows();
+// The text of row r (1-based) of the comparison table, read down the columns:
+// points r, rows + r and 2 * rows + r, each as x, y and ycalc, with "*" marks
+// for fudged points; no line end. Shared by the results screen and the record.
+std::string ComparisonRow(int r, int rows);

@@ -1,4 +1,152 @@
+// The results screen: the coefficients with their errors and percent errors,
+// the comparison of data and fit read down three columns and paged in a text
+// window, then the chi-square line with the confidence level on row 22.
+// The errors, percent errors, confidence level and, for the log-linear
+// families, the values in y units written here are what the printed record
+// repeats.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "data/Data.h"
+#include "fit/Fit.h"
+#include "platform/Console.h"
+#include "platform/Format.h"
+#include "plot/Plot.h"
 #include "report/Report.h"
-// STUB: the results screen.
-void ShowResults() {}
-void ShowComparison() {}
+
+namespace {
+
+constexpr int kChisqRow = 22;       // the chi-square line, below the table window
+constexpr int kConfColumn = 42;     // where "     Confidence level = " begins
+constexpr size_t kPromptInputMax = 40;  // keeps what is typed at the prompt on its line
+
+// One group of the table: x, the measured y and the calculated y.
+std::string Group(int p) {
+  return FormatFixed(DataSet.x[p], 6, PlotScale.xdecimals) +
+         FormatFixed(DataSet.y[p], 8, PlotScale.ydecimals) +
+         FormatFixed(DataSet.ycalc[p], 8, PlotScale.ydecimals);
+}
+
+// The log-linear fits were solved on ln y: the table and the chi-square are
+// shown in y units, and the table decimals follow the y limits in y units.
+void BackToYUnits() {
+  long double sum = 0;
+  for (int p = 1; p <= DataSet.npts; ++p) {
+    DataSet.ycalc[p] = static_cast<double>(std::exp(static_cast<long double>(DataSet.ycalc[p])));
+    const long double d = static_cast<long double>(DataSet.y[p]) - DataSet.ycalc[p];
+    sum += d * d / DataSet.variance[p];
+  }
+  FitResult.Chisq = static_cast<double>(sum);
+  ComputeDecimals();
+}
+
+}  // namespace
+
+int ComparisonRows() {
+  const int n = DataSet.npts;
+  return n / 3 + (n % 3 > 0 ? 1 : 0);
+}
+
+std::string ComparisonRow(int r, int rows) {
+  const int n = DataSet.npts;
+  std::string row;
+  const int points[3] = {r, rows + r, 2 * rows + r};
+  for (int g = 0; g < 3; ++g) {
+    const int p = points[g];
+    if (p > n) break;  // only the third group can be missing when npts >= 3
+    row += Group(p);
+    if (g < 2)
+      row += DataSet.fudged[p] ? "*   " : "    ";
+    else if (DataSet.fudged[p])
+      row += "*";
+  }
+  return row;
+}
+
+void ShowComparison() {
+  const int nterms = FitSetup.nterms;
+  if (FitSetup.logfit) BackToYUnits();
+
+  ConWriteLn();
+  ConWriteLn("   " + DataFileName + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged) ");
+  ConWriteLn("  x      ydata   ycalc      x      ydata   ycalc      x      ydata   ycalc    ");
+
+  const int rows = ComparisonRows();
+  const int page = 16 - nterms;  // rows per page; the prompt takes the window's last line
+  ConWindow(1, nterms + 6, 80, kChisqRow);
+  ConGoto(1, 1);
+  for (int r = 1; r <= rows; ++r) {
+    ConWriteLn(ComparisonRow(r, rows));
+    if (page > 0 && r % page == 0) {
+      ConWrite(". . . . hit <CR> for more . . . . ");
+      ConReadLine(kPromptInputMax);  // what is typed before Enter is ignored
+      ConGoto(1, ConWhereY() - 1);   // the next row overwrites the prompt
+    }
+  }
+  ConWindow(1, 1, 80, 25);
+}
+
+void ShowResults() {
+  ConClear();
+  ConColor(7);
+
+  const int maxterm = FitSetup.maxterm;
+  // A negative diagonal element (a badly conditioned matrix) has no square
+  // root: its error is NaN, and the screen shows "NaN" in its fields.
+  for (int i = 0; i <= maxterm; ++i) {
+    const long double v = FitResult.InverseMatrix[i][i];
+    FitResult.da[i] = v >= 0 ? static_cast<double>(std::sqrt(v))
+                             : std::numeric_limits<double>::quiet_NaN();
+  }
+  if (FitSetup.Species == Gaussian) GaussianParameters();
+  if (FitSetup.Species == Exponential) ExponentialParameters();
+
+  ConWrite("a[i] for " + FitSetup.FormulaText);
+  if (FitSetup.Species == Gaussian) {
+    ConWrite(" center (a1) = ");
+    ConWriteFixed(FitResult.a[1], 7, 3);
+  } else {
+    ConWrite(" len =");
+    ConWriteFixed(FitSetup.len, 7, 4);
+  }
+  ConWriteLn();
+  ConWriteLn();
+
+  for (int i = 0; i <= maxterm; ++i) {
+    // The 0.0001 * da term keeps the percent error finite for a coefficient
+    // of exactly 0; a coefficient and error both 0 give 0/0, shown as "NaN".
+    const long double a = FitResult.a[i], da = FitResult.da[i];
+    FitResult.relerr[i] = static_cast<double>(100.0L * da / std::fabs(a + 0.0001L * da));
+    ConWrite("          a");
+    ConWriteInt(i);
+    ConWrite(" = ");
+    ConWriteSci(FitResult.a[i], 13);
+    ConWrite("   +/- ");
+    ConWriteSci(FitResult.da[i], 10);
+    ConWrite("  (");
+    ConWriteFixed(FitResult.relerr[i], 5, 1);
+    ConWriteLn(" % )");
+  }
+
+  ShowComparison();
+
+  ConGoto(1, kChisqRow);
+  ConWrite("Chisq = ");
+  ConWriteFixed(FitResult.Chisq, 7, 3);
+  ConWrite(" for ");
+  ConWriteInt(FitResult.dof);
+  ConWrite(" degrees of freedom. ");
+  ConWrite("Calculating CL, wait . . .");
+
+  FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
+
+  // Always row 22, even when a very long chi-square has wrapped the line;
+  // the line below is cleared of any such rest before the end menu.
+  ConGoto(kConfColumn, kChisqRow);
+  ConWrite("     Confidence level = ");
+  ConWriteFixed(FitResult.conflevel, 6, 4);
+  ConWriteLn();
+  ConClearEol();
+}
