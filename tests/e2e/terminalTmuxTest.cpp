@@ -197,6 +197,17 @@ TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
   EXPECT_NE(screen.find("Chisq = "), std::string::npos) << screen;
   EXPECT_NE(screen.find("Powerseries, 3 terms"), std::string::npos) << screen;
   tmux.Type("y");
+  // The results, a page at a time, then the end menu
+  const auto page_or_menu = [](const std::string& s) {
+    return s.find("Quit program") != std::string::npos || s.find("hit <CR> for more") != std::string::npos;
+  };
+  for (int page = 0; page < 20; ++page) {
+    ASSERT_TRUE(tmux.WaitFor(page_or_menu, screen)) << screen;
+    if (screen.find("Quit program") != std::string::npos) break;
+    const std::string before = screen;
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s != before; }, screen)) << screen;
+  }
   ASSERT_TRUE(tmux.WaitForText("Quit program", screen)) << screen;
 
   // Quit, no printed record: the shell's prompt is back and the status is 0
