@@ -1,4 +1,180 @@
+// The point editor: the user picks a point on the plot by its number,
+// confirms it while it blinks, and types its new x, y and err, as often as
+// wanted. After a fit ("Fudge data" in the end menu) every confirmed point
+// is marked fudged: it is drawn light green and starred in the comparison
+// table of later fits.
+//
+// The editor writes on two text lines below the plot box, line A at
+// plotheight + 26 and line B at plotheight + 38, in the 8 x 8 font,
+// left-justified, so text follows text. During a log-linear fit y holds
+// ln y and err the relative error: the y line shows and takes the linear
+// y, the err line shows and takes the relative error.
+//
+// Values that would break the fit are refused with a beep and typed again:
+// a y of 0 or below during a log-linear fit (it has no logarithm) and an
+// err whose square is 0 (the weights divide by it).
+
+#include <cmath>
+#include <cstdint>
+
 #include "data/Data.h"
-// STUB: the point editor.
-void EditPoints() {}
-void FudgeData() {}
+#include "fit/Fit.h"
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "plot/Plot.h"
+#include "session/Session.h"
+
+namespace {
+
+constexpr int kColorBlue = 1, kColorLightGreen = 10, kColorLightRed = 12;
+constexpr int kColorLightMagenta = 13, kColorWhite = 15;
+constexpr int kLineLeft_px = 150;
+constexpr int kConfirmLeft_px = 300;
+constexpr int kMoreLeft_px = 450;
+constexpr int16_t kLineWidth_px = 300;
+constexpr int16_t kMoreLineWidth_px = 380;
+constexpr int kCharWidth_px = 8;
+constexpr int kBlinkHalf_ms = 150;
+constexpr int kNoSuchPoint_ms = 400;
+
+int LineA() { return PlotScale.plotheight + 26; }
+int LineB() { return PlotScale.plotheight + 38; }
+
+double Square(double v) { return static_cast<double>(static_cast<long double>(v) * v); }
+
+// "Point to fix: " until the answer names a point. An empty answer keeps
+// the point chosen last in this call; before any, it names no point.
+void ChoosePoint(bool& chosen) {
+  for (;;) {
+    GfxMoveTo(kLineLeft_px, LineA());
+    BlankField(kLineWidth_px);
+    GfxText("Point to fix: ");
+    int32_t answer = chosen ? k : 0;
+    ReadGfxInteger(answer);
+    if (answer >= 1 && answer <= DataSet.npts) {
+      k = static_cast<uint16_t>(answer);
+      chosen = true;
+      return;
+    }
+    const int x0 = GfxWhereX();
+    const int y0 = GfxWhereY();
+    GfxText(" No such point");
+    Beep();
+    Pause(kNoSuchPoint_ms);
+    // After a long answer the message reaches past the strip blanked above.
+    GfxMoveTo(x0, y0);
+    BlankField(static_cast<int16_t>(kCharWidth_px * 14));
+  }
+}
+
+// "This it? " with the point blinking white until a key; true for Y.
+bool ConfirmPoint() {
+  DrawPoint(k, kColorWhite);
+  GfxColor(kColorWhite);
+  GfxMoveTo(kConfirmLeft_px, LineA());
+  GfxText("This it? ");
+  do {
+    DrawPoint(k, kColorBlue);
+    Pause(kBlinkHalf_ms);
+    DrawPoint(k, kColorWhite);
+    Pause(kBlinkHalf_ms);
+  } while (!ConKeyPressed());
+  return AskYesNo();
+}
+
+// One value line on line B: the label, the value now, and the field for the
+// new value, typed again with a beep while accept refuses it.
+template <typename Accept>
+double AskValue(const char* label, double now, const char* set_to, Accept accept) {
+  GfxMoveTo(kLineLeft_px, LineB());
+  BlankField(kLineWidth_px);
+  GfxText(label);
+  DrawNumberLabel(now);
+  GfxText(set_to);
+  const int x0 = GfxWhereX();
+  const int y0 = GfxWhereY();
+  for (;;) {
+    double v = now;
+    ReadGfxReal(v);
+    if (accept(v)) return v;
+    const int typed_px = GfxWhereX() - x0;
+    GfxMoveTo(x0, y0);
+    if (typed_px > 0) BlankField(static_cast<int16_t>(typed_px));
+    Beep();
+  }
+}
+
+// The three value lines and the store of point k.
+void CorrectPoint() {
+  DataSetRecord& d = DataSet;
+  const bool logfit = FitSetup.logfit;
+  GfxColor(kColorWhite);
+  const double shown_y =
+      logfit ? static_cast<double>(std::exp(static_cast<long double>(d.y[k]))) : d.y[k];
+
+  const double new_x = AskValue("x[k] now =", d.x[k], "  set to: ", [](double) { return true; });
+  const double new_y = AskValue("y[k] now =", shown_y, "  set to: ",
+                                [logfit](double v) { return !logfit || v > 0; });
+  const double new_err = AskValue("err[k] now =", d.err[k], " set to: ",
+                                  [](double v) { return Square(v) != 0; });
+
+  DrawPoint(k, kColorBlue);  // erased at its old place
+  d.x[k] = new_x;
+  if (!logfit) {
+    d.y[k] = new_y;
+    d.ysave[k] = new_y;
+  } else if (new_y != shown_y) {
+    // ysave keeps the linear y, which comes back when the log form ends;
+    // a y left as it was keeps its exact stored value.
+    d.ysave[k] = new_y;
+    d.y[k] = static_cast<double>(std::log(static_cast<long double>(new_y)));
+  }
+  d.err[k] = new_err;
+  d.variance[k] = Square(new_err);
+  DrawPoint(k, kColorLightGreen);
+}
+
+}  // namespace
+
+void EditPoints() {
+  bool chosen = false;
+  GfxColor(kColorLightRed);
+  for (;;) {
+    ChoosePoint(chosen);
+    if (!ConfirmPoint()) {
+      DrawPoint(k, kColorLightRed);
+      GfxColor(kColorLightRed);
+      continue;
+    }
+    DrawPoint(k, kColorWhite);
+    if (fitshown) DataSet.fudged[k] = true;
+    CorrectPoint();
+
+    GfxColor(kColorLightMagenta);
+    GfxMoveTo(kMoreLeft_px, LineB());
+    GfxText("More?");
+    BlinkCursor();
+    if (!AskYesNo()) break;
+    GfxMoveTo(kLineLeft_px, LineB());
+    BlankField(kMoreLineWidth_px);
+  }
+  GfxTextMode();
+}
+
+void FudgeData() {
+  FitResultRecord& r = FitResult;
+  // Back to the coefficients of ln y that drew the fit shown last.
+  if (FitSetup.Species == Exponential) {
+    r.a[0] = static_cast<double>(std::log(static_cast<long double>(r.a[0])));
+    r.a[1] = static_cast<double>(1.0L / r.a[1]);
+    ToLogForm();
+  } else if (FitSetup.Species == Gaussian) {
+    for (int i = 0; i < 3; ++i) r.a[i] = GaussSave[i];
+    ToLogForm();
+  }
+  DrawPlotFrame();
+  DrawAllPoints();
+  DrawFittedCurve();
+  EditPoints();
+  if (FitSetup.logfit) FromLogForm();
+}
