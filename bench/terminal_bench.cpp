@@ -1,0 +1,194 @@
+// Cost of the terminal display. A typed character must redraw in well
+// under a millisecond, writing only the cells that changed; a whole
+// 640 x 480 graphics frame must encode in under 20 ms as sixel and under
+// 10 ms as block symbols, so that the blinking cursor (every 150 ms) never
+// lags; a blink itself sends one cell.
+
+#include <benchmark/benchmark.h>
+
+#ifdef CHIFIT_HAVE_TERMINAL
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/presenters/terminal/TerminalBlocks.h"
+#include "platform/presenters/terminal/TerminalGlyphs.h"
+#include "platform/presenters/terminal/TerminalImages.h"
+#include "platform/presenters/terminal/TerminalPresenter.h"
+
+namespace {
+
+// A pseudo-terminal of 100 x 30 whose output a thread reads and counts.
+class Pty {
+ public:
+  Pty() {
+    struct winsize ws {};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    openpty(&master_, &slave_, nullptr, nullptr, &ws);
+    reader_ = std::thread([this] {
+      char buf[65536];
+      while (!stop_) {
+        struct pollfd p {master_, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) bytes_ += n;
+      }
+    });
+  }
+  ~Pty() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  long bytes() const { return bytes_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> bytes_{0};
+};
+
+// A fit on the graphics screen: frame, ticks, error bars, curve, labels.
+void DrawPlot() {
+  GfxReset(480);
+  GfxGraphMode();
+  GfxColor(15);
+  GfxRect(100, 10, 600, 439);
+  for (int x = 100; x <= 600; x += 50) GfxLine(x, 439, x, 445);
+  GfxColor(12);
+  for (int k = 0; k < 40; ++k) {
+    const int x = 110 + 12 * k;
+    const int y = static_cast<int>(std::nearbyint(225 - 150 * std::sin(k / 6.0)));
+    GfxLine(x, y - 12, x, y + 12);
+    for (int dy = -1; dy <= 1; ++dy) {
+      GfxPixel(x - 1, y + dy, 12);
+      GfxPixel(x + 1, y + dy, 12);
+    }
+  }
+  GfxColor(10);
+  for (int i = 1; i <= 125; ++i) {
+    const auto row = [](int j) { return static_cast<int>(std::nearbyint(225 - 150 * std::sin(j / 20.8))); };
+    GfxLine(100 + 4 * (i - 1), row(i - 1), 100 + 4 * i, row(i));
+  }
+  GfxTextAt(250, 455, "Powerseries, 4 terms");
+  GfxTextAt(120, 468, "Chisq = 38.21 for 36 degrees of freedom.   Accept fit? ");
+}
+
+void BM_TextRedrawAfterOneTypedCharacter(benchmark::State& state) {
+  setenv("TERM", "xterm-256color", 1);
+  Pty pty;
+  TerminalSetup setup;
+  setup.in_fd = setup.out_fd = pty.slave();
+  setup.graphics = TerminalGraphics::Symbols;
+  TerminalPresenter p(setup);
+  std::string why;
+  if (!p.Open(why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  ConReset();
+  for (int row = 1; row <= 20; ++row) ConWriteLn("        Powerseries   y = a0 + a1*x/len + a2*(x/len)^2 + . . .");
+  ConWrite("Enter number of data file to use: ");
+  p.Poll();
+  const long before = pty.bytes();
+  int typed = 0;
+  for (auto _ : state) {
+    // One character typed and echoed; Backspace now and then keeps the line short.
+    if (++typed % 20 == 0) {
+      for (int i = 0; i < 19; ++i) ConWrite("\b \b");
+    } else {
+      ConWriteChar(static_cast<char>('0' + typed % 10));
+    }
+    p.Poll();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  state.counters["bytes_per_redraw"] =
+      benchmark::Counter(static_cast<double>(pty.bytes() - before) / static_cast<double>(state.iterations()));
+  p.Close();
+}
+BENCHMARK(BM_TextRedrawAfterOneTypedCharacter)->Unit(benchmark::kMicrosecond);
+
+void BM_SixelWholeFrame(benchmark::State& state) {
+  DrawPlot();
+  ShownFrame frame;
+  CaptureShownFrame(frame);
+  // 100 x 30 cells of 10 x 20 pixels: the screen at its own size
+  const ImageLayout layout = LayoutImage(100, 30, 10, 20, frame.width, frame.height);
+  SixelEncoder encoder;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = encoder.Encode(frame, layout, CellRect{0, 0, layout.cols, layout.rows}, 0);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SixelWholeFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SixelBlinkingCursor(benchmark::State& state) {
+  DrawPlot();
+  ShownFrame before, after;
+  CaptureShownFrame(before);
+  GfxColor(10);
+  GfxLine(560, 475, 567, 475);  // the cursor's underscore
+  CaptureShownFrame(after);
+  const ImageLayout layout = LayoutImage(100, 30, 10, 20, after.width, after.height);
+  SixelEncoder encoder;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const CellRect& r : ChangedRects(before, after, layout.xs, layout.ys, layout.cols, layout.rows)) {
+      bytes += encoder.Encode(after, layout, r, 0).size();
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SixelBlinkingCursor)->Unit(benchmark::kMicrosecond);
+
+void BM_BlockSymbolsWholeFrame(benchmark::State& state) {
+  DrawPlot();
+  ShownFrame frame;
+  CaptureShownFrame(frame);
+  const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  std::vector<BlockCell> cells;
+  for (auto _ : state) {
+    // The blocks and the text found on the screen, as the presenter draws them
+    RenderBlocks(frame.pixels.data(), frame.width, frame.height, cols, rows, 0, true, cells);
+    OverlayText(FindGlyphs(frame), frame.width, frame.height, cols, rows, 0, cells);
+    benchmark::DoNotOptimize(cells.data());
+  }
+}
+BENCHMARK(BM_BlockSymbolsWholeFrame)->Args({80, 25})->Args({200, 60})->Unit(benchmark::kMillisecond);
+
+void BM_KittyWholeFrame(benchmark::State& state) {
+  DrawPlot();
+  ShownFrame frame;
+  CaptureShownFrame(frame);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = KittyImage(frame, 1, 64, 24);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_KittyWholeFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+#endif  // CHIFIT_HAVE_TERMINAL
+
+BENCHMARK_MAIN();

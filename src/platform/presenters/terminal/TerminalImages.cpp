@@ -1,0 +1,310 @@
+#include "platform/presenters/terminal/TerminalImages.h"
+
+#include <chafa.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Graphics.h"
+
+void CaptureShownFrame(ShownFrame& frame) {
+  frame.width = kGfxWidth;
+  frame.height = std::clamp(gGfx.height, 1, kGfxMaxHeight);
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  uint8_t shown[16];
+  for (int k = 0; k < 16; ++k) shown[k] = GfxShownColor(static_cast<uint8_t>(k));
+  for (int y = 0; y < frame.height; ++y) {
+    uint8_t* out = &frame.pixels[static_cast<size_t>(y) * frame.width];
+    for (int x = 0; x < frame.width; ++x) out[x] = shown[gGfx.pixels[y][x] & 15];
+  }
+}
+
+namespace {
+
+constexpr int kSixelBand = 6;
+
+bool Overlap(const CellRect& a, const CellRect& b) {
+  return a.col < b.col + b.cols && b.col < a.col + a.cols && a.row < b.row + b.rows &&
+         b.row < a.row + a.rows;
+}
+
+CellRect Union(const CellRect& a, const CellRect& b) {
+  const int c0 = std::min(a.col, b.col), r0 = std::min(a.row, b.row);
+  const int c1 = std::max(a.col + a.cols, b.col + b.cols);
+  const int r1 = std::max(a.row + a.rows, b.row + b.rows);
+  return CellRect{c0, r0, c1 - c0, r1 - r0};
+}
+
+}  // namespace
+
+std::vector<CellRect> ChangedRects(const ShownFrame& before, const ShownFrame& after,
+                                   const AxisMap& xs, const AxisMap& ys, int grid_cols,
+                                   int grid_rows) {
+  std::vector<CellRect> rects;
+  if (before.width != after.width || before.height != after.height || grid_cols <= 0 ||
+      grid_rows <= 0) {
+    return rects;
+  }
+  const int w = after.width;
+  std::vector<uint8_t> dirty(static_cast<size_t>(grid_cols) * grid_rows, 0);
+  bool any = false;
+  for (int y = 0; y < after.height; ++y) {
+    const uint8_t* a = &before.pixels[static_cast<size_t>(y) * w];
+    const uint8_t* b = &after.pixels[static_cast<size_t>(y) * w];
+    if (std::memcmp(a, b, w) == 0) continue;
+    for (int x = 0; x < w; ++x) {
+      if (a[x] == b[x]) continue;
+      any = true;
+      for (int r = ys.first[y]; r <= ys.last[y]; ++r) {
+        for (int c = xs.first[x]; c <= xs.last[x]; ++c) dirty[static_cast<size_t>(r) * grid_cols + c] = 1;
+      }
+    }
+  }
+  if (!any) return rects;
+
+  // Changed cells at most one clean cell apart go into one rectangle.
+  std::vector<int> stack;
+  for (int start = 0; start < grid_cols * grid_rows; ++start) {
+    if (dirty[start] != 1) continue;
+    CellRect box{start % grid_cols, start / grid_cols, 1, 1};
+    dirty[start] = 2;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int c = at % grid_cols, r = at / grid_cols;
+      box = Union(box, CellRect{c, r, 1, 1});
+      for (int dr = -2; dr <= 2; ++dr) {
+        for (int dc = -2; dc <= 2; ++dc) {
+          const int nc = c + dc, nr = r + dr;
+          if (nc < 0 || nr < 0 || nc >= grid_cols || nr >= grid_rows) continue;
+          const int n = nr * grid_cols + nc;
+          if (dirty[n] == 1) {
+            dirty[n] = 2;
+            stack.push_back(n);
+          }
+        }
+      }
+    }
+    rects.push_back(box);
+  }
+  // Rectangles that overlap are drawn as one.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        if (Overlap(rects[i], rects[j])) {
+          rects[i] = Union(rects[i], rects[j]);
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+    }
+  }
+  return rects;
+}
+
+namespace {
+
+// Image pixel -> screen pixel for one axis, and screen pixel -> image cells.
+void MapAxis(int src, int shown, int cells, int cell, std::vector<int>& src_of, AxisMap& map) {
+  // Past the last cell: the rows a sixel band of six may add.
+  src_of.assign(static_cast<size_t>(cells) * cell + kSixelBand, -1);
+  for (int v = 0; v < shown; ++v) {
+    src_of[v] = std::min(src - 1, static_cast<int>(static_cast<long long>(v) * src / shown));
+  }
+  map.first.assign(src, -1);
+  map.last.assign(src, -1);
+  for (int v = 0; v < shown; ++v) {
+    const int s = src_of[v], c = v / cell;
+    if (map.first[s] < 0) map.first[s] = c;
+    map.last[s] = c;
+  }
+  // A screen pixel that a shrunk image does not show still changes the
+  // cell where it would fall.
+  for (int s = 0; s < src; ++s) {
+    if (map.first[s] < 0) {
+      const int c = std::min(cells - 1, static_cast<int>(static_cast<long long>(s) * shown / src) / cell);
+      map.first[s] = map.last[s] = c;
+    }
+  }
+}
+
+}  // namespace
+
+ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h) {
+  ImageLayout l;
+  l.cell_w = std::max(cell_w, 1);
+  l.cell_h = std::max(cell_h, 1);
+  l.src_w = std::max(src_w, 1);
+  l.src_h = std::max(src_h, 1);
+  const long long room_w = static_cast<long long>(std::max(term_cols, 1)) * l.cell_w;
+  const long long room_h = static_cast<long long>(std::max(term_rows - 2, 1)) * l.cell_h;
+  if (room_w >= l.src_w && room_h >= l.src_h) {
+    const long long scale = std::min(room_w / l.src_w, room_h / l.src_h);
+    l.shown_w = static_cast<int>(l.src_w * scale);
+    l.shown_h = static_cast<int>(l.src_h * scale);
+  } else if (room_w * l.src_h <= room_h * l.src_w) {
+    l.shown_w = static_cast<int>(room_w);
+    l.shown_h = std::max(1, static_cast<int>(l.src_h * room_w / l.src_w));
+  } else {
+    l.shown_h = static_cast<int>(room_h);
+    l.shown_w = std::max(1, static_cast<int>(l.src_w * room_h / l.src_h));
+  }
+  l.cols = (l.shown_w + l.cell_w - 1) / l.cell_w;
+  l.rows = (l.shown_h + l.cell_h - 1) / l.cell_h;
+  MapAxis(l.src_w, l.shown_w, l.cols, l.cell_w, l.src_x, l.xs);
+  MapAxis(l.src_h, l.shown_h, l.rows, l.cell_h, l.src_y, l.ys);
+  return l;
+}
+
+struct SixelEncoder::Impl {
+  ChafaTermInfo* term = nullptr;
+  std::vector<uint8_t> rgba;
+};
+
+SixelEncoder::SixelEncoder() : impl_(new Impl) {
+  // One thread: handing a frame to a pool costs more than it saves, most
+  // of all for the small images of a blinking cursor.
+  chafa_set_n_threads(1);
+  impl_->term = chafa_term_info_new();
+  // DCS with transparent unset pixels, and the string terminator.
+  chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_BEGIN_SIXELS, "\033P%1;%2;%3q", nullptr);
+  chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_END_SIXELS, "\033\\", nullptr);
+}
+
+SixelEncoder::~SixelEncoder() {
+  chafa_term_info_unref(impl_->term);
+  delete impl_;
+}
+
+std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout,
+                                 const CellRect& rect, uint8_t background) {
+  // Sixel images are whole bands of six pixel rows: the last band takes
+  // the image rows below the rectangle, drawn as they are.
+  const int w = rect.cols * layout.cell_w;
+  const int h = (rect.rows * layout.cell_h + kSixelBand - 1) / kSixelBand * kSixelBand;
+  if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
+  auto& rgba = impl_->rgba;
+  rgba.resize(static_cast<size_t>(w) * h * 4);
+  const uint32_t pad = kPaletteRgb[background & 15];
+  for (int y = 0; y < h; ++y) {
+    const int sy = layout.src_y[static_cast<size_t>(rect.row) * layout.cell_h + y];
+    uint8_t* out = &rgba[static_cast<size_t>(y) * w * 4];
+    const int* sxs = &layout.src_x[static_cast<size_t>(rect.col) * layout.cell_w];
+    for (int x = 0; x < w; ++x) {
+      const int sx = sxs[x];
+      const uint32_t rgb = (sx < 0 || sy < 0)
+                               ? pad
+                               : kPaletteRgb[frame.pixels[static_cast<size_t>(sy) * frame.width + sx] & 15];
+      out[0] = static_cast<uint8_t>(rgb >> 16);
+      out[1] = static_cast<uint8_t>(rgb >> 8);
+      out[2] = static_cast<uint8_t>(rgb);
+      out[3] = 255;
+      out += 4;
+    }
+  }
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, rect.cols, 1);
+  chafa_canvas_config_set_cell_geometry(config, layout.cell_w, h);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
+  GString* printed = chafa_canvas_print(canvas, impl_->term);
+  std::string out(printed->str, printed->len);
+  g_string_free(printed, TRUE);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  return out;
+}
+
+namespace {
+
+std::string Base64(const uint8_t* data, size_t n) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((n + 2) / 3 * 4);
+  for (size_t i = 0; i < n; i += 3) {
+    const uint32_t v = (uint32_t{data[i]} << 16) | (i + 1 < n ? uint32_t{data[i + 1]} << 8 : 0) |
+                       (i + 2 < n ? uint32_t{data[i + 2]} : 0);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < n ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < n ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// The RGB pixels of a screen rectangle, compressed, in base64.
+std::string KittyPayload(const ShownFrame& frame, const CellRect& px) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(px.cols) * px.rows * 3);
+  uint8_t* out = rgb.data();
+  for (int y = px.row; y < px.row + px.rows; ++y) {
+    for (int x = px.col; x < px.col + px.cols; ++x) {
+      const uint32_t c = kPaletteRgb[frame.pixels[static_cast<size_t>(y) * frame.width + x] & 15];
+      *out++ = static_cast<uint8_t>(c >> 16);
+      *out++ = static_cast<uint8_t>(c >> 8);
+      *out++ = static_cast<uint8_t>(c);
+    }
+  }
+  uLongf packed_len = compressBound(rgb.size());
+  std::vector<uint8_t> packed(packed_len);
+  if (compress2(packed.data(), &packed_len, rgb.data(), rgb.size(), Z_BEST_SPEED) != Z_OK) return {};
+  return Base64(packed.data(), packed_len);
+}
+
+// A kitty command with its payload in chunks of at most 4096 characters.
+std::string KittyChunks(const std::string& control, const std::string& payload) {
+  constexpr size_t kChunk = 4096;
+  std::string out;
+  size_t at = 0;
+  do {
+    const size_t n = std::min(kChunk, payload.size() - at);
+    const bool more = at + n < payload.size();
+    out += "\033_G";
+    out += at == 0 ? control + "," : std::string("q=2,");
+    out += more ? "m=1;" : "m=0;";
+    out.append(payload, at, n);
+    out += "\033\\";
+    at += n;
+  } while (at < payload.size());
+  return out;
+}
+
+}  // namespace
+
+std::string KittyImage(const ShownFrame& frame, uint32_t id, int cols, int rows) {
+  const std::string payload = KittyPayload(frame, CellRect{0, 0, frame.width, frame.height});
+  if (payload.empty()) return {};
+  const std::string control = "a=T,i=" + std::to_string(id) + ",f=24,o=z,s=" +
+                              std::to_string(frame.width) + ",v=" + std::to_string(frame.height) +
+                              ",c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + ",C=1,q=2";
+  return KittyChunks(control, payload);
+}
+
+std::string KittyEdit(const ShownFrame& frame, uint32_t id, const CellRect& px) {
+  const std::string payload = KittyPayload(frame, px);
+  if (payload.empty()) return {};
+  const std::string control = "a=f,r=1,i=" + std::to_string(id) + ",x=" + std::to_string(px.col) +
+                              ",y=" + std::to_string(px.row) + ",s=" + std::to_string(px.cols) +
+                              ",v=" + std::to_string(px.rows) + ",f=24,o=z,X=1,q=2";
+  return KittyChunks(control, payload);
+}
+
+std::string KittyDelete(uint32_t id) {
+  return "\033_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\033\\";
+}
+
+AxisMap TileAxis(int size, int tile) {
+  AxisMap map;
+  map.first.resize(size);
+  for (int v = 0; v < size; ++v) map.first[v] = v / tile;
+  map.last = map.first;
+  return map;
+}

@@ -1,0 +1,737 @@
+#include "platform/presenters/terminal/TerminalPresenter.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "platform/Keyboard.h"
+#include "platform/presenters/Presenters.h"
+#include "platform/presenters/terminal/TerminalGlyphs.h"
+#include "platform/presenters/terminal/TerminalText.h"
+
+// term.h defines macros named after terminal capabilities; the presenter
+// uses none of them by name.
+#undef lines
+#undef columns
+
+namespace {
+
+// ---- restoring the terminal from a signal handler ----
+//
+// Everything the handler needs is prepared at Open in plain memory: the
+// terminal modes found at start and the bytes that leave the terminal's
+// alternate screen, show the cursor and reset the colours.
+
+struct RestoreState {
+  volatile sig_atomic_t armed = 0;
+  int in_fd = -1, out_fd = -1;
+  struct termios tty {};
+  char bytes[512] = {};
+  size_t n_bytes = 0;
+};
+RestoreState gRestore;
+volatile sig_atomic_t gContinued = 0;  // the program came back from a stop
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction gOldAction[NSIG];
+bool gHandled[NSIG] = {};
+
+void RestoreNow() {
+  if (!gRestore.armed) return;
+  gRestore.armed = 0;
+  size_t done = 0;
+  while (done < gRestore.n_bytes) {
+    const ssize_t n = write(gRestore.out_fd, gRestore.bytes + done, gRestore.n_bytes - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the terminal is gone (SIGHUP): nothing more to do
+    }
+  }
+  tcsetattr(gRestore.in_fd, TCSANOW, &gRestore.tty);
+}
+
+// Restores the terminal, then lets the signal do what it did before: the
+// earlier handler or the default action (ending the program, a core dump).
+// The signal is raised again and delivered once this handler returns; a
+// crash that was no raise then also repeats at its instruction.
+void OnSignal(int sig) {
+  const int saved_errno = errno;
+  RestoreNow();
+  sigaction(sig, &gOldAction[sig], nullptr);
+  gHandled[sig] = false;
+  raise(sig);
+  errno = saved_errno;
+}
+
+void OnContinue(int) { gContinued = 1; }
+
+// The dispositions the program had before the terminal was taken; ncurses
+// puts its own handlers in place when it starts, which ours then replace.
+void SaveSignalDispositions() {
+  for (int s : kEndingSignals) sigaction(s, nullptr, &gOldAction[s]);
+  for (int s : kCrashSignals) sigaction(s, nullptr, &gOldAction[s]);
+  sigaction(SIGCONT, nullptr, &gOldAction[SIGCONT]);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction act {};
+  act.sa_handler = OnSignal;
+  sigemptyset(&act.sa_mask);
+  auto install = [&](int sig) {
+    const struct sigaction& old = gOldAction[sig];
+    // A signal the program's parent chose to ignore (nohup) stays ignored.
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) {
+      sigaction(sig, &old, nullptr);
+    } else {
+      sigaction(sig, &act, nullptr);
+    }
+    gHandled[sig] = true;
+  };
+  for (int s : kEndingSignals) install(s);
+  for (int s : kCrashSignals) install(s);
+  struct sigaction cont {};
+  cont.sa_handler = OnContinue;
+  sigemptyset(&cont.sa_mask);
+  cont.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &cont, nullptr);
+  gHandled[SIGCONT] = true;
+}
+
+void RemoveSignalHandlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (gHandled[sig]) {
+      sigaction(sig, &gOldAction[sig], nullptr);
+      gHandled[sig] = false;
+    }
+  }
+}
+
+// The presenter that has the terminal now, for the exit handler.
+TerminalPresenter* gOpenPresenter = nullptr;
+bool gAtExitRegistered = false;
+void CloseAtExit() {
+  if (gOpenPresenter != nullptr) gOpenPresenter->Close();
+}
+
+// ---- asking the terminal ----
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, data, n);
+    if (w > 0) {
+      data += w;
+      n -= static_cast<size_t>(w);
+    } else if (w < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN) {
+        struct pollfd p {fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the terminal said about itself.
+struct TerminalReport {
+  bool answered = false;  // the device attributes came back
+  bool sixel = false;     // it draws sixel images
+  int cell_w = 0, cell_h = 0;
+};
+
+// Asks for the cell size in pixels and the device attributes, which every
+// terminal answers, and reads the answers for at most timeout_ms. Keys
+// typed meanwhile are lost.
+TerminalReport AskTerminal(int in_fd, int out_fd, const struct termios& tty, int timeout_ms) {
+  TerminalReport report;
+  struct termios raw = tty;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return report;
+  static constexpr char kAsk[] = "\033[16t\033[c";
+  std::string got;
+  if (WriteAll(out_fd, kAsk, sizeof kAsk - 1)) {
+    const int64_t deadline = SteadyMs() + timeout_ms;
+    for (;;) {
+      // The device attributes answer is ESC [ ? params c.
+      const size_t da = got.find("\033[?");
+      if (da != std::string::npos && got.find('c', da) != std::string::npos) break;
+      const int64_t left = deadline - SteadyMs();
+      if (left <= 0) break;
+      struct pollfd p {in_fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(in_fd, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+  }
+  tcsetattr(in_fd, TCSANOW, &tty);
+
+  const size_t da = got.find("\033[?");
+  if (da != std::string::npos) {
+    const size_t end = got.find('c', da);
+    if (end != std::string::npos) {
+      report.answered = true;
+      const std::string params = got.substr(da + 3, end - da - 3);
+      size_t at = 0;
+      while (at <= params.size()) {
+        size_t semi = params.find(';', at);
+        if (semi == std::string::npos) semi = params.size();
+        if (params.compare(at, semi - at, "4") == 0) report.sixel = true;
+        at = semi + 1;
+      }
+    }
+  }
+  const size_t cs = got.find("\033[6;");
+  if (cs != std::string::npos) {
+    int h = 0, w = 0;
+    if (std::sscanf(got.c_str() + cs, "\033[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0) {
+      report.cell_w = w;
+      report.cell_h = h;
+    }
+  }
+  return report;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string line, word;
+  auto flush_word = [&] {
+    if (word.empty()) return;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == ' ') {
+      flush_word();
+    } else {
+      word += c;
+    }
+  }
+  flush_word();
+  if (!line.empty()) lines.push_back(line);
+}
+
+constexpr uint32_t kKittyImageId = 4242;
+
+// Key sequences that terminals send besides the ones their terminal
+// description names (normal and application cursor keys, the function
+// keys of the Linux console and rxvt, the editing keys), so that none of
+// them falls apart into an Esc and characters.
+struct ExtraKey {
+  const char* sequence;
+  int code;
+};
+constexpr ExtraKey kExtraKeys[] = {
+    {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
+    {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+    {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},  {"\033[H", KEY_HOME},   {"\033[F", KEY_END},    {"\033OH", KEY_HOME},
+    {"\033OF", KEY_END},    {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME},
+    {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE},
+    {"\033[6~", KEY_NPAGE}, {"\033OM", KEY_ENTER},  {"\033[E", KEY_B2},     {"\033[Z", KEY_BTAB},
+};
+
+}  // namespace
+
+// ---- the presenter ----
+
+TerminalPresenter::TerminalPresenter(const TerminalSetup& setup) : setup_(setup), start_ms_(SteadyMs()) {}
+
+TerminalPresenter::~TerminalPresenter() { Close(); }
+
+void TerminalPresenter::ChooseGraphics() {
+  graphics_ = setup_.graphics;
+  if (graphics_ == TerminalGraphics::Auto) {
+    const char* want = std::getenv("CHIFIT_GRAPHICS");
+    const std::string choice = want ? want : "";
+    if (choice == "symbols") graphics_ = TerminalGraphics::Symbols;
+    if (choice == "sixel") graphics_ = TerminalGraphics::Sixel;
+    if (choice == "kitty") graphics_ = TerminalGraphics::Kitty;
+  }
+  ReadCellSize();
+  const char* term_env = std::getenv("TERM");
+  const std::string term = term_env ? term_env : "";
+  if (graphics_ == TerminalGraphics::Auto) {
+    if (term.find("kitty") != std::string::npos || std::getenv("KITTY_WINDOW_ID") != nullptr) {
+      graphics_ = TerminalGraphics::Kitty;
+    } else if (std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+               StartsWith(term, "screen") || StartsWith(term, "tmux") || term == "linux" ||
+               term == "dumb" || term.empty()) {
+      // Multiplexers and the console draw no images.
+      graphics_ = TerminalGraphics::Symbols;
+    } else {
+      const TerminalReport report = AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, 300);
+      if (cell_w_ <= 0 && report.cell_w > 0) {
+        cell_w_ = report.cell_w;
+        cell_h_ = report.cell_h;
+      }
+      graphics_ = report.sixel && cell_w_ > 0 ? TerminalGraphics::Sixel : TerminalGraphics::Symbols;
+    }
+  }
+  if (graphics_ != TerminalGraphics::Symbols && (cell_w_ <= 0 || cell_h_ <= 0)) {
+    // Asked for images on a terminal that does not say its cell size.
+    cell_w_ = 10;
+    cell_h_ = 20;
+  }
+}
+
+void TerminalPresenter::ReadCellSize() {
+  if (setup_.cell_w > 0 && setup_.cell_h > 0) {
+    cell_w_ = setup_.cell_w;
+    cell_h_ = setup_.cell_h;
+    return;
+  }
+  struct winsize ws {};
+  if (ioctl(setup_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+      ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+    cell_w_ = ws.ws_xpixel / ws.ws_col;
+    cell_h_ = ws.ws_ypixel / ws.ws_row;
+  }
+}
+
+bool TerminalPresenter::Open(std::string& why) {
+  if (open_) return true;
+  if (gOpenPresenter != nullptr) {
+    why = "the terminal is already in use";
+    return false;
+  }
+  if (!isatty(setup_.in_fd) || !isatty(setup_.out_fd)) {
+    why = "standard input and output are not a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    why = "TERM is not set";
+    return false;
+  }
+  // Only the character type: numbers keep the C locale's decimal point.
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (tcgetattr(setup_.in_fd, &saved_tty_) != 0) {
+    why = "the terminal modes cannot be read";
+    return false;
+  }
+  ChooseGraphics();
+
+  SaveSignalDispositions();
+  const int in_copy = dup(setup_.in_fd), out_copy = dup(setup_.out_fd);
+  FILE* in = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
+  FILE* out = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
+  SCREEN* screen = (in && out) ? newterm(term, out, in) : nullptr;
+  if (screen == nullptr) {
+    if (in) {
+      fclose(in);
+    } else if (in_copy >= 0) {
+      close(in_copy);
+    }
+    if (out) {
+      fclose(out);
+    } else if (out_copy >= 0) {
+      close(out_copy);
+    }
+    tcsetattr(setup_.in_fd, TCSANOW, &saved_tty_);
+    why = std::string("the terminal type \"") + term + "\" is not known";
+    return false;
+  }
+  screen_ = screen;
+  in_file_ = in;
+  out_file_ = out;
+  set_term(screen);
+  set_escdelay(kEscDelayMs);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  for (const ExtraKey& k : kExtraKeys) {
+    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.code);
+  }
+  // ^S and ^Q are keys, not flow control.
+  struct termios tty {};
+  if (tcgetattr(setup_.in_fd, &tty) == 0) {
+    tty.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(setup_.in_fd, TCSANOW, &tty);
+    def_prog_mode();
+  }
+  if (has_colors()) {
+    start_color();
+    colors_ = COLORS;
+    color_pairs_ = COLOR_PAIRS;
+  }
+
+  // What a signal handler writes to give the terminal back. A signal can
+  // come in the middle of a sequence: CAN cancels an escape sequence, and
+  // the string terminator ends an image that was being sent.
+  std::string restore = "\x18";
+  if (graphics_ != TerminalGraphics::Symbols) restore += "\033\\";
+  if (graphics_ == TerminalGraphics::Kitty) restore += KittyDelete(kKittyImageId);
+  for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) restore += s;
+  }
+  restore += "\r\n";
+  gRestore.in_fd = setup_.in_fd;
+  gRestore.out_fd = setup_.out_fd;
+  gRestore.tty = saved_tty_;
+  gRestore.n_bytes = std::min(restore.size(), sizeof gRestore.bytes);
+  std::memcpy(gRestore.bytes, restore.data(), gRestore.n_bytes);
+  gRestore.armed = 1;
+  InstallSignalHandlers();
+  if (!gAtExitRegistered) {
+    std::atexit(CloseAtExit);
+    gAtExitRegistered = true;
+  }
+  if (graphics_ == TerminalGraphics::Sixel) sixel_ = std::make_unique<SixelEncoder>();
+
+  gOpenPresenter = this;
+  open_ = true;
+  shown_ = Shown::Nothing;
+  return true;
+}
+
+void TerminalPresenter::Close() {
+  if (!open_) return;
+  open_ = false;
+  if (kitty_placed_) WriteRaw(KittyDelete(kKittyImageId));
+  kitty_placed_ = false;
+  set_term(static_cast<SCREEN*>(screen_));
+  endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+  fclose(static_cast<FILE*>(in_file_));
+  fclose(static_cast<FILE*>(out_file_));
+  in_file_ = out_file_ = nullptr;
+  gRestore.armed = 0;
+  // The modes exactly as they were found.
+  tcsetattr(setup_.in_fd, TCSANOW, &saved_tty_);
+  RemoveSignalHandlers();
+  gOpenPresenter = nullptr;
+}
+
+int64_t TerminalPresenter::NowMs() { return SteadyMs() - start_ms_; }
+
+void TerminalPresenter::Beep() {
+  if (!open_) return;
+  beep();
+}
+
+// ---- keys ----
+
+void TerminalPresenter::HandleKey(bool is_code, uint32_t value) {
+  if (is_code && value == static_cast<uint32_t>(KEY_RESIZE)) {
+    ReadCellSize();
+    shown_ = Shown::Nothing;
+    return;
+  }
+  if (shown_ == Shown::TooSmall) return;  // typed blind: dropped
+  if (const auto key = PcKeyOf(HostKey{is_code, value})) KeyPush(*key);
+}
+
+bool TerminalPresenter::ReadInput(int timeout_ms) {
+  wtimeout(stdscr, timeout_ms);
+  wint_t ch = 0;
+  int got = wget_wch(stdscr, &ch);
+  if (got == ERR) return false;
+  wtimeout(stdscr, 0);
+  while (got != ERR) {
+    HandleKey(got == KEY_CODE_YES, static_cast<uint32_t>(ch));
+    got = wget_wch(stdscr, &ch);
+  }
+  return true;
+}
+
+void TerminalPresenter::WaitForKey() {
+  if (!open_) return;
+  Show();
+  while (!KeyBufferNotEmpty()) {
+    // Wakes now and then to redraw after the program was stopped and continued.
+    ReadInput(500);
+    Show();
+  }
+}
+
+void TerminalPresenter::Poll() {
+  if (!open_) return;
+  Show();
+  if (ReadInput(0)) Show();
+}
+
+void TerminalPresenter::Pause(int delay_ms) {
+  if (!open_) return;
+  const int64_t deadline = SteadyMs() + std::max(delay_ms, 0);
+  Show();
+  for (;;) {
+    const int64_t left = deadline - SteadyMs();
+    if (ReadInput(static_cast<int>(std::max<int64_t>(left, 0)))) Show();
+    if (left <= 0) break;
+  }
+}
+
+// ---- output ----
+
+void TerminalPresenter::WriteRaw(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (out_file_ != nullptr) fflush(static_cast<FILE*>(out_file_));
+  WriteAll(setup_.out_fd, bytes.data(), bytes.size());
+}
+
+std::string TerminalPresenter::CursorTo(int row, int col) const {
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    return "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  }
+  const char* s = tiparm(cup, row, col);
+  return s ? s : "";
+}
+
+void TerminalPresenter::Refresh() {
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+short TerminalPresenter::PairOf(int fg, int bg, unsigned& attrs) {
+  if (colors_ < 8) {
+    if (bg != 0) attrs |= A_REVERSE;
+    return 0;
+  }
+  int f = AnsiColor(fg), b = AnsiColor(bg);
+  if (colors_ < 16) {
+    if (f >= 8) attrs |= A_BOLD;
+    f &= 7;
+    b &= 7;
+  }
+  short& pair = pair_of_[f][b];
+  if (pair == 0) {
+    if (next_pair_ >= color_pairs_) return 0;  // no pair left: the terminal's default colours
+    pair = next_pair_++;
+    init_pair(pair, static_cast<short>(f), static_cast<short>(b));
+  }
+  return pair;
+}
+
+void TerminalPresenter::PutCell(int row, int col, char32_t ch, int fg, int bg) {
+  unsigned attrs = A_NORMAL;
+  const short pair = PairOf(fg, bg, attrs);
+  wchar_t text[2] = {static_cast<wchar_t>(ch), 0};
+  cchar_t cell;
+  setcchar(&cell, text, static_cast<attr_t>(attrs), pair, nullptr);
+  mvwadd_wchnstr(stdscr, row, col, &cell, 1);
+}
+
+void TerminalPresenter::ClearTerminal() {
+  if (kitty_placed_) {
+    WriteRaw(KittyDelete(kKittyImageId));
+    kitty_placed_ = false;
+  }
+  wattrset(stdscr, A_NORMAL);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  text_valid_ = false;
+  gfx_valid_ = false;
+  cursor_x_ = cursor_y_ = -1;
+  shown_cols_ = COLS;
+  shown_lines_ = LINES;
+}
+
+void TerminalPresenter::Show() {
+  if (!open_) return;
+  if (gContinued) {
+    gContinued = 0;
+    shown_ = Shown::Nothing;
+  }
+  if (COLS < kTextCols || LINES < kTextRows) {
+    ShowTooSmall();
+    return;
+  }
+  if (shown_ == Shown::TooSmall || COLS != shown_cols_ || LINES != shown_lines_) shown_ = Shown::Nothing;
+  if (gDisplayMode == DisplayMode::Text) {
+    ShowText();
+  } else if (graphics_ == TerminalGraphics::Symbols) {
+    ShowBlocks();
+  } else {
+    ShowImage();
+  }
+}
+
+void TerminalPresenter::ShowTooSmall() {
+  if (shown_ == Shown::TooSmall && COLS == shown_cols_ && LINES == shown_lines_) return;
+  ClearTerminal();
+  shown_ = Shown::TooSmall;
+  const std::string text = "chifit needs a terminal of at least " + std::to_string(kTextCols) +
+                           " x " + std::to_string(kTextRows) + " characters; this one has " +
+                           std::to_string(COLS) + " x " + std::to_string(LINES) +
+                           ". Please make it larger.";
+  std::vector<std::string> lines;
+  Wrap(text, std::max(COLS, 1), lines);
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < LINES; ++i) {
+    mvwaddnstr(stdscr, i, 0, lines[i].c_str(), COLS);
+  }
+  curs_set(0);
+  Refresh();
+}
+
+void TerminalPresenter::ShowText() {
+  if (shown_ != Shown::Text) {
+    ClearTerminal();
+    shown_ = Shown::Text;
+  }
+  bool changed = false;
+  if (!text_valid_ || gTextScreen.generation != text_gen_) {
+    for (int r = 0; r < kTextRows; ++r) {
+      for (int c = 0; c < kTextCols; ++c) {
+        const TextCell& cell = gTextScreen.cells[r][c];
+        if (text_valid_ && text_ch_[r][c] == cell.ch && text_attr_[r][c] == cell.attr) continue;
+        PutCell(r, c, CellGlyph(cell.ch, utf8_), cell.attr & 15, (cell.attr >> 4) & 7);
+        text_ch_[r][c] = cell.ch;
+        text_attr_[r][c] = cell.attr;
+        changed = true;
+      }
+    }
+    text_valid_ = true;
+    text_gen_ = gTextScreen.generation;
+  }
+  const int x = std::clamp(gTextScreen.cur_x, 0, kTextCols - 1);
+  const int y = std::clamp(gTextScreen.cur_y, 0, kTextRows - 1);
+  if (changed || x != cursor_x_ || y != cursor_y_) {
+    if (cursor_x_ < 0) curs_set(1);
+    cursor_x_ = x;
+    cursor_y_ = y;
+    wmove(stdscr, y, x);
+    Refresh();
+  }
+}
+
+void TerminalPresenter::ShowBlocks() {
+  if (shown_ != Shown::Graphics) {
+    ClearTerminal();
+    shown_ = Shown::Graphics;
+    curs_set(0);
+  }
+  if (gfx_valid_ && gGfx.generation == gfx_gen_) return;
+  CaptureShownFrame(frame_);
+  RenderBlocks(frame_.pixels.data(), frame_.width, frame_.height, COLS, LINES, GfxShownColor(0),
+               utf8_, blocks_);
+  OverlayText(FindGlyphs(frame_), frame_.width, frame_.height, COLS, LINES, GfxShownColor(0), blocks_);
+  const bool all = !gfx_valid_ || blocks_shown_.size() != blocks_.size();
+  for (int r = 0; r < LINES; ++r) {
+    for (int c = 0; c < COLS; ++c) {
+      const size_t i = static_cast<size_t>(r) * COLS + c;
+      if (!all && blocks_[i] == blocks_shown_[i]) continue;
+      PutCell(r, c, blocks_[i].ch, blocks_[i].fg, blocks_[i].bg);
+    }
+  }
+  blocks_shown_ = blocks_;
+  gfx_valid_ = true;
+  gfx_gen_ = gGfx.generation;
+  Refresh();
+}
+
+void TerminalPresenter::ShowImage() {
+  if (shown_ != Shown::Graphics) {
+    ClearTerminal();
+    shown_ = Shown::Graphics;
+    curs_set(0);
+    Refresh();  // the terminal is cleared before the image comes
+  }
+  if (gfx_valid_ && gGfx.generation == gfx_gen_) return;
+  CaptureShownFrame(frame_);
+  const uint8_t background = GfxShownColor(0);
+  const bool sixel = graphics_ == TerminalGraphics::Sixel;
+  std::string out;
+  bool whole = !gfx_valid_ || frame_sent_.width != frame_.width || frame_sent_.height != frame_.height;
+  if (!whole) {
+    std::vector<CellRect> rects;
+    int grid_cols = 0, grid_rows = 0;
+    if (sixel) {
+      grid_cols = layout_.cols;
+      grid_rows = layout_.rows;
+      rects = ChangedRects(frame_sent_, frame_, layout_.xs, layout_.ys, grid_cols, grid_rows);
+    } else {
+      grid_cols = (frame_.width + kKittyTile - 1) / kKittyTile;
+      grid_rows = (frame_.height + kKittyTile - 1) / kKittyTile;
+      rects = ChangedRects(frame_sent_, frame_, TileAxis(frame_.width, kKittyTile),
+                           TileAxis(frame_.height, kKittyTile), grid_cols, grid_rows);
+    }
+    long area = 0;
+    for (const CellRect& r : rects) area += static_cast<long>(r.cols) * r.rows;
+    // Past half the image one whole frame is lighter than its pieces.
+    whole = area * 2 > static_cast<long>(grid_cols) * grid_rows;
+    for (size_t i = 0; !whole && i < rects.size(); ++i) {
+      const CellRect& r = rects[i];
+      if (sixel) {
+        out += CursorTo(r.row, r.col);
+        out += sixel_->Encode(frame_, layout_, r, background);
+      } else {
+        const int x0 = r.col * kKittyTile, y0 = r.row * kKittyTile;
+        const CellRect px{x0, y0, std::min(r.cols * kKittyTile, frame_.width - x0),
+                          std::min(r.rows * kKittyTile, frame_.height - y0)};
+        out += KittyEdit(frame_, kKittyImageId, px);
+      }
+    }
+  }
+  if (whole) {
+    layout_ = LayoutImage(COLS, LINES, cell_w_, cell_h_, frame_.width, frame_.height);
+    out = CursorTo(0, 0);
+    if (sixel) {
+      out += sixel_->Encode(frame_, layout_, CellRect{0, 0, layout_.cols, layout_.rows}, background);
+    } else {
+      if (kitty_placed_) out = KittyDelete(kKittyImageId) + out;
+      out += KittyImage(frame_, kKittyImageId, layout_.cols, layout_.rows);
+      kitty_placed_ = true;
+    }
+  }
+  WriteRaw(out);
+  frame_sent_ = frame_;
+  gfx_valid_ = true;
+  gfx_gen_ = gGfx.generation;
+}
+
+// ---- the factory ----
+
+std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& why) {
+  if (!isatty(0) || !isatty(1)) {
+    why = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  return std::make_unique<TerminalPresenter>(TerminalSetup{});
+}
+
+bool TerminalPresenterBuilt() { return true; }

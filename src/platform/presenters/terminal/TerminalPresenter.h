@@ -1,0 +1,121 @@
+#pragma once
+// The terminal presenter: chifit in an ordinary terminal (xterm, GNOME
+// Terminal, Konsole, kitty, WezTerm, foot, tmux, over ssh).
+//
+// ncurses drives the terminal and decodes its keys. Text mode shows the 80
+// x 25 text screen at the terminal's top left in the terminal's 16
+// colours, with the cursor where the text screen has it; only cells that
+// changed are sent. Graphics mode shows the graphics screen as a sixel or
+// kitty image where the terminal has one of those, else as colour block
+// symbols filling the terminal; unchanged frames are not sent again and a
+// small change sends only the cells it touches.
+//
+// The terminal is given back as it was found on every way out: Close
+// (normal end, fatal error, any exit status), a return from main (atexit),
+// and the signals that end a program (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, and
+// the crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), whose handler
+// restores the terminal modes with async-signal-safe calls only and then
+// lets the signal take its usual course.
+//
+// A terminal smaller than 80 x 25 shows a message instead of the screens
+// and drops typed keys until it is made larger.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+#include "platform/Presenter.h"
+#include "platform/presenters/terminal/TerminalBlocks.h"
+#include "platform/presenters/terminal/TerminalImages.h"
+
+enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty };
+
+// Where and how the presenter runs. The defaults are the program's own:
+// standard input and output, the graphics the terminal offers.
+struct TerminalSetup {
+  int in_fd = 0;   // keys come from here (a terminal)
+  int out_fd = 1;  // output goes here (the same terminal)
+  // Auto: the environment variable CHIFIT_GRAPHICS (symbols, sixel,
+  // kitty) when set, else what the terminal reports.
+  TerminalGraphics graphics = TerminalGraphics::Auto;
+  int cell_w = 0, cell_h = 0;  // a cell's pixels; 0: ask the terminal
+};
+
+// The lone Esc key arrives after this many milliseconds without a
+// following byte of an escape sequence.
+inline constexpr int kEscDelayMs = 25;
+
+class TerminalPresenter : public Presenter {
+ public:
+  explicit TerminalPresenter(const TerminalSetup& setup);
+  ~TerminalPresenter() override;
+  TerminalPresenter(const TerminalPresenter&) = delete;
+  TerminalPresenter& operator=(const TerminalPresenter&) = delete;
+
+  bool Open(std::string& why) override;
+  void WaitForKey() override;
+  void Poll() override;
+  void Pause(int delay_ms) override;
+  void Beep() override;
+  int64_t NowMs() override;
+  void Close() override;
+
+  // The graphics chosen at Open.
+  TerminalGraphics graphics() const { return graphics_; }
+
+ private:
+  enum class Shown { Nothing, Text, Graphics, TooSmall };
+
+  void ChooseGraphics();
+  void ReadCellSize();
+  bool ReadInput(int timeout_ms);
+  void HandleKey(bool is_code, uint32_t value);
+  void Show();
+  void ShowText();
+  void ShowBlocks();
+  void ShowImage();
+  void ShowTooSmall();
+  void ClearTerminal();
+  void PutCell(int row, int col, char32_t ch, int fg, int bg);
+  short PairOf(int fg, int bg, unsigned& attrs);
+  void WriteRaw(const std::string& bytes);
+  std::string CursorTo(int row, int col) const;
+  void Refresh();
+
+  TerminalSetup setup_;
+  bool open_ = false;
+  bool utf8_ = false;
+  TerminalGraphics graphics_ = TerminalGraphics::Symbols;
+  int cell_w_ = 0, cell_h_ = 0;
+  struct termios saved_tty_ {};
+  void* screen_ = nullptr;  // the curses SCREEN
+  void* in_file_ = nullptr;
+  void* out_file_ = nullptr;
+  int64_t start_ms_ = 0;
+
+  // Colours.
+  int colors_ = 0;
+  int color_pairs_ = 0;
+  short pair_of_[16][16] = {};
+  short next_pair_ = 1;
+
+  // What the terminal shows now.
+  Shown shown_ = Shown::Nothing;
+  int shown_cols_ = 0, shown_lines_ = 0;
+  uint64_t text_gen_ = 0;
+  bool text_valid_ = false;
+  uint8_t text_ch_[kTextRows][kTextCols] = {};
+  uint8_t text_attr_[kTextRows][kTextCols] = {};
+  int cursor_x_ = -1, cursor_y_ = -1;
+  uint64_t gfx_gen_ = 0;
+  bool gfx_valid_ = false;
+  std::vector<BlockCell> blocks_, blocks_shown_;
+  ShownFrame frame_, frame_sent_;
+  ImageLayout layout_;
+  std::unique_ptr<SixelEncoder> sixel_;
+  bool kitty_placed_ = false;
+};

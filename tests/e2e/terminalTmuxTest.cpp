@@ -1,0 +1,268 @@
+// chifit in a real terminal: the binary runs with --display=terminal in a
+// detached tmux session (a private tmux server), is typed at with
+// send-keys and read with capture-pane. Every wait polls the pane with a
+// bounded time.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The output of a shell command.
+std::string Run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  if (status) *status = rc;
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+// A private tmux server with one detached session of cols x rows running
+// an interactive shell in a folder holding the example data files. The
+// pane's terminal type is tmux's default ("screen", eight colours).
+class TmuxSession {
+ public:
+  TmuxSession(int cols, int rows) {
+    char tmpl[] = "/tmp/chifit-term-XXXXXX";
+    dir_ = mkdtemp(tmpl) ? tmpl : "";
+    socket_ = dir_ + "/tmux.socket";  // goes with the folder
+    for (const auto& entry : fs::directory_iterator(fs::path(CHIFIT_SOURCE_DIR) / "examples")) {
+      if (entry.path().extension() == ".DAT") fs::copy_file(entry.path(), fs::path(dir_) / entry.path().filename());
+    }
+    // No startup files, a plain prompt, a UTF-8 locale; Esc passed on at once.
+    const std::string shell = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='chifit-test$ ' bash --norc --noprofile -i";
+    Tmux("-f /dev/null new-session -d -s main -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+         " -c " + Quote(dir_) + " " + Quote(shell));
+    Tmux("set-option -g escape-time 0");
+  }
+  ~TmuxSession() {
+    Tmux("kill-server");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string Tmux(const std::string& args, int* status = nullptr) const {
+    return Run("tmux -S " + Quote(socket_) + " " + args, status);
+  }
+  // Types text (literally) or named keys (Enter, C-c).
+  void Type(const std::string& text) const { Tmux("send-keys -t main -l " + Quote(text)); }
+  void Press(const std::string& key) const { Tmux("send-keys -t main " + key); }
+  std::string Screen() const { return Tmux("capture-pane -p -t main"); }
+  const std::string& dir() const { return dir_; }
+
+  // Waits up to timeout_s for the screen to satisfy the test; the last screen.
+  bool WaitFor(const std::function<bool(const std::string&)>& test, std::string& screen,
+               int timeout_s = 20) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    do {
+      screen = Screen();
+      if (test(screen)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+  bool WaitForText(const std::string& text, std::string& screen, int timeout_s = 20) const {
+    return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, screen,
+                   timeout_s);
+  }
+
+  // Starts chifit in the shell, which then shows its exit status (unless
+  // it gives up the command line, as after Ctrl-C); chifit's process id
+  // goes to chifit.pid.
+  void StartChifit(bool show_status = true) const {
+    Type("sh -c 'echo $$ > chifit.pid; exec " + std::string(CHIFIT_BINARY) + " --display=terminal'" +
+         (show_status ? "; echo STATUS=$?" : ""));
+    Press("Enter");
+  }
+  pid_t ChifitPid() const {
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i) {
+      FILE* f = std::fopen((dir_ + "/chifit.pid").c_str(), "r");
+      if (f) {
+        char buf[32] = {};
+        if (std::fgets(buf, sizeof buf, f)) text = buf;
+        std::fclose(f);
+      }
+      if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return text.empty() ? -1 : static_cast<pid_t>(std::atoi(text.c_str()));
+  }
+
+ private:
+  std::string socket_;
+  std::string dir_;
+};
+
+bool HasBlockSymbols(const std::string& screen) {
+  for (const char* s : {"\u2580", "\u2584", "\u258c", "\u2590", "\u2588", "\u2596", "\u2597",
+                        "\u2598", "\u259d"}) {
+    if (screen.find(s) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The shell's line with chifit's exit status ("STATUS=" and digits), and
+// what follows it; empty while there is none.
+std::string StatusLine(const std::string& screen) {
+  for (size_t at = screen.rfind("\nSTATUS="); at != std::string::npos; at = screen.rfind("\nSTATUS=", at - 1)) {
+    if (at + 8 < screen.size() && std::isdigit(static_cast<unsigned char>(screen[at + 8]))) return screen.substr(at + 1);
+    if (at == 0) break;
+  }
+  return {};
+}
+bool StatusShown(const std::string& screen) { return !StatusLine(screen).empty(); }
+
+// The shell's prompt is on the last line shown.
+bool PromptIsLast(const std::string& screen) {
+  const size_t end = screen.find_last_not_of("\n ");
+  if (end == std::string::npos) return false;
+  const size_t start = screen.rfind('\n', end);
+  return screen.substr(start == std::string::npos ? 0 : start + 1, end + 1) .find("chifit-test$") == 0;
+}
+
+TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
+  ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
+  // The PC's own screen size
+  TmuxSession tmux(80, 25);
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("chifit-test$", screen)) << screen;
+  tmux.StartChifit();
+
+  // The chooser lists the example files, numbered, and the keyboard entry
+  ASSERT_TRUE(tmux.WaitForText("Enter number of data file to use:", screen)) << screen;
+  EXPECT_EQ(screen.find("Files on this directory with extension \".DAT\" are:"), 0u) << screen;
+  for (const char* name : {"WAVE.DAT", "SMOOTH.DAT", "PEAK.DAT", "DECAY.DAT"}) {
+    EXPECT_NE(screen.find(name), std::string::npos) << name << "\n" << screen;
+  }
+  EXPECT_NE(screen.find(" . .  None of the above . . . ."), std::string::npos) << screen;
+  // and the shell's command line is out of sight (the alternate screen)
+  EXPECT_EQ(screen.find("chifit-test$"), std::string::npos) << screen;
+
+  // A number and Enter reach the catalog of the file listed under it
+  const size_t line = screen.find("\n                 1    ");
+  ASSERT_NE(line, std::string::npos) << screen;
+  const std::string first = screen.substr(line + 23, screen.find('\n', line + 1) - line - 23);
+  tmux.Type("1");
+  tmux.Press("Enter");
+  ASSERT_TRUE(tmux.WaitForText("Catalog of Functions", screen)) << screen;
+  EXPECT_NE(screen.find("Source file: " + first), std::string::npos) << screen;
+  EXPECT_NE(screen.find("        Powerseries   y = a0 + a1*x/len"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" your choice:"), std::string::npos) << screen;
+
+  // A Powerseries of 3 terms with the x range as it is
+  tmux.Type("p");
+  ASSERT_TRUE(tmux.WaitForText("equivalent to:", screen)) << screen;
+  tmux.Press("Enter");
+  tmux.Press("Enter");
+  ASSERT_TRUE(tmux.WaitForText(" Number of terms:", screen)) << screen;
+  tmux.Type("3");
+  tmux.Press("Enter");
+  // The fit is drawn in block symbols, its verdict line legible as text;
+  // it is accepted, and the end menu follows
+  ASSERT_TRUE(tmux.WaitForText("Accept fit?", screen)) << screen;
+  std::printf("The plot as block symbols:\n%s\n", screen.c_str());
+  EXPECT_TRUE(HasBlockSymbols(screen)) << screen;
+  EXPECT_NE(screen.find("Chisq = "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Powerseries, 3 terms"), std::string::npos) << screen;
+  tmux.Type("y");
+  // The results, a page at a time, then the end menu
+  const auto page_or_menu = [](const std::string& s) {
+    return s.find("Quit program") != std::string::npos || s.find("hit <CR> for more") != std::string::npos;
+  };
+  for (int page = 0; page < 20; ++page) {
+    ASSERT_TRUE(tmux.WaitFor(page_or_menu, screen)) << screen;
+    if (screen.find("Quit program") != std::string::npos) break;
+    const std::string before = screen;
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s != before; }, screen)) << screen;
+  }
+  ASSERT_TRUE(tmux.WaitForText("Quit program", screen)) << screen;
+
+  // Quit, no printed record: the shell's prompt is back and the status is 0
+  tmux.Type("q");
+  ASSERT_TRUE(tmux.WaitForText("Do you want a printed record of your last fit?", screen)) << screen;
+  tmux.Type("n");
+  ASSERT_TRUE(tmux.WaitFor(StatusShown, screen)) << screen;
+  const std::string after = StatusLine(screen);
+  EXPECT_EQ(after.substr(0, 9), "STATUS=0\n") << screen;
+  EXPECT_NE(after.find("chifit-test$"), std::string::npos) << screen;
+  // The command line typed before chifit is back in view
+  EXPECT_EQ(screen.find("chifit-test$ sh -c 'echo $$ > chifit.pid; exec "), 0u) << screen;
+}
+
+TEST(TerminalRun, SignalsLeaveTheTerminalModesAsTheyWere) {
+  ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
+  struct WayOut {
+    const char* name;
+    int signal;        // sent with kill, or 0
+    const char* keys;  // typed instead
+    const char* status;
+  };
+  const WayOut ways[] = {
+      {"SIGTERM", SIGTERM, nullptr, "STATUS=143"},
+      {"Ctrl-C", 0, "C-c", "STATUS=130"},
+      {"SIGHUP", SIGHUP, nullptr, "STATUS=129"},
+  };
+  TmuxSession tmux(100, 30);
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("chifit-test$", screen)) << screen;
+  for (const WayOut& way : ways) {
+    tmux.Press("C-l");
+    std::remove((tmux.dir() + "/chifit.pid").c_str());
+    tmux.StartChifit(false);
+    ASSERT_TRUE(tmux.WaitForText("Enter number of data file to use:", screen)) << way.name << "\n" << screen;
+    const pid_t pid = tmux.ChifitPid();
+    ASSERT_GT(pid, 0) << way.name;
+
+    // When chifit is ended this way while it waits for a number
+    if (way.signal != 0) {
+      ASSERT_EQ(kill(pid, way.signal), 0) << way.name;
+    } else {
+      tmux.Press(way.keys);
+    }
+    // Then the shell's prompt is back, and chifit ended by that signal
+    ASSERT_TRUE(tmux.WaitFor(PromptIsLast, screen)) << way.name << "\n" << screen;
+    tmux.Type("echo STATUS=$?");
+    tmux.Press("Enter");
+    ASSERT_TRUE(tmux.WaitFor(StatusShown, screen)) << way.name << "\n" << screen;
+    EXPECT_EQ(StatusLine(screen).substr(0, 10), way.status) << way.name << "\n" << screen;
+
+    // and the terminal echoes and edits lines again
+    tmux.Type("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon | sort | tr '\\n' ' '; echo MODES");
+    tmux.Press("Enter");
+    EXPECT_TRUE(tmux.WaitForText("\necho icanon MODES", screen)) << way.name << "\n" << screen;
+  }
+}
+
+}  // namespace
