@@ -11,26 +11,16 @@
 
 #include "data/Data.h"
 #include "platform/Platform.h"
+#include "support/TempDir.h"
 #include "support/TestPlatform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ChooseDataFileTest : public ::testing::Test {
+class ChooseDataFileTest : public InTempDir {
  protected:
-  void SetUp() override {
-    ResetAll();
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/chifit-chooser-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  using InTempDir::Put;
   static void Put(const std::string& name) { std::ofstream(name) << "1 2 3\r\n"; }
   // The regular *.DAT files in the order the directory returns them.
   static std::vector<std::string> Listed() {
@@ -50,7 +40,6 @@ class ChooseDataFileTest : public ::testing::Test {
     if (number.size() < 2) number = " " + number;
     return std::string(16, ' ') + number + "    " + name;
   }
-  fs::path old_, dir_;
 };
 
 TEST_F(ChooseDataFileTest, AnEmptyDirectoryOffersOnlyKeyboardEntry) {

@@ -13,6 +13,7 @@
 #include "data/Data.h"
 #include "platform/Platform.h"
 #include "plot/Plot.h"
+#include "support/TempDir.h"
 #include "support/TestPlatform.h"
 
 namespace {
@@ -24,30 +25,8 @@ struct Point {
   double x, y, err;
 };
 
-// A fresh temporary folder that is also the current directory while the test runs.
-class InTempDir : public ::testing::Test {
+class DataFileTest : public InTempDir {
  protected:
-  void SetUp() override {
-    ResetAll();
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/chifit-data-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  static void Put(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // Loads content from a file through ReadDataFile.
   static void Load(const std::string& content) {
     Put("T.DAT", content);
@@ -73,7 +52,6 @@ class InTempDir : public ::testing::Test {
     for (int row = 1; row <= 25; ++row) s += ConRowText(row) + "\n";
     return s;
   }
-  fs::path old_, dir_;
 };
 
 void ExpectPoints(const std::vector<Point>& want, const std::string& label) {
@@ -87,7 +65,7 @@ void ExpectPoints(const std::vector<Point>& want, const std::string& label) {
   }
 }
 
-using ReadDataFileTest = InTempDir;
+using ReadDataFileTest = DataFileTest;
 
 TEST_F(ReadDataFileTest, LoadsThePointsTheStreamRulesGive) {
   struct Case {
@@ -243,7 +221,7 @@ TEST(SortByX, MovesAllFourFieldsTogetherAndIsStable) {
   }
 }
 
-using WriteDataFileTest = InTempDir;
+using WriteDataFileTest = DataFileTest;
 
 TEST_F(WriteDataFileTest, WritesNameDotDatInTwelveColumnsAndKeepsTheName) {
   // Given one point and the decimals of its plot

@@ -16,33 +16,14 @@
 #include <vector>
 
 #include "platform/Services.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public InTempDir {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/chifit-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  static void Put(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // The entries of a folder in the order the directory returns them.
   static std::vector<std::string> RawOrder(const std::string& dir) {
     std::vector<std::string> names;
@@ -52,7 +33,6 @@ class FilesTest : public ::testing::Test {
     closedir(d);
     return names;
   }
-  fs::path old_, dir_;
 };
 
 using FileResolveNameTest = FilesTest;

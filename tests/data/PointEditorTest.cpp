@@ -18,18 +18,6 @@ constexpr int kPlotHeight = 429;
 constexpr int kLineA = kPlotHeight + 26;
 constexpr int kLineB = kPlotHeight + 38;
 
-int Count(const std::vector<std::string>& events, const std::string& what) {
-  return static_cast<int>(std::count(events.begin(), events.end(), what));
-}
-
-// Colours found in the pixel rectangle x1..x2, y1..y2 (inclusive), as a 16-bit set.
-unsigned ColoursIn(int x1, int y1, int x2, int y2) {
-  unsigned set = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) set |= 1u << gGfx.pixels[y][x];
-  return set;
-}
-
 // Five points (x = 1..5, y = 10, 20, .., 50, err = 1, 2, .., 5) on a blue
 // graphics screen, text left/top, as the plot frame leaves it.
 void FivePoints() {
@@ -73,8 +61,8 @@ TEST(EditPoints, RefusesAnswersThatNameNoPoint) {
     FivePoints();
     Edit(std::string(answer) + "{Enter}2{Enter}Y{Enter}{Enter}{Enter}N");
     const auto& ev = TestPresenter().Events();
-    EXPECT_EQ(Count(ev, "beep"), 1);
-    EXPECT_EQ(Count(ev, "pause 400"), 1);
+    EXPECT_EQ(CountEvent(ev, "beep"), 1);
+    EXPECT_EQ(CountEvent(ev, "pause 400"), 1);
     EXPECT_EQ(k, 2) << "the next answer was taken";
     EXPECT_FALSE(TestPresenter().KeysLeft());
     EXPECT_EQ(gDisplayMode, DisplayMode::Text) << "the editor ends on the text screen";
@@ -125,7 +113,7 @@ TEST(EditPoints, AnEmptyAnswerTakesThePointChosenLast) {
     Edit(c.keys);
     EXPECT_EQ(DataSet.x[4], c.x4);
     EXPECT_EQ(DataSet.y[4], c.y4);
-    EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 0);
+    EXPECT_EQ(CountEvent(TestPresenter().Events(), "beep"), 0);
     EXPECT_FALSE(TestPresenter().KeysLeft());
   }
 }
@@ -144,7 +132,7 @@ TEST(EditPoints, RefusesAZeroErrorAndTypesItAgain) {
   EXPECT_EQ(d.y[1], 0) << "a zero y is fine in a linear fit";
   EXPECT_EQ(d.err[1], 0.5);
   EXPECT_EQ(d.variance[1], 0.25);
-  EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 1);
+  EXPECT_EQ(CountEvent(TestPresenter().Events(), "beep"), 1);
 }
 
 // A point of y = 20 and err = 1 in log form: ln y, the relative error.
@@ -179,7 +167,7 @@ TEST(EditPoints, LogFormRefusesAYWithoutALogarithm) {
   Edit("1{Enter}Y{Enter}0{Enter}-3{Enter}25{Enter}0{Enter}.1{Enter}N");
   EXPECT_EQ(DataSet.ysave[1], 25);
   EXPECT_EQ(DataSet.err[1], 0.1);
-  EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 3) << "y 0, y -3 and err 0";
+  EXPECT_EQ(CountEvent(TestPresenter().Events(), "beep"), 3) << "y 0, y -3 and err 0";
   EXPECT_FALSE(TestPresenter().KeysLeft());
 }
 

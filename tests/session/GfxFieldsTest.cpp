@@ -9,18 +9,6 @@
 
 namespace {
 
-int Count(const std::vector<std::string>& events, const std::string& what) {
-  return static_cast<int>(std::count(events.begin(), events.end(), what));
-}
-
-// Colours found in the pixel rectangle x1..x2, y1..y2 (inclusive), as a 16-bit set.
-unsigned ColoursIn(int x1, int y1, int x2, int y2) {
-  unsigned set = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) set |= 1u << gGfx.pixels[y][x];
-  return set;
-}
-
 // The plot's graphics state: a screen painted grey (7), so that erasing
 // in blue shows, text left/top, drawing colour 15.
 void PaintedScreen() {
@@ -89,7 +77,7 @@ TEST(ReadGfxReal, KeySequencesGiveTheValueAndTheBeeps) {
     ReadGfxReal(v);
     EXPECT_EQ(v, c.v) << c.keys;
     EXPECT_EQ(lastkey, 13) << c.keys;
-    EXPECT_EQ(Count(TestPresenter().Events(), "beep"), c.beeps) << c.keys;
+    EXPECT_EQ(CountEvent(TestPresenter().Events(), "beep"), c.beeps) << c.keys;
     EXPECT_FALSE(TestPresenter().KeysLeft()) << c.keys;
   }
 }
@@ -132,7 +120,7 @@ TEST(ReadGfxReal, ARefusedTextIsBlankedAndTheFieldStartsAgainAtItsStart) {
   EXPECT_THROW(ReadGfxReal(v), KeysExhausted);
   EXPECT_EQ(ColoursIn(200, 300, 230, 310), 1u << 1);
   EXPECT_EQ(GfxWhereX(), 200);
-  EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 1);
+  EXPECT_EQ(CountEvent(TestPresenter().Events(), "beep"), 1);
   EXPECT_EQ(v, 4);
 }
 
@@ -174,7 +162,7 @@ TEST(ReadGfxInteger, WholeNumbersAndZeroForTextsThatAreNone) {
     int32_t n = c.start;
     ReadGfxInteger(n);
     EXPECT_EQ(n, c.n) << c.keys;
-    EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 0) << c.keys;
+    EXPECT_EQ(CountEvent(TestPresenter().Events(), "beep"), 0) << c.keys;
     EXPECT_FALSE(TestPresenter().KeysLeft()) << c.keys;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -59,4 +60,15 @@ void ResetAll() {
   grapherror = 0;
 
   UseKeys("");
+}
+
+int CountEvent(const std::vector<std::string>& events, const std::string& what) {
+  return static_cast<int>(std::count(events.begin(), events.end(), what));
+}
+
+unsigned ColoursIn(int x1, int y1, int x2, int y2) {
+  unsigned set = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) set |= 1u << gGfx.pixels[y][x];
+  return set;
 }

@@ -3,6 +3,7 @@
 // through a script presenter that writes no files.
 
 #include <string>
+#include <vector>
 
 #include "platform/presenters/ScriptPresenter.h"
 
@@ -18,3 +19,9 @@ void ResetAll();
 ScriptPresenter& UseKeys(const std::string& script);
 // The script presenter installed by ResetAll or UseKeys.
 ScriptPresenter& TestPresenter();
+
+// How often an event ("beep", "pause 150", "key 13") occurs.
+int CountEvent(const std::vector<std::string>& events, const std::string& what);
+// The colours found in the pixel rectangle x1..x2, y1..y2 (inclusive) of
+// the graphics screen, as a set of bits 1 << colour.
+unsigned ColoursIn(int x1, int y1, int x2, int y2);
