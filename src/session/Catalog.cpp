@@ -41,7 +41,7 @@ constexpr uint8_t kRowSpecies[kFamilies] = {Powerseries, Sines,    Cosines,     
 constexpr double kLogFitYMin = 0.001;
 constexpr int kRefusal_ms = 2000;
 
-uint8_t Upcase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
 
 // One catalog key, upper-cased. A special key (0 and a scan code) is read
 // whole and gives 0, which names no family: its scan code must not count
@@ -52,7 +52,7 @@ uint8_t ReadCatalogKey() {
     if (ConKeyPressed()) ConReadKey();
     return 0;
   }
-  return Upcase(key);
+  return UpcaseKey(key);
 }
 
 // The family row a key names, or -1.

@@ -2,8 +2,6 @@
 // message for a graphics failure, a menu line with its capitals
 // highlighted, and upper-casing a name in place.
 
-#include <cctype>
-
 #include "platform/Platform.h"
 #include "session/Session.h"
 
@@ -14,7 +12,7 @@ bool AskYesNo() {
       ConReadKey();
       continue;
     }
-    lastkey = static_cast<uint8_t>(std::toupper(key));
+    lastkey = UpcaseKey(key);
     if (lastkey == 'Y') return true;
     if (lastkey == 'N') return false;
   }

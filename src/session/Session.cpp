@@ -3,8 +3,6 @@
 // the terms step — and the end menu sends the user back to one of them or
 // quits, offering a printed record of the last fit.
 
-#include <cctype>
-
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "platform/Platform.h"
@@ -83,7 +81,7 @@ Step TermsStep() {
   ShowVerdict();
   if (FitSetup.logfit) {
     FromLogForm();  // a log-linear fit is not put to the vote
-  } else if (std::toupper(lastkey) == 'N') {
+  } else if (UpcaseKey(lastkey) == 'N') {
     return Step::Terms;
   }
 
@@ -99,7 +97,7 @@ Step TermsStep() {
       ConReadKey();
       continue;
     }
-    lastkey = static_cast<uint8_t>(std::toupper(key));
+    lastkey = UpcaseKey(key);
     switch (lastkey) {
       case 'D': DataFileName.clear(); return Step::Data;
       case 'S': return Step::Species;

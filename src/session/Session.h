@@ -21,6 +21,8 @@ bool AskYesNo();
 [[noreturn]] void FatalGraphicsError(const std::string& text);
 void WriteMenuLine(const std::string& text);
 void UpcaseName(std::string& name);
+// A key upper-cased as the prompts read it: a..z only, whatever the locale.
+inline uint8_t UpcaseKey(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key; }
 
 extern const char* const SpeciesNames[11];
 extern const char* const FormulaTexts[11];

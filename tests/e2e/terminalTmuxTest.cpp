@@ -54,9 +54,9 @@ std::string Quote(const std::string& s) {
 class TmuxSession {
  public:
   TmuxSession(int cols, int rows) {
-    socket_ = "chifit-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     char tmpl[] = "/tmp/chifit-term-XXXXXX";
     dir_ = mkdtemp(tmpl) ? tmpl : "";
+    socket_ = dir_ + "/tmux.socket";  // goes with the folder
     for (const auto& entry : fs::directory_iterator(fs::path(CHIFIT_SOURCE_DIR) / "examples")) {
       if (entry.path().extension() == ".DAT") fs::copy_file(entry.path(), fs::path(dir_) / entry.path().filename());
     }
@@ -73,7 +73,7 @@ class TmuxSession {
   }
 
   std::string Tmux(const std::string& args, int* status = nullptr) const {
-    return Run("tmux -L " + socket_ + " " + args, status);
+    return Run("tmux -S " + Quote(socket_) + " " + args, status);
   }
   // Types text (literally) or named keys (Enter, C-c).
   void Type(const std::string& text) const { Tmux("send-keys -t main -l " + Quote(text)); }
@@ -120,7 +120,6 @@ class TmuxSession {
   }
 
  private:
-  static inline int count_ = 0;
   std::string socket_;
   std::string dir_;
 };

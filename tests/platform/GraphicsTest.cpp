@@ -1,11 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/Platform.h"
 #include "support/TestPlatform.h"
 
 namespace {
+
+struct Box {
+  int min_x = 640, max_x = -1, min_y = 480, max_y = -1;
+};
+
+// The smallest rectangle holding every pixel of a colour.
+Box BoundsOf(uint8_t color) {
+  Box b;
+  for (int y = 0; y < gGfx.height; ++y)
+    for (int x = 0; x < kGfxWidth; ++x)
+      if (gGfx.pixels[y][x] == color) {
+        b.min_x = std::min(b.min_x, x), b.max_x = std::max(b.max_x, x);
+        b.min_y = std::min(b.min_y, y), b.max_y = std::max(b.max_y, y);
+      }
+  return b;
+}
 
 int CountColor(uint8_t color) {
   int n = 0;
@@ -84,17 +101,11 @@ TEST(GfxText, CentredTextStandsAroundThePointAndVerticalTextRunsUpward) {
   GfxJustify(kJustCenter, 1);
   GfxMoveTo(320, 240);
   GfxText("WWWW");  // 32 x 8 box centred: columns 304..335, rows 236..243
-  int min_x = 640, max_x = -1, min_y = 480, max_y = -1;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (gGfx.pixels[y][x] == 7) {
-        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
-        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-      }
-  EXPECT_GE(min_x, 304);
-  EXPECT_LE(max_x, 335);
-  EXPECT_GE(min_y, 236);
-  EXPECT_LE(max_y, 243);
+  Box h = BoundsOf(7);
+  EXPECT_GE(h.min_x, 304);
+  EXPECT_LE(h.max_x, 335);
+  EXPECT_GE(h.min_y, 236);
+  EXPECT_LE(h.max_y, 243);
 
   ResetAll();
   GfxColor(7);
@@ -102,18 +113,12 @@ TEST(GfxText, CentredTextStandsAroundThePointAndVerticalTextRunsUpward) {
   GfxVertical(true);
   GfxMoveTo(25, 200);
   GfxText("WWWW");  // 8 wide, 32 high around (25, 200)
-  min_x = 640, max_x = -1, min_y = 480, max_y = -1;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (gGfx.pixels[y][x] == 7) {
-        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
-        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-      }
-  EXPECT_GE(min_x, 21);
-  EXPECT_LE(max_x, 28);
-  EXPECT_GE(min_y, 184);
-  EXPECT_LE(max_y, 215);
-  EXPECT_GT(max_y - min_y, 20) << "vertical text is taller than wide";
+  Box v = BoundsOf(7);
+  EXPECT_GE(v.min_x, 21);
+  EXPECT_LE(v.max_x, 28);
+  EXPECT_GE(v.min_y, 184);
+  EXPECT_LE(v.max_y, 215);
+  EXPECT_GT(v.max_y - v.min_y, 20) << "vertical text is taller than wide";
 }
 
 TEST(GfxModes, GraphModeClearsAndTextModeClearsTextScreen) {

@@ -76,3 +76,13 @@ TEST(ReadCommandLine, NameOptionAndShortWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpcaseKey, OnlyAsciiLettersWhateverTheLocale) {
+  const std::pair<uint8_t, uint8_t> cases[] = {{'a', 'A'}, {'z', 'Z'}, {'Q', 'Q'}, {'{', '{'},
+                                               {0xe9, 0xe9}, {0xff, 0xff}, {0, 0}};
+  for (auto [in, out] : cases) EXPECT_EQ(UpcaseKey(in), out) << int{in};
+}
+
+}  // namespace
