@@ -42,6 +42,33 @@ TEST(Session, EndMenuIgnoresOtherKeysAndSpecialKeysSilently) {
   EXPECT_EQ(r.Rows(1)[0], " Do you want a printed record of your last fit?");
 }
 
+TEST(Session, EachEndMenuKeyLeadsToItsStep) {
+  const std::string fit = "P{Enter}{Enter}2{Enter}y";
+  struct Case {
+    const char* key;
+    const char* first_row;  // of the screen the next wait shows
+    const char* row3;
+  } cases[] = {
+      {"D", "Files on this directory with extension \".DAT\" are:", "                 1    LINE.DAT"},
+      {"s", "Source file: LINE.DAT", "                       Catalog of Functions"},
+      {"r", "", ""},  // the range question, below the old screen: checked apart
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunChifit({"LINE.DAT"}, fit + c.key + "{Snap}", {{"LINE.DAT", kLine}});
+    EXPECT_EQ(r.status, 3) << c.key;
+    std::vector<std::string> rows = r.Rows(1);
+    if (std::string(c.key) == "r") {
+      // New range: the x equivalents are asked at once, same species, no catalog.
+      std::string screen = r.Text(1);
+      EXPECT_NE(screen.find("xmin,    1.00 equivalent to:"), std::string::npos) << screen;
+      EXPECT_EQ(screen.find("Catalog of Functions"), std::string::npos) << screen;
+      continue;
+    }
+    EXPECT_EQ(rows[0], c.first_row) << c.key;
+    EXPECT_EQ(rows[2], c.row3) << c.key;
+  }
+}
+
 TEST(Session, MissingFileIsReportedThenTheChooserRuns) {
   RunResult r = RunChifit({"NOSUCH.DAT"}, "{Snap}", {{"LINE.DAT", kLine}});
   EXPECT_EQ(r.status, 3);

@@ -59,6 +59,8 @@ void ResetAll() {
   graphoption.clear();
   grapherror = 0;
 
+  PrinterConfigure({});
+  PrinterOpen();
   UseKeys("");
 }
 
