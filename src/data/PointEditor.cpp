@@ -43,13 +43,14 @@ int LineB() { return PlotScale.plotheight + 38; }
 double Square(double v) { return static_cast<double>(static_cast<long double>(v) * v); }
 
 // "Point to fix: " until the answer names a point. An empty answer keeps
-// the point chosen last in this call; before any, it names no point.
+// the number given last: the point chosen last in this call, or after a
+// refused number that number again; before any choice it names no point.
 void ChoosePoint(bool& chosen) {
+  int32_t answer = chosen ? k : 0;
   for (;;) {
     GfxMoveTo(kLineLeft_px, LineA());
     BlankField(kLineWidth_px);
     GfxText("Point to fix: ");
-    int32_t answer = chosen ? k : 0;
     ReadGfxInteger(answer);
     if (answer >= 1 && answer <= DataSet.npts) {
       k = static_cast<uint16_t>(answer);

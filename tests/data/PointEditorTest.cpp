@@ -118,6 +118,19 @@ TEST(EditPoints, AnEmptyAnswerTakesThePointChosenLast) {
   }
 }
 
+TEST(EditPoints, AnEmptyAnswerAfterARefusedNumberIsRefusedAgain) {
+  // Given point 4 edited, then "More?" Y and the answer 9, which names no
+  // point: the number typed last stands, so Enter alone names it again
+  FivePoints();
+  Edit("4{Enter}Y{Enter}{Enter}{Enter}Y9{Enter}{Enter}2{Enter}Y7{Enter}{Enter}{Enter}N");
+  const auto& ev = TestPresenter().Events();
+  EXPECT_EQ(CountEvent(ev, "beep"), 2) << "9, then the empty answer";
+  EXPECT_EQ(CountEvent(ev, "pause 400"), 2);
+  EXPECT_EQ(DataSet.x[2], 7) << "the next number was taken";
+  EXPECT_EQ(DataSet.x[4], 4) << "point 4 was not chosen by the empty answer";
+  EXPECT_FALSE(TestPresenter().KeysLeft());
+}
+
 TEST(EditPoints, KeysOtherThanYOrNAreIgnoredAtTheQuestions) {
   FivePoints();
   Edit("1{Enter}x{Enter} y{Enter}{Enter}{Enter}q{Esc}n");
