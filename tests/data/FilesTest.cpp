@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -98,6 +100,27 @@ TEST(FileReadAll, ReadsRegularFilesOnly) {
   EXPECT_EQ(FileReadAll(dir), std::nullopt) << "a directory";
   EXPECT_EQ(FileReadAll(dir + "/NONE.DAT"), std::nullopt);
   fs::remove_all(dir);
+}
+
+TEST(FileReadAll, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  // Given a named pipe called P.DAT that no program writes to
+  char tmpl[] = "/tmp/chifit-read-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string pipe = std::string(tmpl) + "/P.DAT";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // When it is read in a child that an alarm ends if it waits
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(5);
+    _exit(FileReadAll(pipe) == std::nullopt ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // Then it is refused at once, as a file that cannot be opened
+  EXPECT_TRUE(WIFEXITED(status)) << "the read waited for a writer until the alarm";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  fs::remove_all(tmpl);
 }
 
 using FileWriteReplaceTest = FilesTest;
