@@ -123,3 +123,29 @@ TEST(KeyboardEntryRun, EscInTheFirstFieldReturnsWithNoPlot) {
 }
 
 }  // namespace
+
+TEST(KeyboardEntryRun, TheCheckQuestionStandsLightRedBelowThePlot) {
+  // Given three points typed and Esc, on the 640 x 480 screen (plotheight 429)
+  RunResult r = RunChifit({"NONAME"},
+                          "NN1{Enter}2{Enter}.1{Enter}2{Enter}3{Enter}.1{Enter}3{Enter}1{Enter}.1{Enter}"
+                          "{Esc}{Snap}");
+  const PngImage png = r.Png(1);
+  ASSERT_EQ(png.height, 480);
+  // Then below the plot only "Is this data OK?" and its cursor are light red,
+  // with the tops of the characters at row 429 + 26 and the text from x 250
+  int left = png.width, right = -1, top = png.height, bottom = -1;
+  for (int y = 440; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x)
+      if (png.At(x, y) == 12) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_EQ(top, 455);
+  EXPECT_LE(bottom, 455 + 10) << "the text and the cursor's bar";
+  EXPECT_GE(left, 250);
+  EXPECT_LT(left, 250 + 8) << "the first character's cell";
+  EXPECT_LT(right, 250 + 17 * 8 + 8) << "16 characters and the cursor after them";
+  EXPECT_GE(right, 250 + 15 * 8) << "the whole text is drawn";
+}
