@@ -30,7 +30,10 @@ double IntegratedLevel(double X, double h) {
     S = Ld(S + 2.0L * dt * f);
     if (i % 2 == 1) S = Ld(S + 2.0L * dt * f);
   }
-  return Ld(1 - (S - static_cast<long double>(dt) * f) / (3.0L * P2 * G));
+  // Stirling's Gamma(h) is a little low for small h, so a far tail can come
+  // out below 0 by some 1e-4; the level is a probability, 0 there.
+  const double level = Ld(1 - (S - static_cast<long double>(dt) * f) / (3.0L * P2 * G));
+  return level < 0 ? 0 : level;
 }
 
 // The upper tail from the normal approximation to sqrt(2X).

@@ -71,7 +71,8 @@ void GaussianParameters() {
   const double m = Ld(-c1 / (2 * c2));          // the peak's position in x'
   const double w = Ld(-c2);
   const long double ml = m, wl = w;
-  const double sigmaL = Ld(std::sqrt((dc2 * ml * ml) * (dc2 * ml * ml) + (dc1 * ml) * (dc1 * ml) + dc0 * dc0));
+  const long double m2 = ml * ml;  // m squared before it is scaled by dc2
+  const double sigmaL = Ld(std::sqrt((dc2 * m2) * (dc2 * m2) + (dc1 * ml) * (dc1 * ml) + dc0 * dc0));
   const long double t1 = dc2 * c1 / (2 * c2 * c2), t2 = dc1 / (2 * c2);
   da[1] = Ld(std::sqrt(t1 * t1 + t2 * t2));
   da[2] = Ld(dc2 / (4 * std::sqrt(wl * wl * wl)));

@@ -31,10 +31,13 @@ double StepAbove(long double limit) {
   return NiceSteps[19];
 }
 
-// Stepping from a to b in steps of s takes at most a million steps.
+// Stepping from a to b in steps of s takes at most a million steps, and so
+// does reaching either of them from zero. (A range wider than 20 or 10 times
+// the last step can have both ends near zero and still lie more than a
+// million steps across.)
 bool Steppable(long double a, long double b, double s) {
   const long double far = std::fmax(std::fabs(a), std::fabs(b));
-  return std::isfinite(far) && far / s <= kMaxSteps;
+  return std::isfinite(far) && far / s <= kMaxSteps && std::fabs(b - a) / s <= kMaxSteps;
 }
 
 // The lower limit for the smallest value lo: below a negative lo the first

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "fit/Fit.h"
 #include "plot/Plot.h"
@@ -264,6 +265,45 @@ TEST(FillBessel, ArgumentsBeyondTheDialoguesRangeStillGetFiniteValues) {
   }
   FillBessel(29.87, 11);
   EXPECT_NEAR(BesJ[0], std::cyl_bessel_j(0.0, 29.87), 1e-7);
+}
+
+}  // namespace
+
+namespace {
+
+// The downward recurrence written out as the plain steps: a work array of
+// 51 entries, the start order trunc(9 sqrt(1 + x)), the factor 2i/x formed
+// first, every w and s stored as a double.
+void BesselByThePlainSteps(double x, int n, double out[kMaxTerms]) {
+  for (int i = 0; i <= n; ++i) out[i] = 0;
+  if (!(x > 0.001)) {
+    out[0] = 1;
+    return;
+  }
+  const int m = static_cast<int>(std::trunc(9 * std::sqrt(1 + static_cast<long double>(x))));
+  double w[51] = {};
+  w[m] = 1;
+  double s = 0;
+  for (int i = m; i >= 1; --i) {
+    const long double factor = static_cast<long double>(2 * i) / x;
+    w[i - 1] = static_cast<double>(factor * w[i] - w[i + 1]);
+    if (i % 2 == 0) s = static_cast<double>(s + 2 * static_cast<long double>(w[i]));
+  }
+  s = static_cast<double>(static_cast<long double>(s) + w[0]);
+  for (int i = 0; i <= n; ++i) out[i] = static_cast<double>(static_cast<long double>(w[i]) / s);
+}
+
+TEST(FillBessel, IsBitForBitThePlainRecurrenceOverTheDialoguesRange) {
+  // Given arguments from the cut-off to 29.8 (start orders 9..49), among
+  // them the boundaries of the start order: 0.2346 (9 -> 10), 1 (12), 10 (29), 25 (45).
+  std::vector<double> xs = {0.0010001, 0.2345, 0.2347, 1, 10, 25, 29.8};
+  for (int s = 1; s <= 2980; ++s) xs.push_back(s / 100.0 + 0.0003 * (s % 7));
+  for (double x : xs) {
+    double expected[kMaxTerms];
+    BesselByThePlainSteps(x, 11, expected);
+    FillBessel(x, 11);
+    for (int n = 0; n < kMaxTerms; ++n) ASSERT_EQ(BesJ[n], expected[n]) << "x " << x << " n " << n;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,22 @@ TEST(ConfidenceLevel, FollowsTheExactUpperTailToTheAccuracyOfEachMethod) {
   }
 }
 
+TEST(ConfidenceLevel, StaysAProbabilityWhereStirlingsGammaFallsShort) {
+  // Stirling's value of Gamma(h) with 0.0833 is a little low for small h,
+  // so a far tail integrated by Simpson's rule would come out below 0
+  // (about -0.0004 at 31.27 for 4, -0.0007 at 49.99 for 5); it is 0 there.
+  EXPECT_EQ(ConfidenceLevel(31.27, 4), 0.0);
+  EXPECT_EQ(ConfidenceLevel(49.99, 5), 0.0);
+  EXPECT_EQ(ConfidenceLevel(41.02, 8), 0.0);
+  // Every argument of the integration gives a value in 0..1.
+  for (int16_t n = 1; n <= 40; ++n)
+    for (int s = 0; s < 5000; ++s) {
+      const double X = s / 100.0, level = ConfidenceLevel(X, n);
+      ASSERT_GE(level, 0.0) << X << " for " << n;
+      ASSERT_LE(level, 1.0) << X << " for " << n;
+    }
+}
+
 TEST(ConfidenceLevel, NoDegreesOfFreedomOrAnUnusableChisq) {
   // Without degrees of freedom only an exact fit is certain; a chi-square
   // that is negative or not a number gives 0.

@@ -125,6 +125,32 @@ TEST(GaussianParameters, TurnTheParabolaInLnYIntoHeightCentreAndWidth) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(GaussSave[i], c[i]) << i;
 }
 
+TEST(GaussianParameters, ErrorOfThePeakHeightSquaresThePositionFirst) {
+  // sigmaL = sqrt((dc2 m^2)^2 + (dc1 m)^2 + dc0^2) with m^2 formed before
+  // it is multiplied by dc2. Given c2 = -1/2, so that m = c1 exactly, and
+  // errors for which (dc2 m) m would round differently.
+  struct Case {
+    double m, dc2, dc1, dc0;
+  } cases[] = {
+      {8.510177023156654, 0.0077725285295503098, 0.069786561962928192, 0.065862808257164854},
+      {5.1537162050776635, 0.0058119499573204792, 0.018069869850479595, 0.099927261230508158},
+      {6.590256424907837, 0.0092549167920636839, 0.009534047666478496, 0.4428833888942767},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    FitResult.a[0] = 0.5, FitResult.a[1] = c.m, FitResult.a[2] = -0.5;
+    FitResult.da[0] = c.dc0, FitResult.da[1] = c.dc1, FitResult.da[2] = c.dc2;
+    GaussianParameters();
+    const long double m = c.m, m2 = m * m;
+    const double sigmaL =
+        double(std::sqrt((c.dc2 * m2) * (c.dc2 * m2) + (c.dc1 * m) * (c.dc1 * m) + static_cast<long double>(c.dc0) * c.dc0));
+    const double L = double(0.5L - m * m / (4 * -0.5L));
+    const double a0 = double(std::exp(static_cast<long double>(L)));
+    EXPECT_EQ(FitResult.a[0], a0) << "m " << c.m;
+    EXPECT_EQ(FitResult.da[0], double(static_cast<long double>(a0) * sigmaL)) << "m " << c.m;
+  }
+}
+
 TEST(GaussianParameters, SavedPolynomialRedrawsTheSameCurve) {
   // Given a solved Gaussian: the curve from GaussSave after the results is
   // the curve before them.

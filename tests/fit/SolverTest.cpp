@@ -322,6 +322,98 @@ TEST(SolveFit, SameSolveTwiceGivesIdenticalResults) {
   EXPECT_EQ(std::memcmp(first.InverseMatrix, FitResult.InverseMatrix, sizeof first.InverseMatrix), 0);
 }
 
+// The solve written out as the plain loops: the normal matrix element by
+// element over the upper triangle, Gauss-Jordan on the diagonal pivots
+// (rows above, then below), and a[i] over j, then k. Every sum held in a
+// double, every step evaluated in long double.
+struct PlainSolve {
+  double N[kMaxTerms][kMaxTerms] = {}, B[kMaxTerms][kMaxTerms] = {}, inverse[kMaxTerms][kMaxTerms] = {};
+  double a[kMaxTerms] = {};
+  bool failed = false;
+};
+
+PlainSolve SolveByThePlainLoops() {
+  PlainSolve p;
+  const int npts = DataSet.npts, last = FitSetup.maxterm;
+  auto phi = [](int k, int j) { return BasisTable[k][j]; };
+  for (int i = 0; i <= last; ++i)
+    for (int j = i; j <= last; ++j) {
+      p.N[i][j] = 0;
+      for (int k = 1; k <= npts; ++k)
+        p.N[i][j] = static_cast<double>(static_cast<long double>(phi(k, i)) * phi(k, j) / DataSet.variance[k] + p.N[i][j]);
+      p.N[j][i] = p.N[i][j];
+    }
+  for (int r = 0; r <= last; ++r) p.B[r][r] = 1;
+  for (int i = 0; i <= last; ++i) {
+    if (!(std::fabs(p.N[i][i]) > 1e-16)) {
+      p.failed = true;
+      continue;
+    }
+    std::vector<int> rows;
+    for (int r = 0; r < i; ++r) rows.push_back(r);
+    for (int r = i + 1; r <= last; ++r) rows.push_back(r);
+    for (int r : rows) {
+      const double f = static_cast<double>(static_cast<long double>(p.N[r][i]) / p.N[i][i]);
+      for (int c = 0; c <= last; ++c) p.N[r][c] = static_cast<double>(p.N[r][c] - static_cast<long double>(f) * p.N[i][c]);
+      for (int c = 0; c <= last; ++c) p.B[r][c] = static_cast<double>(p.B[r][c] - static_cast<long double>(f) * p.B[i][c]);
+    }
+  }
+  if (p.failed) return p;
+  for (int i = 0; i <= last; ++i)
+    for (int j = 0; j <= last; ++j) p.inverse[i][j] = static_cast<double>(static_cast<long double>(p.B[i][j]) / p.N[i][i]);
+  std::vector<double> w(npts + 1);
+  for (int k = 1; k <= npts; ++k) w[k] = static_cast<double>(static_cast<long double>(DataSet.y[k]) / DataSet.variance[k]);
+  for (int i = 0; i <= last; ++i) {
+    p.a[i] = 0;
+    for (int j = 0; j <= last; ++j)
+      for (int k = 1; k <= npts; ++k)
+        p.a[i] = static_cast<double>((static_cast<long double>(w[k]) * phi(k, j)) * p.inverse[j][i] + p.a[i]);
+  }
+  return p;
+}
+
+TEST(SolveFit, IsBitForBitThePlainLoopsForEveryFamilyAndSize) {
+  // Given irregular points, errors and ordinates (so that every rounding
+  // shows), several families, point counts and numbers of terms.
+  const uint8_t families[] = {Powerseries, Sines, Fourier, Tchebychev, Legendre, Bessels};
+  for (uint8_t species : families) {
+    for (int npts : {3, 13, 200, 1024}) {
+      std::vector<Point> points;
+      for (int k = 0; k < npts; ++k) {
+        const double x = 10.0 * k / npts + 0.37 * std::sin(1.7 * k) / npts;
+        points.push_back({x, std::cos(0.9 * x) + 0.3 * std::sin(7.1 * k), 0.05 + 0.9 * std::fabs(std::sin(3.3 * k))});
+      }
+      // x' over [-1, 1] for the polynomials, [0.4, 20.4] for Bessels, [0, 2 pi] else.
+      const double len = species == Tchebychev || species == Legendre ? 5 : species == Bessels ? 0.5 : 10 / (2 * std::numbers::pi);
+      const double xequivmin = species == Tchebychev || species == Legendre ? -1 : species == Bessels ? 0.4 : 0;
+      UseData(points, species, 0, len, xequivmin);
+      PrecalculateBasis();
+      for (int nterms : {2, 5, 12}) {
+        if (nterms >= npts) continue;
+        UseTerms(nterms);
+        FitResult.a[0] = 1234.5;
+        const PlainSolve plain = SolveByThePlainLoops();
+        SolveFit();
+        const std::string where = "species " + std::to_string(species) + " points " + std::to_string(npts) + " terms " +
+                                  std::to_string(nterms);
+        ASSERT_EQ(FitResult.MatrixFailed, plain.failed) << where;
+        for (int i = 0; i < nterms; ++i)
+          for (int j = 0; j < nterms; ++j) {
+            ASSERT_EQ(std::memcmp(&NormalMatrix[i][j], &plain.N[i][j], sizeof(double)), 0) << where << " N " << i << "," << j;
+            ASSERT_EQ(std::memcmp(&AugmentMatrix[i][j], &plain.B[i][j], sizeof(double)), 0) << where << " B " << i << "," << j;
+          }
+        if (plain.failed) continue;
+        for (int i = 0; i < nterms; ++i) {
+          ASSERT_EQ(std::memcmp(&FitResult.a[i], &plain.a[i], sizeof(double)), 0) << where << " a " << i;
+          for (int j = 0; j < nterms; ++j)
+            ASSERT_EQ(std::memcmp(&FitResult.InverseMatrix[i][j], &plain.inverse[i][j], sizeof(double)), 0)
+                << where << " inverse " << i << "," << j;
+        }
+      }
+    }
+  }
+}
+
 TEST(PrecalculateBasis, RowsGrowOnlyAndAreReusedByLaterPrecalculations) {
   // Given 10 points precalculated, then the same slots with 4 points.
   std::vector<Point> points;

@@ -138,6 +138,33 @@ TEST(ComputePlotLimits, ExtremeDataEndsWithABoxHoldingEveryPoint) {
   }
 }
 
+TEST(ComputePlotLimits, ARangeBeyondTheLastStepStillHoldsEveryPoint) {
+  // Given ranges wider than 20 (x) or 10 (y) times the last step, 10000,
+  // whose ends are near enough to zero to be reached by stepping, but whose
+  // upper limit lies more than a million steps above the lower one
+  struct Case {
+    std::vector<double> values;
+  } cases[] = {
+      {{-5e9, 0, 7e9}},
+      {{-9.9e9, 1e9, 9.7e9}},
+      {{-2e9, 3e9, 9.6e9}},
+  };
+  for (const Case& c : cases) {
+    SetData(c.values, c.values);
+    // When the limits are computed
+    ComputePlotLimits();
+    // Then the box holds every point, in x and in y
+    EXPECT_LE(PlotScale.xmin, c.values.front());
+    EXPECT_GE(PlotScale.xmax, c.values.back()) << c.values.back();
+    EXPECT_LE(PlotScale.ymin, c.values.front());
+    EXPECT_GE(PlotScale.ymax, c.values.back()) << c.values.back();
+    // and the limits are multiples of the last step, the upper one the first above the data
+    EXPECT_EQ(std::fmod(PlotScale.xmax, 10000.0), 0.0);
+    EXPECT_LE(PlotScale.xmax, c.values.back() + 10000);
+    EXPECT_LE(PlotScale.ymax, c.values.back() + 20000);
+  }
+}
+
 TEST(ComputePlotLimits, NoPointsStillEnds) {
   SetData({}, {});
   ComputePlotLimits();
