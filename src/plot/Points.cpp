@@ -89,14 +89,15 @@ void DrawAllPoints() {
 // "Powerseries, 4 terms".
 void DrawFittedCurve() {
   GfxColor(10);
-  const double step = (PlotScale.xmax - PlotScale.xmin) / kCurveSegments;
+  const double step =
+      static_cast<double>((static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) / kCurveSegments);
   double xs = PlotScale.xmin;
   double value = ModelValue(xs);
   int prev_col = kBoxLeft;
   int prev_row = RowOf(value);
   bool prev_drawable = !std::isnan(value);
   for (int i = 1; i <= kCurveSegments; ++i) {
-    xs = xs + step;
+    xs = static_cast<double>(static_cast<long double>(xs) + step);
     value = ModelValue(xs);
     const int col = kBoxLeft + 4 * i;
     const int row = RowOf(value);

@@ -32,13 +32,15 @@ std::string Group(int p) {
 // The log-linear fits were solved on ln y: the table and the chi-square are
 // shown in y units, and the table decimals follow the y limits in y units.
 void BackToYUnits() {
-  long double sum = 0;
-  for (int p = 1; p <= DataSet.npts; ++p) {
+  for (int p = 1; p <= DataSet.npts; ++p)
     DataSet.ycalc[p] = static_cast<double>(std::exp(static_cast<long double>(DataSet.ycalc[p])));
+  // Summed as the fit's own chi-square is: each partial sum held as a double.
+  double chisq = 0;
+  for (int p = 1; p <= DataSet.npts; ++p) {
     const long double d = static_cast<long double>(DataSet.y[p]) - DataSet.ycalc[p];
-    sum += d * d / DataSet.variance[p];
+    chisq = static_cast<double>(d * d / DataSet.variance[p] + chisq);
   }
-  FitResult.Chisq = static_cast<double>(sum);
+  FitResult.Chisq = chisq;
   ComputeDecimals();
 }
 
