@@ -55,4 +55,11 @@ TEST(CommandLine, RunningOutOfKeysEndsWithStatusThreeAndALastSnapshot) {
   EXPECT_GE(r.SnapCount(), 1);
 }
 
+TEST(CommandLine, SnapDirIsMadeWhenMissing) {
+  RunResult r = RunChifit({"--snap-dir=snaps/run1"}, "");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_FALSE(ReadWholeFile(r.dir + "/snaps/run1/001.txt").empty());
+  EXPECT_FALSE(ReadWholeFile(r.dir + "/snaps/run1/events.log").empty());
+}
+
 }  // namespace

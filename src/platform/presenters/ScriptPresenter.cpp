@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/Console.h"
 #include "platform/Graphics.h"
@@ -130,6 +131,8 @@ bool WriteGraphicsPng(const std::string& path) {
 ScriptPresenter::ScriptPresenter(std::vector<ScriptToken> tokens, std::string snap_dir)
     : tokens_(std::move(tokens)), snap_dir_(std::move(snap_dir)) {
   if (!snap_dir_.empty()) {
+    std::error_code ignored;  // a folder that cannot be made shows as no files
+    std::filesystem::create_directories(snap_dir_, ignored);
     log_ = std::fopen((snap_dir_ + "/events.log").c_str(), "w");
   }
 }
