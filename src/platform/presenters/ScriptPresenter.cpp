@@ -185,6 +185,8 @@ void ScriptPresenter::Exhausted() {
   PlatformExit(3);
 }
 
+// Waiting for a key and testing for one are the same here: the script's
+// keys are all typed ahead, so the next one is always there to take.
 void ScriptPresenter::WaitForKey() {
   TakePendingSnaps();
   if (next_ >= tokens_.size()) {
@@ -194,14 +196,7 @@ void ScriptPresenter::WaitForKey() {
   KeyPush(tokens_[next_++].key);
 }
 
-void ScriptPresenter::Poll() {
-  TakePendingSnaps();
-  if (next_ >= tokens_.size()) {
-    Exhausted();
-    return;
-  }
-  KeyPush(tokens_[next_++].key);
-}
+void ScriptPresenter::Poll() { WaitForKey(); }
 
 void ScriptPresenter::Pause(int delay_ms) {
   TakePendingSnaps();
