@@ -21,6 +21,11 @@ namespace {
 constexpr int kChisqRow = 22;       // the chi-square line, below the table window
 constexpr int kConfColumn = 42;     // where "     Confidence level = " begins
 constexpr size_t kPromptInputMax = 40;  // keeps what is typed at the prompt on its line
+constexpr size_t kScreenWidth = 80;
+
+// The window lines a text takes when written from the first column and
+// ended: a text that fills the last column has moved the cursor on already.
+int LinesTaken(const std::string& text) { return static_cast<int>(text.size() / kScreenWidth) + 1; }
 
 // One group of the table: x, the measured y and the calculated y.
 std::string Group(int p) {
@@ -79,9 +84,18 @@ void ShowComparison() {
   const int page = 16 - nterms;  // rows per page; the prompt takes the window's last line
   ConWindow(1, nterms + 6, 80, kChisqRow);
   ConGoto(1, 1);
+  // A row wider than the screen (numbers that need more room than their
+  // fields) takes more than one line; the prompt then also comes before the
+  // next row would scroll rows of this page out of the window unread.
+  int lines = 0;  // the window lines this page's rows take
+  std::string row = rows >= 1 ? ComparisonRow(1, rows) : std::string();
   for (int r = 1; r <= rows; ++r) {
-    ConWriteLn(ComparisonRow(r, rows));
-    if (page > 0 && r % page == 0) {
+    ConWriteLn(row);
+    lines += LinesTaken(row);
+    if (r < rows) row = ComparisonRow(r + 1, rows);
+    const bool full = page > 0 && (r % page == 0 || (r < rows && lines + LinesTaken(row) > page));
+    if (full) {
+      lines = 0;
       ConWrite(". . . . hit <CR> for more . . . . ");
       ConReadLine(kPromptInputMax);  // what is typed before Enter is ignored
       ConGoto(1, ConWhereY() - 1);   // the next row overwrites the prompt
@@ -134,21 +148,21 @@ void ShowResults() {
 
   ShowComparison();
 
+  // A chi-square of many digits would run on over the end menu's rows and
+  // scroll the screen: the line is kept to row 22, and what the level does
+  // not overwrite of it is cleared.
   ConGoto(1, kChisqRow);
-  ConWrite("Chisq = ");
-  ConWriteFixed(FitResult.Chisq, 7, 3);
-  ConWrite(" for ");
-  ConWriteInt(FitResult.dof);
-  ConWrite(" degrees of freedom. ");
-  ConWrite("Calculating CL, wait . . .");
+  std::string line = "Chisq = " + FormatFixed(FitResult.Chisq, 7, 3) + " for " + FormatInteger(FitResult.dof) +
+                     " degrees of freedom. " + "Calculating CL, wait . . .";
+  if (line.size() > kScreenWidth - 1) line.resize(kScreenWidth - 1);
+  ConWrite(line);
 
   FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
 
-  // Always row 22, even when a very long chi-square has wrapped the line;
-  // the line below is cleared of any such rest before the end menu.
   ConGoto(kConfColumn, kChisqRow);
   ConWrite("     Confidence level = ");
   ConWriteFixed(FitResult.conflevel, 6, 4);
+  ConClearEol();
   ConWriteLn();
   ConClearEol();
 }

@@ -172,6 +172,54 @@ TEST(ShowComparison, PagesAfterRowsFourAndEightWithTwelveTerms) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row).find(kPrompt), std::string::npos);
 }
 
+TEST(ShowComparison, PagesBeforeRowsWiderThanTheScreenScrollOutOfSight) {
+  // Given a 2-term fit of 60 points at x = 1e9, 1e9 + 10, ...: x takes 10
+  // characters, so each of the 20 rows is 86 characters and takes two lines
+  // of the 15-line window (rows 8..22)
+  auto set_up = [](const std::string& keys) {
+    ResetAll();
+    UseKeys(keys);
+    SetPlainFit(2);
+    SetCountingPoints(60);
+    for (int p = 1; p <= 60; ++p) DataSet.x[p] = 1e9 + 10.0 * (p - 1);
+  };
+  auto first_group_row = [](int r) {
+    return FormatInteger(1000000000 + 10 * (r - 1)) + FormatInteger(r, 8) + FormatInteger(r, 8);
+  };
+  auto shows = [](const std::string& text) {
+    for (int row = 1; row <= 25; ++row)
+      if (Row(row).rfind(text, 0) == 0) return true;
+    return false;
+  };
+  // When the table is shown and paged with one Enter after another, then
+  // every row has stood on the screen at some prompt, or at the end
+  bool seen[21] = {};
+  int prompts = 0;
+  for (;; ++prompts) {
+    std::string enters;
+    for (int i = 0; i < prompts; ++i) enters += "{Enter}";
+    set_up(enters);
+    bool waiting = false;
+    try {
+      ShowResults();
+    } catch (const KeysExhausted&) {
+      waiting = true;
+    }
+    for (int r = 1; r <= 20; ++r) seen[r] = seen[r] || shows(first_group_row(r));
+    if (!waiting) break;
+    EXPECT_EQ(Row(22), kPrompt) << "prompt " << prompts + 1;
+    ASSERT_LT(prompts, 20);
+  }
+  for (int r = 1; r <= 20; ++r) EXPECT_TRUE(seen[r]) << "table row " << r;
+  // And the first page holds the seven rows that fit, the prompt below them
+  set_up("");
+  EXPECT_THROW(ShowResults(), KeysExhausted);
+  EXPECT_EQ(Row(8).rfind(first_group_row(1), 0), 0u);
+  EXPECT_EQ(Row(20).rfind(first_group_row(7), 0), 0u);
+  EXPECT_EQ(Row(22), kPrompt);
+  EXPECT_EQ(prompts, 2);  // after rows 7 and 14; rows 15..20 fit below the second
+}
+
 TEST(ShowComparison, LeavesThePromptOnRow21WhenTheLastRowEndsAPage) {
   // Given a 12-term fit of 12 points: 4 rows, exactly one page
   ResetAll();
@@ -331,7 +379,9 @@ TEST(ShowResults, WritesTheConfidenceLevelFromColumn42OfRow22) {
   };
   // A chi-square so long that the line wraps still leaves the level on row 22
   // and row 23 clear for the end menu.
-  const Case cases[] = {{0.05, 1}, {0.05, 10}, {123456789.0, 1}, {1e60, 1}};
+  // Chi-squares of 100 and more digits (errors far below the scatter of the
+  // points) would run on over the end menu's rows and scroll the screen.
+  const Case cases[] = {{0.05, 1}, {0.05, 10}, {123456789.0, 1}, {1e60, 1}, {1e137, 11}, {1e300, 1}};
   for (const Case& c : cases) {
     // Given a fit with this chi-square
     ResetAll();
@@ -346,6 +396,11 @@ TEST(ShowResults, WritesTheConfidenceLevelFromColumn42OfRow22) {
     ASSERT_GE(row.size(), 71u) << c.chisq;
     EXPECT_EQ(row.substr(41, 24), "     Confidence level = ") << c.chisq;
     EXPECT_EQ(row.substr(65, 6), FormatFixed(FitResult.conflevel, 6, 4)) << c.chisq;
+    // And nothing of the chi-square text stands after the level or below the line
+    EXPECT_EQ(row.size(), 71u) << c.chisq;
+    EXPECT_EQ(row.rfind("Chisq = ", 0), 0u) << c.chisq;
+    EXPECT_EQ(Row(1), "a[i] for y = SUM a[i] * x^i len = 2.5000") << c.chisq;
+    for (int r = 24; r <= 25; ++r) EXPECT_EQ(Row(r), "") << c.chisq << " row " << r;
     EXPECT_EQ(Row(23), "") << c.chisq;
     EXPECT_EQ(ConWhereY(), 23) << c.chisq;
     EXPECT_EQ(ConWhereX(), 1) << c.chisq;
