@@ -34,6 +34,9 @@ constexpr int kMoreLeft_px = 450;
 constexpr int16_t kLineWidth_px = 300;
 constexpr int16_t kMoreLineWidth_px = 380;
 constexpr int kCharWidth_px = 8;
+// The widest value line: "err[k] now =", a 5-character label, " set to: "
+// and a 14-character answer.
+constexpr int16_t kValueLineReach_px = kCharWidth_px * (12 + 5 + 9 + 14);
 constexpr int kBlinkHalf_ms = 150;
 constexpr int kNoSuchPoint_ms = 400;
 
@@ -87,8 +90,10 @@ bool ConfirmPoint() {
 // new value, typed again with a beep while accept refuses it.
 template <typename Accept>
 double AskValue(const char* label, double now, const char* set_to, Accept accept) {
+  // The strip reaches as far as the widest line, so that a long answer on
+  // the line before goes too.
   GfxMoveTo(kLineLeft_px, LineB());
-  BlankField(kLineWidth_px);
+  BlankField(kValueLineReach_px);
   GfxText(label);
   DrawNumberLabel(now);
   GfxText(set_to);

@@ -7,9 +7,10 @@
 // million steps; data further from zero than that get the same multiples
 // computed directly, so the limits never loop without end. Every loop here
 // is bounded, whatever the data (all x equal, huge ranges, values near the
-// largest double).
+// largest double), and every limit is a finite double.
 
 #include <cmath>
+#include <limits>
 
 #include "data/Data.h"
 #include "plot/Plot.h"
@@ -23,6 +24,12 @@ constexpr long long kStepCap = 1000010;  // never reached while stepping is allo
 
 double Plus(double v, double s) { return static_cast<double>(static_cast<long double>(v) + s); }
 double Minus(double v, double s) { return static_cast<double>(static_cast<long double>(v) - s); }
+
+// A limit beyond the largest double is the largest double itself.
+double Finite(double v) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  return std::fmin(std::fmax(v, -kLargest), kLargest);
+}
 
 // The first entry of NiceSteps greater than limit; the last one when none is.
 double StepAbove(long double limit) {
@@ -60,7 +67,7 @@ double LowerLimit(double lo, double s) {
     for (int i = 0; i < kAdjustSteps && Plus(v, s) < below; ++i) v = Plus(v, s);
     // Where s is below the resolution of lo the limit still lies below it.
     if (!(v < lo)) v = std::nextafter(lo, -HUGE_VAL);
-    return v;
+    return Finite(v);
   }
   if (Steppable(0, lo, s)) {
     double v = 0;
@@ -92,7 +99,13 @@ double UpperLimit(double start, long double bound, double s) {
     if (!(v > bound)) v = std::nextafter(static_cast<double>(bound), HUGE_VAL);
   }
   if (!(v > start)) v = std::nextafter(start, HUGE_VAL);
-  return v;
+  return Finite(v);
+}
+
+// Data at the largest double have no limit above them: the box then ends at
+// the largest double and starts one double below it.
+void KeepOrdered(double& low, double high) {
+  if (!(high > low)) low = std::nextafter(high, -HUGE_VAL);
 }
 
 }  // namespace
@@ -119,6 +132,7 @@ void ComputePlotLimits() {
     const double s = StepAbove((static_cast<long double>(hi) - lo) / 20 - kEps);
     PlotScale.xmin = LowerLimit(lo, s);
     PlotScale.xmax = UpperLimit(PlotScale.xmin, static_cast<long double>(hi) - kEps, s);
+    KeepOrdered(PlotScale.xmin, PlotScale.xmax);
   }
 
   // Only the y values count; the error bars are not taken into the range.
@@ -132,6 +146,7 @@ void ComputePlotLimits() {
   const double t = StepAbove((static_cast<long double>(highest) - PlotScale.ydatamin) / 10 - kEps);
   PlotScale.ymin = LowerLimit(PlotScale.ydatamin, t);
   PlotScale.ymax = UpperLimit(PlotScale.ymin, static_cast<long double>(highest) + kEps, t);
+  KeepOrdered(PlotScale.ymin, PlotScale.ymax);
 }
 
 void ComputeXTicks() {

@@ -223,6 +223,16 @@ TEST(EditPoints, TheNoSuchPointMessageIsErasedAfterItsPause) {
   EXPECT_EQ(ColoursIn(451, kLineA, 639, kLineA + 8), 1u << 1);
 }
 
+TEST(EditPoints, ALongValueIsErasedByTheNextValueLine) {
+  // Given a 14-character x and y, which reach past the strip the next line blanks
+  FivePoints();
+  // When the err line is shown
+  Edit("2{Enter}Y-1234567890123{Enter}-1234567890123{Enter}");
+  // Then only the err line stands on line B: nothing is left past its end
+  const int err_line_end = 150 + 8 * static_cast<int>(std::string("err[k] now =2.000 set to: ").size());
+  EXPECT_EQ(ColoursIn(err_line_end + 11, kLineB, 639, kLineB + 8), 1u << 1);
+}
+
 TEST(EditPoints, PointColoursFollowTheDialogue) {
   // Point 2 (x 2, y 20, err 2) is drawn at column 100 + 500 * 2 / 6 = 267,
   // rows 10 + (60 - 22) * 429 / 60 = 282 to 10 + (60 - 18) * 429 / 60 = 310

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "data/Data.h"
@@ -109,6 +110,7 @@ TEST(ComputePlotLimits, AllXEqualGivesOneStepAroundTheValue) {
 }
 
 TEST(ComputePlotLimits, ExtremeDataEndsWithABoxHoldingEveryPoint) {
+  constexpr double kMax = std::numeric_limits<double>::max();
   // Data that stepping could never reach, or whose steps are lost in the
   // precision of a double: the limits still end, in order and around the data.
   struct Case {
@@ -119,10 +121,19 @@ TEST(ComputePlotLimits, ExtremeDataEndsWithABoxHoldingEveryPoint) {
       {{-1.7e308, 1.7e308}, {-1.7e308, 1.7e308}},
       {{1e-300, 2e-300, 3e-300}, {1e-300, 1e-300, 1e-300}},
       {{1e15, 1e15 + 1, 1e15 + 3}, {-1e15, 0, 1e15}},
+      // The largest doubles: no limit may step past them into infinity.
+      {{-kMax, 3, kMax}, {kMax, -kMax, 0}},
+      {{kMax, kMax, kMax}, {kMax, kMax, kMax}},
+      {{-kMax, -kMax, -kMax}, {-kMax, -kMax, -kMax}},
+      {{1, 2, 3}, {kMax, kMax, kMax}},
   };
   for (const Case& c : cases) {
     SetData(c.xs, c.ys);
     ComputePlotLimits();
+    EXPECT_TRUE(std::isfinite(PlotScale.xmin) && std::isfinite(PlotScale.xmax))
+        << PlotScale.xmin << " " << PlotScale.xmax;
+    EXPECT_TRUE(std::isfinite(PlotScale.ymin) && std::isfinite(PlotScale.ymax))
+        << PlotScale.ymin << " " << PlotScale.ymax;
     EXPECT_LE(PlotScale.xmin, c.xs.front());
     EXPECT_GE(PlotScale.xmax, c.xs.back());
     EXPECT_LT(PlotScale.xmin, PlotScale.xmax);
