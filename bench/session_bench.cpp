@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ void BM_WholeScriptedSession(benchmark::State& state) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the session did not end with Quit");
   }
+  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WholeScriptedSession)->Unit(benchmark::kMillisecond);
 

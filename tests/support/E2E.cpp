@@ -1,6 +1,7 @@
 #include "support/E2E.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -83,6 +85,11 @@ RunResult RunChifit(const std::vector<std::string>& args, const std::string& key
   char tmpl[] = "/tmp/chifit-e2e-XXXXXX";
   if (!mkdtemp(tmpl)) return result;
   result.dir = tmpl;
+  result.cleanup = std::shared_ptr<void>(nullptr, [dir = result.dir](void*) {
+    if (::testing::Test::HasFailure()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   for (const auto& [name, content] : files) {
     std::ofstream out(result.dir + "/" + name, std::ios::binary);
     out << content;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct RunResult {
   int SnapCount() const;
   // The content of a file in the run folder.
   std::string File(const std::string& name) const;
+
+  // Removes the run folder when the last copy of the result goes, unless
+  // the test has failed (then it is kept for a person to look at).
+  std::shared_ptr<void> cleanup;
 };
 
 // Runs chifit --display=script --keys=KEYS ARGS... in a new temporary
