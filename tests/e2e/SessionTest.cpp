@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "LineFixture.h"
 #include "support/E2E.h"
 
 namespace {
-
-// Five points near y = 1 + 2x.
-const char kLine[] =
-    "1 3.1 0.1\r\n"
-    "2 4.9 0.1\r\n"
-    "3 7.0 0.1\r\n"
-    "4 9.1 0.1\r\n"
-    "5 10.9 0.1\r\n";
 
 bool HasEvent(const RunResult& r, const std::string& e) {
   return std::find(r.events.begin(), r.events.end(), e) != r.events.end();

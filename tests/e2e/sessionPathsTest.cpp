@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "LineFixture.h"
 #include "support/E2E.h"
 
 namespace {
-
-// Five points near y = 1 + 2x.
-const char kLine[] =
-    "1 3.1 0.1\r\n"
-    "2 4.9 0.1\r\n"
-    "3 7.0 0.1\r\n"
-    "4 9.1 0.1\r\n"
-    "5 10.9 0.1\r\n";
 
 // Small y with a huge err: on ln y the weights (y/err)^2 are too small to
 // invert, as plain y they are not.
