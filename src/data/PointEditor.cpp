@@ -169,13 +169,9 @@ void EditPoints() {
 
 void FudgeData() {
   FitResultRecord& r = FitResult;
-  // Back to the coefficients of ln y that drew the fit shown last.
-  if (FitSetup.Species == Exponential) {
-    r.a[0] = static_cast<double>(std::log(static_cast<long double>(r.a[0])));
-    r.a[1] = static_cast<double>(1.0L / r.a[1]);
-    ToLogForm();
-  } else if (FitSetup.Species == Gaussian) {
-    for (int i = 0; i < 3; ++i) r.a[i] = GaussSave[i];
+  // Back to the coefficients of ln y that drew the fit shown last, as solved.
+  if (FitSetup.logfit) {
+    for (int i = 0; i <= FitSetup.maxterm; ++i) r.a[i] = r.lna[i];
     ToLogForm();
   }
   DrawPlotFrame();

@@ -38,6 +38,9 @@ struct FitResultRecord {
   double da[kMaxTerms] = {};                      // standard error of each coefficient
   double relerr[kMaxTerms] = {};                  // error in percent of the coefficient
   double conflevel = 0;                           // confidence level of the fit
+  // Log-linear fits: the coefficients of the polynomial in ln y as solved,
+  // kept when a[] becomes the family's parameters; the fudge redraw draws them.
+  double lna[kMaxTerms] = {};
 };
 
 using BasisRow = std::array<double, kMaxTerms>;
@@ -52,7 +55,6 @@ extern double BesJ[kMaxTerms];    // Bessel J_0..J_n of the last FillBessel
 extern std::vector<BasisRow> BasisTable;
 extern double NormalMatrix[kMaxTerms][kMaxTerms];
 extern double AugmentMatrix[kMaxTerms][kMaxTerms];
-extern double GaussSave[3];       // c0, c1, c2 of the last Gaussian fit
 
 // The basis argument of a raw abscissa: x' = (x - xmin)/len + xequivmin,
 // formed in extended precision and held as a double.
@@ -71,7 +73,14 @@ void ComputeChisq();
 
 void ToLogForm();
 void FromLogForm();
+// Both keep the ln y coefficients in lna before a[] and da[] become the
+// family's parameters and their errors.
 void ExponentialParameters();
 void GaussianParameters();
+// Finishes an accepted fit (a log-linear one back in linear form): the
+// errors da, the Exponential or Gaussian parameters, the percent errors
+// relerr, ycalc and Chisq in y units and the confidence level. Run once
+// per solve, by the driver; the screens and the record only format.
+void FinishFit();
 
 double ConfidenceLevel(double chisq, int16_t dof);

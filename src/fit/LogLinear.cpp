@@ -55,6 +55,8 @@ void ExponentialParameters() {
   double* a = FitResult.a;
   double* da = FitResult.da;
   const long double c0 = a[0], c1 = a[1], dc0 = da[0], dc1 = da[1];
+  FitResult.lna[0] = a[0];
+  FitResult.lna[1] = a[1];
   a[0] = Ld(std::exp(c0));
   a[1] = Ld(1 / c1);
   da[0] = Ld(a[0] * dc0);
@@ -77,9 +79,7 @@ void GaussianParameters() {
   da[1] = Ld(std::sqrt(t1 * t1 + t2 * t2));
   da[2] = Ld(dc2 / (4 * std::sqrt(wl * wl * wl)));
 
-  GaussSave[0] = a[0];
-  GaussSave[1] = a[1];
-  GaussSave[2] = a[2];
+  for (int i = 0; i < 3; ++i) FitResult.lna[i] = a[i];
 
   a[0] = Ld(std::exp(static_cast<long double>(L)));
   da[0] = Ld(static_cast<long double>(a[0]) * sigmaL);

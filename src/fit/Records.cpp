@@ -8,4 +8,3 @@ double BesJ[kMaxTerms];
 std::vector<BasisRow> BasisTable;
 double NormalMatrix[kMaxTerms][kMaxTerms];
 double AugmentMatrix[kMaxTerms][kMaxTerms];
-double GaussSave[3];

@@ -1,7 +1,7 @@
 // The printed record of the last fit: where the data came from and when,
 // the family and its formula, the coefficients, the whole comparison table
 // without paging, and the chi-square with the confidence level. It prints
-// the values the last results screen left; it computes nothing of its own.
+// the values FinishFit left; it computes nothing of its own.
 // Every line goes to the printer with a CR LF line end.
 
 #include <string>

@@ -1,12 +1,10 @@
 // The results screen: the coefficients with their errors and percent errors,
 // the comparison of data and fit read down three columns and paged in a text
 // window, then the chi-square line with the confidence level on row 22.
-// The errors, percent errors, confidence level and, for the log-linear
-// families, the values in y units written here are what the printed record
+// It formats what FinishFit left: the errors, percent errors, parameters,
+// values in y units and the confidence level, which the printed record
 // repeats.
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "data/Data.h"
@@ -34,21 +32,6 @@ std::string Group(int p) {
          FormatFixed(DataSet.ycalc[p], 8, PlotScale.ydecimals);
 }
 
-// The log-linear fits were solved on ln y: the table and the chi-square are
-// shown in y units, and the table decimals follow the y limits in y units.
-void BackToYUnits() {
-  for (int p = 1; p <= DataSet.npts; ++p)
-    DataSet.ycalc[p] = static_cast<double>(std::exp(static_cast<long double>(DataSet.ycalc[p])));
-  // Summed as the fit's own chi-square is: each partial sum held as a double.
-  double chisq = 0;
-  for (int p = 1; p <= DataSet.npts; ++p) {
-    const long double d = static_cast<long double>(DataSet.y[p]) - DataSet.ycalc[p];
-    chisq = static_cast<double>(d * d / DataSet.variance[p] + chisq);
-  }
-  FitResult.Chisq = chisq;
-  ComputeDecimals();
-}
-
 }  // namespace
 
 int ComparisonRows() {
@@ -74,7 +57,6 @@ std::string ComparisonRow(int r, int rows) {
 
 void ShowComparison() {
   const int nterms = FitSetup.nterms;
-  if (FitSetup.logfit) BackToYUnits();
 
   ConWriteLn();
   ConWriteLn("   " + DataFileName + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged) ");
@@ -109,16 +91,6 @@ void ShowResults() {
   ConColor(7);
 
   const int maxterm = FitSetup.maxterm;
-  // A negative diagonal element (a badly conditioned matrix) has no square
-  // root: its error is NaN, and the screen shows "NaN" in its fields.
-  for (int i = 0; i <= maxterm; ++i) {
-    const long double v = FitResult.InverseMatrix[i][i];
-    FitResult.da[i] = v >= 0 ? static_cast<double>(std::sqrt(v))
-                             : std::numeric_limits<double>::quiet_NaN();
-  }
-  if (FitSetup.Species == Gaussian) GaussianParameters();
-  if (FitSetup.Species == Exponential) ExponentialParameters();
-
   ConWrite("a[i] for " + FitSetup.FormulaText);
   if (FitSetup.Species == Gaussian) {
     ConWrite(" center (a1) = ");
@@ -131,10 +103,6 @@ void ShowResults() {
   ConWriteLn();
 
   for (int i = 0; i <= maxterm; ++i) {
-    // The 0.0001 * da term keeps the percent error finite for a coefficient
-    // of exactly 0; a coefficient and error both 0 give 0/0, shown as "NaN".
-    const long double a = FitResult.a[i], da = FitResult.da[i];
-    FitResult.relerr[i] = static_cast<double>(100.0L * da / std::fabs(a + 0.0001L * da));
     ConWrite("          a");
     ConWriteInt(i);
     ConWrite(" = ");
@@ -156,8 +124,6 @@ void ShowResults() {
                      " degrees of freedom. " + "Calculating CL, wait . . .";
   if (line.size() > kScreenWidth - 1) line.resize(kScreenWidth - 1);
   ConWrite(line);
-
-  FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
 
   ConGoto(kConfColumn, kChisqRow);
   ConWrite("     Confidence level = ");

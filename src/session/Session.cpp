@@ -85,6 +85,7 @@ Step TermsStep() {
     return Step::Terms;
   }
 
+  FinishFit();
   ShowResults();
   WriteMenuLine(kEndMenu);
   ConWriteLn();

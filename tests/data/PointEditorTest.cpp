@@ -293,13 +293,16 @@ TEST(FudgeData, PowerseriesPointIsCorrectedAndMarked) {
 }
 
 TEST(FudgeData, ExponentialPointTakesTheTypedYAndRelativeError) {
-  // Given the results of an Exponential fit: a0 = e^c0, a1 = 1 / c1
+  // Given the results of an Exponential fit: a0 = e^c0, a1 = 1 / c1, the ln y
+  // coefficients c0 = 0.5, c1 = 0.25 kept beside them
   AfterAFit(Exponential);
   DataSet.y[1] = 20;
   DataSet.err[1] = 1;
   DataSet.variance[1] = 1;
   FitResult.a[0] = std::exp(0.5);
   FitResult.a[1] = 1 / 0.25;
+  FitResult.lna[0] = 0.5;
+  FitResult.lna[1] = 0.25;
   // When point 1 gets y 25 and the relative error 0.1
   UseKeys("1{Enter}Y{Enter}25{Enter}.1{Enter}N");
   FudgeData();
@@ -317,9 +320,9 @@ TEST(FudgeData, ExponentialPointTakesTheTypedYAndRelativeError) {
 
 TEST(FudgeData, GaussianTakesTheSavedPolynomial) {
   AfterAFit(Gaussian);
-  GaussSave[0] = 3;
-  GaussSave[1] = 0.4;
-  GaussSave[2] = -0.02;
+  FitResult.lna[0] = 3;
+  FitResult.lna[1] = 0.4;
+  FitResult.lna[2] = -0.02;
   FitResult.a[0] = 73.9;
   FitResult.a[1] = 12;
   FitResult.a[2] = 5;

@@ -122,7 +122,7 @@ TEST(GaussianParameters, TurnTheParabolaInLnYIntoHeightCentreAndWidth) {
   EXPECT_NEAR(FitResult.a[2], 5, 1e-14);
   EXPECT_NEAR(FitResult.da[2], 0.001 / (4 * std::sqrt(8e-6)), 1e-15);
   EXPECT_NEAR(FitResult.da[2], 0.08839, 5e-6);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(GaussSave[i], c[i]) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(FitResult.lna[i], c[i]) << i;
 }
 
 TEST(GaussianParameters, ErrorOfThePeakHeightSquaresThePositionFirst) {
@@ -152,7 +152,7 @@ TEST(GaussianParameters, ErrorOfThePeakHeightSquaresThePositionFirst) {
 }
 
 TEST(GaussianParameters, SavedPolynomialRedrawsTheSameCurve) {
-  // Given a solved Gaussian: the curve from GaussSave after the results is
+  // Given a solved Gaussian: the curve from the kept ln y coefficients after the results is
   // the curve before them.
   ResetAll();
   FitSetup.Species = Gaussian;
@@ -163,7 +163,7 @@ TEST(GaussianParameters, SavedPolynomialRedrawsTheSameCurve) {
   double before[5];
   for (int i = 0; i < 5; ++i) before[i] = ModelValue(1 + 2.5 * i);
   GaussianParameters();
-  for (int i = 0; i < 3; ++i) FitResult.a[i] = GaussSave[i];
+  for (int i = 0; i < 3; ++i) FitResult.a[i] = FitResult.lna[i];
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ModelValue(1 + 2.5 * i), before[i]) << i;
 }
 

@@ -20,10 +20,11 @@ using report_test::TempDir;
 
 namespace {
 
-// Shows the results (which compute what the record prints), prints the
-// record into a file and returns the file's content.
+// Finishes the fit and shows the results, prints the record into a file and
+// returns the file's content.
 std::string PrintAfterResults(const TempDir& dir, const ClockTime& when) {
   ClockSetStart(when);
+  FinishFit();
   ShowResults();
   PrinterConfigure({dir / "record.txt", {}});
   PrinterOpen();
@@ -125,6 +126,7 @@ TEST(PrintRecord, PrintsEveryRowWithoutPagingAndMarksOnlyExistingPoints) {
   SetCountingPoints(100);
   DataSet.fudged[34] = DataSet.fudged[68] = DataSet.fudged[100] = true;
   for (int p = 101; p <= 110; ++p) DataSet.fudged[p] = true;
+  FinishFit();
   ShowResults();
   UseKeys("");  // the record must not wait for any key
   TempDir dir;
@@ -172,6 +174,7 @@ TEST(PrintRecord, EndsTheTableWithThePointsMarkedLineWithoutFudgedPoints) {
   ResetAll();
   UseKeys("");
   SetThreePointFit();
+  FinishFit();
   ShowResults();
   TempDir dir;
   // When the record is printed

@@ -34,6 +34,7 @@ TEST(ShowResults, WritesThePowerseriesScreenRowByRow) {
   UseKeys("");
   SetThreePointFit();
   // When the results are shown
+  FinishFit();
   ShowResults();
   // Then the screen holds the formula, the coefficients, the table and the chi-square line
   EXPECT_EQ(Row(1), "a[i] for y = SUM a[i] * x^i len = 2.5000");
@@ -83,6 +84,7 @@ TEST(ShowComparison, ReadsThePointsDownTheColumns) {
     SetCountingPoints(c.npts);
     for (int p = c.npts + 1; p <= c.npts + 3; ++p) DataSet.fudged[p] = true;
     // When the results are shown
+    FinishFit();
     ShowResults();
     // Then the rows start at row 8 and no "*" stands beside a point that does not exist
     for (size_t r = 0; r < c.rows.size(); ++r)
@@ -99,6 +101,7 @@ TEST(ShowComparison, MarksFudgedPointsInEveryGroup) {
   SetCountingPoints(7);
   DataSet.fudged[4] = DataSet.fudged[7] = DataSet.fudged[3] = true;
   // When the results are shown
+  FinishFit();
   ShowResults();
   // Then a "*" follows each fudged point's ycalc; in the third group a single "*" ends the row
   EXPECT_EQ(Row(8), CountingGroup(1) + "    " + CountingGroup(4) + "*   " + CountingGroup(7) + "*");
@@ -128,6 +131,7 @@ TEST(ShowComparison, PromptsForEnterAfterEveryPage) {
       UseKeys(keys);
       SetPlainFit(c.nterms);
       SetCountingPoints(c.npts);
+      FinishFit();
     };
     // When one Enter fewer than the pages need is given, the screen keeps waiting
     if (c.prompts > 0) {
@@ -148,6 +152,7 @@ TEST(ShowComparison, PagesAfterRowsFourAndEightWithTwelveTerms) {
     UseKeys(keys);
     SetPlainFit(12);
     SetCountingPoints(30);
+    FinishFit();
   };
   auto table_row = [](int r) {
     return CountingGroup(r) + "    " + CountingGroup(10 + r) + "    " + CountingGroup(20 + r);
@@ -166,6 +171,7 @@ TEST(ShowComparison, PagesAfterRowsFourAndEightWithTwelveTerms) {
   EXPECT_EQ(Row(22), kPrompt);
   // When Enter is pressed again, the last rows end the table and the chi-square line follows
   set_up("{Enter}{Enter}");
+  FinishFit();
   ShowResults();
   for (int r = 7; r <= 10; ++r) EXPECT_EQ(Row(11 + r), table_row(r));
   EXPECT_EQ(Row(22).rfind("Chisq =   1.000 for 5 degrees of freedom.", 0), 0u);
@@ -182,6 +188,7 @@ TEST(ShowComparison, PagesBeforeRowsWiderThanTheScreenScrollOutOfSight) {
     SetPlainFit(2);
     SetCountingPoints(60);
     for (int p = 1; p <= 60; ++p) DataSet.x[p] = 1e9 + 10.0 * (p - 1);
+    FinishFit();
   };
   auto first_group_row = [](int r) {
     return FormatInteger(1000000000 + 10 * (r - 1)) + FormatInteger(r, 8) + FormatInteger(r, 8);
@@ -227,6 +234,7 @@ TEST(ShowComparison, LeavesThePromptOnRow21WhenTheLastRowEndsAPage) {
   SetPlainFit(12);
   SetCountingPoints(12);
   // When the results are shown
+  FinishFit();
   ShowResults();
   // Then the prompt stays visible on row 21 above the chi-square line
   EXPECT_EQ(Row(20), CountingGroup(4) + "    " + CountingGroup(8) + "    " + CountingGroup(12));
@@ -269,6 +277,7 @@ TEST(ShowResults, ShowsTheGaussianCentreAndParameters) {
   PlotScale.ymin = 10;
   PlotScale.ymax = 70;
   // When the results are shown
+  FinishFit();
   ShowResults();
   // Then the formula line shows the centre with 3 decimals instead of len
   EXPECT_EQ(Row(1), "a[i] for y = a0*exp(-(x-a1)^2/(2*a2^2)) center (a1) =  12.000");
@@ -319,6 +328,7 @@ TEST(ShowComparison, BringsALogLinearFitBackToYUnits) {
   PlotScale.xdecimals = 0;
   PlotScale.ydecimals = 0;
   // When the results are shown
+  FinishFit();
   ShowResults();
   // Then ycalc is in y units, the chi-square is recomputed from them and the
   // table decimals follow the limits in y units (3 for x up to 10, 3 for y up to 100)
@@ -363,6 +373,7 @@ TEST(ShowResults, ShowsNaNForErrorsWithoutAValue) {
     FitResult.a[0] = c.a0;
     FitResult.InverseMatrix[0][0] = c.diagonal;
     // When the results are shown, the program goes on to the chi-square line
+    FinishFit();
     ShowResults();
     // Then the fields show NaN through the shared formatter (or one million for a0 = 0)
     EXPECT_EQ(Row(3), c.line) << c.what;
@@ -390,6 +401,7 @@ TEST(ShowResults, WritesTheConfidenceLevelFromColumn42OfRow22) {
     FitResult.Chisq = c.chisq;
     FitResult.dof = c.dof;
     // When the results are shown
+    FinishFit();
     ShowResults();
     // Then "     Confidence level = " starts in column 42 of row 22
     const std::string row = Row(22);

@@ -53,7 +53,6 @@ void ResetAll() {
   BasisTable.clear();
   std::memset(NormalMatrix, 0, sizeof NormalMatrix);
   std::memset(AugmentMatrix, 0, sizeof AugmentMatrix);
-  std::memset(GaussSave, 0, sizeof GaussSave);
 
   lastkey = 0;
   graphoption.clear();
