@@ -547,6 +547,24 @@ TEST_F(TerminalTest, SixelIsChosenWhenTheTerminalSaysItDrawsThem) {
   EXPECT_FALSE(KeyBufferNotEmpty());
 }
 
+TEST_F(TerminalTest, KeysTypedWhileTheTerminalIsAskedAreKept) {
+  // Given keys typed before and among the terminal's answers
+  Pty pty(100, 30);
+  pty.AnswerWith("1\033[6;18;9t\033[A\033[?62;4;22c\r");
+  TerminalSetup setup;
+  setup.in_fd = setup.out_fd = pty.slave();
+  TerminalPresenter p(setup);
+  std::string why;
+  ASSERT_TRUE(p.Open(why)) << why;
+  // Then they arrive in order, the arrow key decoded; the answers are no keys
+  std::vector<int> got;
+  for (int i = 0; i < 100 && got.size() < 4; ++i) {
+    p.Poll();
+    for (int b : QueuedBytes()) got.push_back(b);
+  }
+  EXPECT_EQ(got, (std::vector<int>{'1', 0, 72, 13}));
+}
+
 TEST_F(TerminalTest, BlockSymbolsAreChosenInsideTmuxAndWhenSixelIsNotOffered) {
   {
     Pty pty(100, 30);

@@ -21,6 +21,9 @@
 #include "platform/Keyboard.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/terminal/TerminalGlyphs.h"
+#include "platform/presenters/terminal/TerminalKeys.h"
+#include "platform/presenters/terminal/TerminalProbe.h"
+#include "platform/presenters/terminal/TerminalRestore.h"
 #include "platform/presenters/terminal/TerminalText.h"
 
 // term.h defines macros named after terminal capabilities; the presenter
@@ -30,100 +33,6 @@
 
 namespace {
 
-// ---- restoring the terminal from a signal handler ----
-//
-// Everything the handler needs is prepared at Open in plain memory: the
-// terminal modes found at start and the bytes that leave the terminal's
-// alternate screen, show the cursor and reset the colours.
-
-struct RestoreState {
-  volatile sig_atomic_t armed = 0;
-  int in_fd = -1, out_fd = -1;
-  struct termios tty {};
-  char bytes[512] = {};
-  size_t n_bytes = 0;
-};
-RestoreState gRestore;
-volatile sig_atomic_t gContinued = 0;  // the program came back from a stop
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction gOldAction[NSIG];
-bool gHandled[NSIG] = {};
-
-void RestoreNow() {
-  if (!gRestore.armed) return;
-  gRestore.armed = 0;
-  size_t done = 0;
-  while (done < gRestore.n_bytes) {
-    const ssize_t n = write(gRestore.out_fd, gRestore.bytes + done, gRestore.n_bytes - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // the terminal is gone (SIGHUP): nothing more to do
-    }
-  }
-  tcsetattr(gRestore.in_fd, TCSANOW, &gRestore.tty);
-}
-
-// Restores the terminal, then lets the signal do what it did before: the
-// earlier handler or the default action (ending the program, a core dump).
-// The signal is raised again and delivered once this handler returns; a
-// crash that was no raise then also repeats at its instruction.
-void OnSignal(int sig) {
-  const int saved_errno = errno;
-  RestoreNow();
-  sigaction(sig, &gOldAction[sig], nullptr);
-  gHandled[sig] = false;
-  raise(sig);
-  errno = saved_errno;
-}
-
-void OnContinue(int) { gContinued = 1; }
-
-// The dispositions the program had before the terminal was taken; ncurses
-// puts its own handlers in place when it starts, which ours then replace.
-void SaveSignalDispositions() {
-  for (int s : kEndingSignals) sigaction(s, nullptr, &gOldAction[s]);
-  for (int s : kCrashSignals) sigaction(s, nullptr, &gOldAction[s]);
-  sigaction(SIGCONT, nullptr, &gOldAction[SIGCONT]);
-}
-
-void InstallSignalHandlers() {
-  struct sigaction act {};
-  act.sa_handler = OnSignal;
-  sigemptyset(&act.sa_mask);
-  auto install = [&](int sig) {
-    const struct sigaction& old = gOldAction[sig];
-    // A signal the program's parent chose to ignore (nohup) stays ignored.
-    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) {
-      sigaction(sig, &old, nullptr);
-    } else {
-      sigaction(sig, &act, nullptr);
-    }
-    gHandled[sig] = true;
-  };
-  for (int s : kEndingSignals) install(s);
-  for (int s : kCrashSignals) install(s);
-  struct sigaction cont {};
-  cont.sa_handler = OnContinue;
-  sigemptyset(&cont.sa_mask);
-  cont.sa_flags = SA_RESTART;
-  sigaction(SIGCONT, &cont, nullptr);
-  gHandled[SIGCONT] = true;
-}
-
-void RemoveSignalHandlers() {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (gHandled[sig]) {
-      sigaction(sig, &gOldAction[sig], nullptr);
-      gHandled[sig] = false;
-    }
-  }
-}
-
 // The presenter that has the terminal now, for the exit handler.
 TerminalPresenter* gOpenPresenter = nullptr;
 bool gAtExitRegistered = false;
@@ -131,92 +40,12 @@ void CloseAtExit() {
   if (gOpenPresenter != nullptr) gOpenPresenter->Close();
 }
 
-// ---- asking the terminal ----
+// ---- time and text ----
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w > 0) {
-      data += w;
-      n -= static_cast<size_t>(w);
-    } else if (w < 0 && (errno == EINTR || errno == EAGAIN)) {
-      if (errno == EAGAIN) {
-        struct pollfd p {fd, POLLOUT, 0};
-        poll(&p, 1, 100);
-      }
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// What the terminal said about itself.
-struct TerminalReport {
-  bool answered = false;  // the device attributes came back
-  bool sixel = false;     // it draws sixel images
-  int cell_w = 0, cell_h = 0;
-};
-
-// Asks for the cell size in pixels and the device attributes, which every
-// terminal answers, and reads the answers for at most timeout_ms. Keys
-// typed meanwhile are lost.
-TerminalReport AskTerminal(int in_fd, int out_fd, const struct termios& tty, int timeout_ms) {
-  TerminalReport report;
-  struct termios raw = tty;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return report;
-  static constexpr char kAsk[] = "\033[16t\033[c";
-  std::string got;
-  if (WriteAll(out_fd, kAsk, sizeof kAsk - 1)) {
-    const int64_t deadline = SteadyMs() + timeout_ms;
-    for (;;) {
-      // The device attributes answer is ESC [ ? params c.
-      const size_t da = got.find("\033[?");
-      if (da != std::string::npos && got.find('c', da) != std::string::npos) break;
-      const int64_t left = deadline - SteadyMs();
-      if (left <= 0) break;
-      struct pollfd p {in_fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[256];
-      const ssize_t n = read(in_fd, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-    }
-  }
-  tcsetattr(in_fd, TCSANOW, &tty);
-
-  const size_t da = got.find("\033[?");
-  if (da != std::string::npos) {
-    const size_t end = got.find('c', da);
-    if (end != std::string::npos) {
-      report.answered = true;
-      const std::string params = got.substr(da + 3, end - da - 3);
-      size_t at = 0;
-      while (at <= params.size()) {
-        size_t semi = params.find(';', at);
-        if (semi == std::string::npos) semi = params.size();
-        if (params.compare(at, semi - at, "4") == 0) report.sixel = true;
-        at = semi + 1;
-      }
-    }
-  }
-  const size_t cs = got.find("\033[6;");
-  if (cs != std::string::npos) {
-    int h = 0, w = 0;
-    if (std::sscanf(got.c_str() + cs, "\033[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0) {
-      report.cell_w = w;
-      report.cell_h = h;
-    }
-  }
-  return report;
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -247,28 +76,6 @@ void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
 
 constexpr uint32_t kKittyImageId = 4242;
 
-// Key sequences that terminals send besides the ones their terminal
-// description names (normal and application cursor keys, the function
-// keys of the Linux console and rxvt, the editing keys), so that none of
-// them falls apart into an Esc and characters.
-struct ExtraKey {
-  const char* sequence;
-  int code;
-};
-constexpr ExtraKey kExtraKeys[] = {
-    {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},
-    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
-    {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
-    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
-    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
-    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
-    {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
-    {"\033[[E", KEY_F(5)},  {"\033[H", KEY_HOME},   {"\033[F", KEY_END},    {"\033OH", KEY_HOME},
-    {"\033OF", KEY_END},    {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME},
-    {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE},
-    {"\033[6~", KEY_NPAGE}, {"\033OM", KEY_ENTER},  {"\033[E", KEY_B2},     {"\033[Z", KEY_BTAB},
-};
-
 }  // namespace
 
 // ---- the presenter ----
@@ -298,7 +105,9 @@ void TerminalPresenter::ChooseGraphics() {
       // Multiplexers and the console draw no images.
       graphics_ = TerminalGraphics::Symbols;
     } else {
-      const TerminalReport report = AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, 300);
+      const TerminalReport report =
+          AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, std::string("\033[16t") + kAttributesQuery, 300);
+      typed_ahead_ = report.typed;
       if (cell_w_ <= 0 && report.cell_w > 0) {
         cell_w_ = report.cell_w;
         cell_h_ = report.cell_h;
@@ -381,9 +190,8 @@ bool TerminalPresenter::Open(std::string& why) {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  for (const ExtraKey& k : kExtraKeys) {
-    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.code);
-  }
+  DefineExtraKeys();
+
   // ^S and ^Q are keys, not flow control.
   struct termios tty {};
   if (tcgetattr(setup_.in_fd, &tty) == 0) {
@@ -408,12 +216,7 @@ bool TerminalPresenter::Open(std::string& why) {
     if (s != nullptr && s != reinterpret_cast<char*>(-1)) restore += s;
   }
   restore += "\r\n";
-  gRestore.in_fd = setup_.in_fd;
-  gRestore.out_fd = setup_.out_fd;
-  gRestore.tty = saved_tty_;
-  gRestore.n_bytes = std::min(restore.size(), sizeof gRestore.bytes);
-  std::memcpy(gRestore.bytes, restore.data(), gRestore.n_bytes);
-  gRestore.armed = 1;
+  ArmTerminalRestore(setup_.in_fd, setup_.out_fd, saved_tty_, restore);
   InstallSignalHandlers();
   if (!gAtExitRegistered) {
     std::atexit(CloseAtExit);
@@ -424,6 +227,9 @@ bool TerminalPresenter::Open(std::string& why) {
   gOpenPresenter = this;
   open_ = true;
   shown_ = Shown::Nothing;
+  // Keys typed while the terminal was asked come first.
+  for (const HostKey& key : DecodeTypedBytes(typed_ahead_)) HandleKey(key.is_code, key.value);
+  typed_ahead_.clear();
   return true;
 }
 
@@ -439,7 +245,7 @@ void TerminalPresenter::Close() {
   fclose(static_cast<FILE*>(in_file_));
   fclose(static_cast<FILE*>(out_file_));
   in_file_ = out_file_ = nullptr;
-  gRestore.armed = 0;
+  DisarmTerminalRestore();
   // The modes exactly as they were found.
   tcsetattr(setup_.in_fd, TCSANOW, &saved_tty_);
   RemoveSignalHandlers();
@@ -573,10 +379,7 @@ void TerminalPresenter::ClearTerminal() {
 
 void TerminalPresenter::Show() {
   if (!open_) return;
-  if (gContinued) {
-    gContinued = 0;
-    shown_ = Shown::Nothing;
-  }
+  if (TakeContinued()) shown_ = Shown::Nothing;
   if (COLS < kTextCols || LINES < kTextRows) {
     ShowTooSmall();
     return;

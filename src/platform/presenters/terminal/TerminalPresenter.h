@@ -12,10 +12,9 @@
 //
 // The terminal is given back as it was found on every way out: Close
 // (normal end, fatal error, any exit status), a return from main (atexit),
-// and the signals that end a program (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, and
-// the crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), whose handler
-// restores the terminal modes with async-signal-safe calls only and then
-// lets the signal take its usual course.
+// and the signals that end a program (TerminalRestore.h). The start-up
+// questions to the terminal are in TerminalProbe.h, the keys in
+// TerminalKeys.h.
 //
 // A terminal smaller than 80 x 25 shows a message instead of the screens
 // and drops typed keys until it is made larger.
@@ -31,6 +30,7 @@
 #include "platform/Presenter.h"
 #include "platform/presenters/terminal/TerminalBlocks.h"
 #include "platform/presenters/terminal/TerminalImages.h"
+#include "platform/presenters/terminal/TerminalKeys.h"
 
 enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty };
 
@@ -44,10 +44,6 @@ struct TerminalSetup {
   TerminalGraphics graphics = TerminalGraphics::Auto;
   int cell_w = 0, cell_h = 0;  // a cell's pixels; 0: ask the terminal
 };
-
-// The lone Esc key arrives after this many milliseconds without a
-// following byte of an escape sequence.
-inline constexpr int kEscDelayMs = 25;
 
 class TerminalPresenter : public Presenter {
  public:
@@ -96,6 +92,7 @@ class TerminalPresenter : public Presenter {
   void* in_file_ = nullptr;
   void* out_file_ = nullptr;
   int64_t start_ms_ = 0;
+  std::string typed_ahead_;  // keys typed while the terminal was asked
 
   // Colours.
   int colors_ = 0;

@@ -1,7 +1,5 @@
 #include "platform/presenters/terminal/TerminalText.h"
 
-#include <curses.h>
-
 namespace {
 
 // The PC character set above 127, as Unicode characters.
@@ -38,29 +36,4 @@ std::optional<uint8_t> PcByteOfChar(char32_t ch) {
 int AnsiColor(int pc_color) {
   static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kAnsiOfPc[pc_color & 7] + (pc_color & 8);
-}
-
-std::optional<KeyWord> PcKeyOf(HostKey key) {
-  if (key.is_code) {
-    switch (key.value) {
-      case KEY_UP: return kKeyUp;
-      case KEY_DOWN: return kKeyDown;
-      case KEY_LEFT: return kKeyLeft;
-      case KEY_RIGHT: return kKeyRight;
-      case KEY_BACKSPACE: return kKeyBksp;
-      case KEY_ENTER: return kKeyEnter;
-      default: break;
-    }
-    for (int n = 1; n <= 10; ++n) {
-      if (key.value == static_cast<uint32_t>(KEY_F(n))) return KeyF(n);
-    }
-    return std::nullopt;
-  }
-  const uint32_t ch = key.value;
-  if (ch == '\r' || ch == '\n') return kKeyEnter;
-  if (ch == 127 || ch == 8) return kKeyBksp;  // DEL and ^H are both Backspace
-  if (ch == 0) return std::nullopt;  // NUL would read as a special key
-  if (ch < 128) return static_cast<KeyWord>(ch);
-  if (auto byte = PcByteOfChar(ch)) return *byte;
-  return std::nullopt;
 }
