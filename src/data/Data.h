@@ -1,6 +1,6 @@
 #pragma once
-// The data set: the measured points, the data file, the file chooser,
-// keyboard entry and the point editor.
+// The data set: the measured points, reading and writing the data file,
+// sorting. No prompts: the dialogues that fill the set live in session/.
 
 #include <cstdint>
 #include <string>
@@ -28,15 +28,10 @@ extern uint16_t k;                // the current point, shared by the point edit
 // computes the plot limits; FileFound false when it cannot be opened (or
 // holds a field that is not a number: then the previous set is kept).
 void ReadDataFile();
+// Writes the data set as the file named, x, y and err right-aligned in 12
+// columns with the plot's decimals, CR LF line ends; false with the reason
+// when it cannot be written.
+bool WriteDataSet(const std::string& file, std::string& why);
 // Stable insertion sort of points 1..npts by x (x, y, err, variance move together).
 void SortByX();
-// Asks for a name and writes the data set as NAME.DAT.
-void WriteDataFile();
-// Lists the .DAT files and sets DataFileName from the user's answer.
-void ChooseDataFile();
-// The table for typing points at the keyboard.
-void KeyboardEntry();
-// Picks points on the plot and corrects them.
-void EditPoints();
-// The end menu's "Fudge data": redraws the last fit and runs the editor.
-void FudgeData();
+

@@ -21,8 +21,7 @@
 #include "platform/Console.h"
 #include "platform/Format.h"
 #include "platform/Services.h"
-#include "plot/Plot.h"
-#include "session/Session.h"
+#include "data/Scale.h"
 
 namespace {
 
@@ -182,17 +181,6 @@ double Square(double v) {
   return static_cast<double>(static_cast<long double>(v) * static_cast<long double>(v));
 }
 
-// A typed name that the file system or this directory cannot take, with the reason.
-std::string_view NameRefusal(const std::string& name) {
-  if (name.front() == '.') return "A name cannot start with a dot.";
-  for (char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\') return "A name cannot hold \"/\" or \"\\\": the file goes in this directory.";
-    if (u < 32 || u == 127) return "A name cannot hold control characters.";
-  }
-  return {};
-}
-
 // One value of the written form: right-aligned in 12 columns, and always
 // with a blank before it when it follows another value.
 void AppendValue(std::string& line, double v, int decimals) {
@@ -269,44 +257,15 @@ void SortByX() {
   }
 }
 
-void WriteDataFile() {
-  bool failed_before = false;
-  for (;;) {
-    ConWrite("Name of File (no extension): ");
-    std::string name = ConReadLine(14);
-    if (name.empty() && failed_before) {
-      // After a failed write an empty line gives up: the data stay unsaved.
-      ConWriteLn("Data not saved.");
-      return;
-    }
-    if (name.empty() || name.size() > 8) continue;
-    if (std::string_view why = NameRefusal(name); !why.empty()) {
-      Beep();
-      ConWriteLn(why);
-      continue;
-    }
-    UpcaseName(name);
-    const std::string file = name + ".DAT";
-    ConWrite("Writing data to disk as ");
-    ConWriteLn(file);
-
-    std::string content;
-    for (int i = 1; i <= DataSet.npts; ++i) {
-      std::string line;
-      AppendValue(line, DataSet.x[i], PlotScale.xdecimals);
-      AppendValue(line, DataSet.y[i], PlotScale.ydecimals);
-      AppendValue(line, DataSet.err[i], PlotScale.ydecimals);
-      content += line;
-      content += "\r\n";
-    }
-    std::string why;
-    if (FileWriteReplace(file, content, why)) {
-      DataFileName = name;
-      return;
-    }
-    Beep();
-    ConWriteLn("Cannot write " + file + ": " + why + ".");
-    ConWriteLn("Type another name, or press Enter alone to go on without saving.");
-    failed_before = true;
+bool WriteDataSet(const std::string& file, std::string& why) {
+  std::string content;
+  for (int i = 1; i <= DataSet.npts; ++i) {
+    std::string line;
+    AppendValue(line, DataSet.x[i], PlotScale.xdecimals);
+    AppendValue(line, DataSet.y[i], PlotScale.ydecimals);
+    AppendValue(line, DataSet.err[i], PlotScale.ydecimals);
+    content += line;
+    content += "\r\n";
   }
+  return FileWriteReplace(file, content, why);
 }

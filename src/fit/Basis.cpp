@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "fit/Fit.h"
-#include "plot/Plot.h"
+#include "data/Scale.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
-#include "plot/Plot.h"
+#include "data/Scale.h"
 
 namespace {
 

@@ -3,10 +3,6 @@
 // the box. Points, curve, verdict and the point editor draw into the frame
 // this leaves, with the drawing colour 12 and text justified left/top so
 // that consecutive pieces of text follow one another.
-//
-// Every number on the plot is written by DrawNumberLabel: fixed form in a
-// five-character field whose longer results are cut, not rounded, to five
-// characters.
 
 #include <cmath>
 #include <string>
@@ -19,18 +15,8 @@
 
 namespace {
 
-constexpr int kBoxLeft = 100, kBoxRight = 600, kBoxTop = 10;
 constexpr int kTickLength = 10;
 constexpr int kLabelColumn = 70;
-
-// Rounds a pixel offset halves to even, saturated so that no coordinate
-// formed from it can overflow an int.
-int RoundPixel(long double offset) {
-  constexpr long double kLimit = 1e9L;
-  if (!(offset >= -kLimit)) offset = -kLimit;  // also NaN
-  if (offset > kLimit) offset = kLimit;
-  return static_cast<int>(std::nearbyintl(offset));
-}
 
 // The left and right y ticks at row py.
 void DrawYTicks(int py) {
@@ -109,13 +95,4 @@ void DrawLogScale() {
   GfxMoveTo(25, PlotScale.plotheight / 2);
   GfxText("L O G A R I T M I C   S C A L E");
   GfxVertical(false);
-}
-
-// Decimals by value, not magnitude: above 100 one, above 10 two, above 1
-// three, anything else (1, zero and every negative value) four.
-void DrawNumberLabel(double v) {
-  const int decimals = v > 100 ? 1 : v > 10 ? 2 : v > 1 ? 3 : 4;
-  std::string label = FormatFixed(v, 5, decimals);
-  if (label.size() > 5) label.resize(5);
-  GfxText(label);
 }

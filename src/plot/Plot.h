@@ -1,40 +1,30 @@
 #pragma once
-// The plot: limits and scale, the frame, points with error bars, the
-// fitted curve and the verdict line.
+// The plot: the box and its pixel mapping, the frame, points with error
+// bars, the fitted curve and the verdict line. It draws; it never reads a key.
 
 #include <cstdint>
 
-struct PlotScaleRecord {
-  double xmin = 0, xmax = 1;   // x limits of the plot box; also the fit range
-  double ymin = 0, ymax = 1;   // y limits of the box; natural logs in log form
-  double ydatamin = 0;         // smallest y when the limits were computed
-  int16_t xticks = 5;          // number of x tick intervals
-  double xtickstep = 100;      // distance between x ticks, pixels
-  int16_t xdecimals = 3;       // decimals for x in tables, files and the record (0..3)
-  int16_t ydecimals = 4;       // decimals for y and err there (0..4)
-  int16_t plotheight = 429;    // height of the plot box, pixels: GfxMaxY - 50
-};
+#include "data/Scale.h"
 
-extern PlotScaleRecord PlotScale;
-// The 1-2-5 steps 0.01 .. 10000, indexed 1..19 (entry 0 unused).
-extern const double NiceSteps[20];
-// Set by the first verdict after a data set is loaded.
-extern bool fitshown;
+// The plot box, pixels: columns kBoxLeft..kBoxRight, rows kBoxTop..plotheight + kBoxTop.
+inline constexpr int kBoxLeft = 100, kBoxRight = 600, kBoxTop = 10;
 
-void ComputePlotLimits();
-void ComputeXTicks();
-void ComputeDecimals();
+// A pixel offset rounded halves to even, saturated at 1e9 pixels (NaN at
+// the low end), so that no coordinate formed from it overflows an int.
+int RoundPixel(long double offset_px);
+// Pixel column of an abscissa and row of an ordinate inside the box,
+// evaluated in extended precision.
+int PlotColumn(long double x);
+int PlotRow(long double v);
+// A number on the plot at the current position: five characters, cut.
+void DrawNumberLabel(double v);
 
 void DrawPlotFrame();
 void DrawLogScale();
-void DrawNumberLabel(double v);
-
-// Pixel column of an abscissa and row of an ordinate inside the box,
-// rounded halves to even, saturated to the 32-bit range.
-int PlotColumn(double x);
-int PlotRow(double v);
 
 void DrawPoint(uint16_t point, int color);
 void DrawAllPoints();
 void DrawFittedCurve();
-void ShowVerdict();
+// The chi-square line and "Accept fit?" under the plot, or for a log-linear
+// fit "Press any key to continue".
+void DrawVerdictLine();

@@ -10,7 +10,7 @@
 #include "fit/Fit.h"
 #include "platform/Format.h"
 #include "platform/Services.h"
-#include "plot/Plot.h"
+#include "data/Scale.h"
 #include "report/Report.h"
 
 namespace {

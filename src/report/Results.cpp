@@ -11,7 +11,7 @@
 #include "fit/Fit.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
-#include "plot/Plot.h"
+#include "data/Scale.h"
 #include "report/Report.h"
 
 namespace {

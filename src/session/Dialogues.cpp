@@ -13,7 +13,7 @@
 #include "fit/Fit.h"
 #include "platform/Console.h"
 #include "plot/Plot.h"
-#include "session/NumberText.h"
+#include "ui/NumberText.h"
 #include "session/Session.h"
 
 namespace {

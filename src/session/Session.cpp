@@ -127,6 +127,13 @@ Step TermsStep() {
 
 }  // namespace
 
+void FatalGraphicsError(const std::string& text) {
+  std::string line = text + ":" + GfxErrorText(grapherror);
+  ConWriteLn(line);
+  PlatformExitMessage(line);
+  PlatformExit(1);
+}
+
 void ReadCommandLine(const std::vector<std::string>& words) {
   DataFileName.clear();
   graphoption.clear();

@@ -1,13 +1,15 @@
 #pragma once
-// Session control: the session driver and its end menu, the console
-// prompts, the function catalog, the fit set-up dialogues and the number
-// fields on the text and graphics screens.
+// Session control: the session driver and its end menu, and every
+// interactive dialogue: the function catalog, the fit set-up dialogues, the
+// data file chooser, keyboard entry, the point editor, the save-name prompt
+// and the verdict's key.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-extern uint8_t lastkey;         // the last key read; a special key keeps its scan code
+#include "ui/Ui.h"
+
 extern std::string graphoption; // the option word of the command line
 extern int16_t grapherror;      // the graphics error code FatalGraphicsError shows
 
@@ -17,12 +19,9 @@ extern int16_t grapherror;      // the graphics error code FatalGraphicsError sh
 // Reads the command line words into DataFileName and graphoption.
 void ReadCommandLine(const std::vector<std::string>& words);
 
-bool AskYesNo();
+extern bool fitshown;           // set by the first verdict after a data set is loaded
+
 [[noreturn]] void FatalGraphicsError(const std::string& text);
-void WriteMenuLine(const std::string& text);
-void UpcaseName(std::string& name);
-// A key upper-cased as the prompts read it: a..z only, whatever the locale.
-inline uint8_t UpcaseKey(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key; }
 
 extern const char* const SpeciesNames[11];
 extern const char* const FormulaTexts[11];
@@ -32,10 +31,16 @@ void ViewData();
 void AskRange();
 void AskTerms();
 
-void EditNumberField(double& v);
-void WriteFieldNumber(double v);
-
-void BlankField(int16_t w);
-void BlinkCursor();
-void ReadGfxReal(double& v);
-void ReadGfxInteger(int32_t& n);
+// Lists the .DAT files and sets DataFileName from the user's answer.
+void ChooseDataFile();
+// The table for typing points at the keyboard.
+void KeyboardEntry();
+// Asks for a name and writes the data set as NAME.DAT.
+void WriteDataFile();
+// Picks points on the plot and corrects them.
+void EditPoints();
+// The end menu's "Fudge data": redraws the last fit and runs the editor.
+void FudgeData();
+// The verdict line under the plot and its key, in lastkey; back to the
+// text screen. Sets fitshown.
+void ShowVerdict();

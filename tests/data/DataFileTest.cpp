@@ -13,6 +13,7 @@
 #include "data/Data.h"
 #include "platform/Platform.h"
 #include "plot/Plot.h"
+#include "session/Session.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
 

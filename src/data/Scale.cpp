@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "data/Data.h"
-#include "plot/Plot.h"
+#include "data/Scale.h"
 
 namespace {
 

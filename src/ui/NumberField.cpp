@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/Console.h"
-#include "session/NumberText.h"
-#include "session/Session.h"
+#include "ui/NumberText.h"
+#include "ui/Ui.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "support/TempDir.h"
 #include "support/TestPlatform.h"
+#include "session/Session.h"
 
 namespace {
 

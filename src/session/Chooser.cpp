@@ -13,6 +13,7 @@
 #include "data/Data.h"
 #include "platform/Console.h"
 #include "platform/Services.h"
+#include "session/Session.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-// The console prompts the dialogues share: a yes-or-no key, the fatal
-// message for a graphics failure, a menu line with its capitals
-// highlighted, and upper-casing a name in place.
+// The console prompts the dialogues share: a yes-or-no key, a menu line
+// with its capitals highlighted, and upper-casing a name in place.
 
-#include "platform/Platform.h"
-#include "session/Session.h"
+#include "platform/Console.h"
+#include "ui/Ui.h"
 
 bool AskYesNo() {
   for (;;) {
@@ -16,13 +15,6 @@ bool AskYesNo() {
     if (lastkey == 'Y') return true;
     if (lastkey == 'N') return false;
   }
-}
-
-void FatalGraphicsError(const std::string& text) {
-  std::string line = text + ":" + GfxErrorText(grapherror);
-  ConWriteLn(line);
-  PlatformExitMessage(line);
-  PlatformExit(1);
 }
 
 void WriteMenuLine(const std::string& text) {

@@ -1,0 +1,3 @@
+#include "ui/Ui.h"
+
+uint8_t lastkey = 0;

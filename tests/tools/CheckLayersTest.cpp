@@ -1,0 +1,105 @@
+// scripts/check-layers: the includes of src/ against the order of the layers.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScriptRun {
+  int status;
+  std::string out;
+};
+
+ScriptRun RunCheck(const std::string& src) {
+  std::string command = "'";
+  command += CHIFIT_SOURCE_DIR;
+  command += "/scripts/check-layers' '";
+  command += src;
+  command += "' 2>&1";
+  ScriptRun run{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// A small tree with one file per layer, each including the layer below it.
+void PlantTree() {
+  const char* files[][2] = {
+      {"platform/Console.h", "#include <string>\n"},
+      {"platform/presenters/Script.cpp", "#include \"platform/Console.h\"\n#include <png.h>\n"},
+      {"platform/presenters/sdl/Window.cpp", "#include <SDL.h>\n#include \"platform/presenters/Script.h\"\n"},
+      {"platform/presenters/terminal/Term.cpp", "#include <ncurses.h>\n#include <chafa.h>\n"},
+      {"ui/Ui.h", "#include \"platform/Console.h\"\n"},
+      {"data/Data.cpp", "#include \"ui/Ui.h\"\n#include \"data/Data.h\"\n"},
+      {"fit/Fit.cpp", "#include \"data/Scale.h\"\n"},
+      {"plot/Plot.cpp", "#include \"fit/Fit.h\"\n"},
+      {"report/Report.cpp", "#include \"plot/Plot.h\"\n"},
+      {"session/Session.cpp", "#include \"report/Report.h\"\n#include \"platform/Console.h\"\n"},
+      {"main.cpp", "#include \"session/Session.h\"\n#include \"platform/presenters/Presenters.h\"\n"},
+  };
+  for (const auto& f : files) {
+    fs::create_directories(fs::path("src") / fs::path(f[0]).parent_path());
+    std::ofstream(fs::path("src") / f[0]) << f[1];
+  }
+}
+
+}  // namespace
+
+class CheckLayers : public InTempDir {};
+
+TEST_F(CheckLayers, PassesTheSourceTree) {
+  const ScriptRun run = RunCheck(std::string(CHIFIT_SOURCE_DIR) + "/src");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CheckLayers, PassesIncludesOfTheSameOrAnEarlierLayer) {
+  PlantTree();
+  const ScriptRun run = RunCheck("src");
+  EXPECT_EQ(run.status, 0) << run.out;
+}
+
+TEST_F(CheckLayers, RefusesAPlantedIncludeOutOfPlace) {
+  struct Case {
+    const char* file;
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"data/Data.cpp", "#include \"session/Session.h\"", "data/Data.cpp:3: data includes session/Session.h of the later layer session"},
+      {"platform/Console.h", "#include \"ui/Ui.h\"", "platform/Console.h:2: platform includes ui/Ui.h of the later layer ui"},
+      {"fit/Fit.cpp", "  #  include \"plot/Plot.h\"", "fit/Fit.cpp:2: fit includes plot/Plot.h of the later layer plot"},
+      {"report/Report.cpp", "#include \"session/Session.h\"", "report/Report.cpp:2: report includes session/Session.h"},
+      {"session/Session.cpp", "#include \"platform/presenters/Presenters.h\"", "session includes the presenter header"},
+      {"platform/presenters/Script.cpp", "#include \"ui/Ui.h\"", "a presenter includes ui/Ui.h above the platform"},
+      {"ui/Ui.h", "#include <SDL.h>", "ui/Ui.h:2: <SDL.h> outside presenters/sdl"},
+      {"platform/presenters/sdl/Window.cpp", "#include <chafa.h>", "<chafa.h> outside presenters/terminal"},
+      {"plot/Plot.cpp", "#include <png.h>", "<png.h> outside the presenters"},
+      {"gui/Window.cpp", "#include <string>", "gui/Window.cpp: is in no layer folder"},
+  };
+  for (const Case& c : cases) {
+    // Given the tree of good includes and one line planted in a file
+    fs::remove_all("src");
+    PlantTree();
+    fs::create_directories(fs::path("src") / fs::path(c.file).parent_path());
+    std::ofstream(fs::path("src") / c.file, std::ios::app) << c.line << "\n";
+    // When the includes are checked
+    const ScriptRun run = RunCheck("src");
+    // Then the check fails and names the planted line
+    EXPECT_EQ(run.status, 1) << c.file << " " << c.line;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 include(s) out of place"), std::string::npos) << run.out;
+  }
+}
