@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(CHIFIT_SOURCE_DIR) / "examples";
-const char* const kFiles[] = {"DECAY.DAT", "PEAK.DAT", "WAVE.DAT", "SMOOTH.DAT"};
+const fs::path kFixtures = fs::path(CHIFIT_SOURCE_DIR) / "tests/fixtures";
+const char* const kFiles[] = {"DECAY.DAT", "PEAK.DAT", "WAVE.DAT", "SMOOTH.DAT", "PEAKBG.DAT"};
 
 std::string Content(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -48,14 +49,29 @@ TEST(Examples, EachLoadsAtLeastTwentyPointsWithUsableErrors) {
   }
 }
 
+TEST(Examples, ThePeakOnABackgroundHoldsAnEmptyChannel) {
+  // Given PEAKBG.DAT, made for a fit with a background
+  ResetAll();
+  DataFileName = (kExamples / "PEAKBG.DAT").string();
+  ReadDataFile();
+  ASSERT_TRUE(FileFound);
+  // Then it holds a count of 0, with the error 1, which only such a fit takes
+  EXPECT_EQ(PlotScale.ydatamin, 0);
+  bool empty_channel = false;
+  for (int i = 1; i <= DataSet.npts; ++i) empty_channel |= DataSet.y[i] == 0 && DataSet.err[i] == 1;
+  EXPECT_TRUE(empty_channel);
+}
+
 TEST(Examples, TheGeneratorMakesTheCommittedFiles) {
   if (std::system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   char tmpl[] = "/tmp/chifit-examples-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string command =
-      "python3 '" + (fs::path(CHIFIT_SOURCE_DIR) / "scripts/make-examples.py").string() + "' '" + tmpl + "'";
+  const std::string command = "python3 '" + (fs::path(CHIFIT_SOURCE_DIR) / "scripts/make-examples.py").string() +
+                              "' '" + tmpl + "' '" + tmpl + "/fixtures'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* name : kFiles) EXPECT_EQ(Content(fs::path(tmpl) / name), Content(kExamples / name)) << name;
+  // and the spectrum line shipped before, which the tests still fit
+  EXPECT_EQ(Content(fs::path(tmpl) / "fixtures/OLDPEAK.DAT"), Content(kFixtures / "OLDPEAK.DAT"));
   fs::remove_all(tmpl);
 }
 

@@ -1,0 +1,407 @@
+// Levenberg-Marquardt refinement of the Exponential and the Gaussian.
+//
+// The search works in parameters that keep the problem well scaled:
+//   Exponential  f = A exp(c u),  u = x' - ubar (ubar the mean of x'),
+//                a0 = A exp(-c ubar), a1 = 1/c
+//   Gaussian     f = A exp(-(x - mu)^2 / (2 s^2)),  a0 = A, a1 = mu, a2 = |s|
+// and b is added last with a background. Each step solves
+//   (alpha + lambda diag(alpha)) delta = beta,   alpha = J^T W J, beta = J^T W r,
+// on the matrix scaled to a unit diagonal, and is taken when the chi-square
+// falls (lambda / 10) or refused (lambda * 10). The search ends when the
+// Gauss-Newton step left, delta^T alpha delta, the chi-square it would still
+// gain, is below kDecrementLimit times the chi-square (at least 1): every
+// parameter is then within 1e-7 sqrt(chisq) of its standard error of the
+// minimum. The covariance of the search parameters,
+// alpha^-1, is carried to a0, a1, a2 and b by the Jacobian of that change of
+// parameters, which is what J^T W J in a0, a1, a2, b gives at the same point.
+
+#include "fit/Refine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Vec = long double[kMaxRefineParams];
+using Mat = long double[kMaxRefineParams][kMaxRefineParams];
+
+// The decrement that ends the search, relative to the chi-square (at least 1).
+constexpr long double kDecrementLimit = 1e-14L;
+constexpr long double kLambdaStart = 1e-3L;
+constexpr long double kLambdaMax = 1e16L;
+constexpr long double kLambdaMin = 1e-12L;
+constexpr double kWidthLimit = 1e-9;     // a width below this fraction of the x range is 0
+constexpr double kRunawayLimit = 1e6;    // a width or centre offset beyond this many x ranges
+constexpr long double kUnderPeak = 1e-3L;  // a point is under the peak where exp(...) is above this
+
+double Ld(long double v) { return static_cast<double>(v); }
+
+int FamilyTerms(const RefineProblem& pr) { return pr.Species == 8 ? 2 : 3; }
+
+long double MappedX(const RefineProblem& pr, double x) {
+  return static_cast<double>((static_cast<long double>(x) - pr.xmin) / pr.len + pr.xequivmin);
+}
+
+// The search's own view of a problem: the centre of the Exponential's
+// argument and the x range, worked out once.
+struct Search {
+  const RefineProblem& pr;
+  int n;             // parameters
+  long double ubar;  // mean of x' (Exponential)
+  double xrange;     // largest x less smallest x
+};
+
+Search MakeSearch(const RefineProblem& pr) {
+  Search s{pr, RefineParamCount(pr), 0, 0};
+  if (pr.npts > 0) {
+    long double sum = 0;
+    double lo = pr.x[0], hi = pr.x[0];
+    for (int k = 0; k < pr.npts; ++k) {
+      sum += MappedX(pr, pr.x[k]);
+      lo = std::min(lo, pr.x[k]);
+      hi = std::max(hi, pr.x[k]);
+    }
+    s.ubar = sum / pr.npts;
+    s.xrange = hi - lo;
+  }
+  return s;
+}
+
+// The model and its derivatives by the search parameters at x.
+long double ModelAndGradient(const Search& s, const Vec q, double x, Vec g) {
+  long double f;
+  if (s.pr.Species == 8) {
+    const long double u = MappedX(s.pr, x) - s.ubar;
+    const long double e = std::exp(q[1] * u);
+    f = q[0] * e;
+    g[0] = e;
+    g[1] = f * u;
+  } else {
+    const long double d = x - q[1];
+    const long double is2 = 1 / (q[2] * q[2]);
+    const long double e = std::exp(-0.5L * d * d * is2);
+    f = q[0] * e;
+    g[0] = e;
+    g[1] = f * d * is2;
+    g[2] = f * d * d * is2 / q[2];
+  }
+  if (s.pr.background) {
+    f += q[s.n - 1];
+    g[s.n - 1] = 1;
+  }
+  return f;
+}
+
+// chi-square, alpha and beta at q; false when any of them is not finite.
+bool Evaluate(const Search& s, const Vec q, long double& chisq, Mat alpha, Vec beta) {
+  const int n = s.n;
+  chisq = 0;
+  for (int i = 0; i < n; ++i) {
+    beta[i] = 0;
+    for (int j = 0; j < n; ++j) alpha[i][j] = 0;
+  }
+  Vec g;
+  for (int k = 0; k < s.pr.npts; ++k) {
+    const long double w = 1 / (static_cast<long double>(s.pr.err[k]) * s.pr.err[k]);
+    const long double r = s.pr.y[k] - ModelAndGradient(s, q, s.pr.x[k], g);
+    chisq += w * r * r;
+    for (int i = 0; i < n; ++i) {
+      const long double wg = w * g[i];
+      beta[i] += wg * r;
+      for (int j = 0; j <= i; ++j) alpha[i][j] += wg * g[j];
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) alpha[j][i] = alpha[i][j];
+  if (!std::isfinite(chisq)) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(beta[i])) return false;
+    for (int j = 0; j < n; ++j)
+      if (!std::isfinite(alpha[i][j])) return false;
+  }
+  return true;
+}
+
+// Cholesky factor of the n x n matrix m in place (lower triangle); false
+// when it is not positive definite.
+bool Cholesky(Mat m, int n) {
+  for (int j = 0; j < n; ++j) {
+    long double d = m[j][j];
+    for (int k = 0; k < j; ++k) d -= m[j][k] * m[j][k];
+    if (!(d > 0) || !std::isfinite(d)) return false;
+    m[j][j] = std::sqrt(d);
+    for (int i = j + 1; i < n; ++i) {
+      long double v = m[i][j];
+      for (int k = 0; k < j; ++k) v -= m[i][k] * m[j][k];
+      m[i][j] = v / m[j][j];
+    }
+  }
+  return true;
+}
+
+// Solves L L^T z = b with the factor of Cholesky.
+void CholeskySolve(const Mat l, int n, const Vec b, Vec z) {
+  for (int i = 0; i < n; ++i) {
+    long double v = b[i];
+    for (int k = 0; k < i; ++k) v -= l[i][k] * z[k];
+    z[i] = v / l[i][i];
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    long double v = z[i];
+    for (int k = i + 1; k < n; ++k) v -= l[k][i] * z[k];
+    z[i] = v / l[i][i];
+  }
+}
+
+// The scale of each parameter: 1/sqrt(alpha_ii), or 1 for a zero diagonal.
+void Scales(const Mat alpha, int n, Vec scale) {
+  for (int i = 0; i < n; ++i) scale[i] = alpha[i][i] > 0 ? 1 / std::sqrt(alpha[i][i]) : 1;
+}
+
+// The step (alpha + lambda diag(alpha)) delta = beta, solved on the matrix
+// scaled to a unit diagonal; false when that matrix is not positive definite.
+bool Step(const Mat alpha, const Vec beta, int n, long double lambda, Vec delta) {
+  Vec scale = {}, b = {}, z = {};
+  Mat m;
+  Scales(alpha, n, scale);
+  for (int i = 0; i < n; ++i) {
+    b[i] = beta[i] * scale[i];
+    for (int j = 0; j < n; ++j) m[i][j] = alpha[i][j] * scale[i] * scale[j];
+    m[i][i] += lambda * m[i][i];
+  }
+  if (!Cholesky(m, n)) return false;
+  CholeskySolve(m, n, b, z);
+  for (int i = 0; i < n; ++i) delta[i] = z[i] * scale[i];
+  return true;
+}
+
+// alpha^-1, by the scaled Cholesky factor; false when alpha has no inverse.
+bool Invert(const Mat alpha, int n, Mat inverse) {
+  Vec scale;
+  Mat m;
+  Scales(alpha, n, scale);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) m[i][j] = alpha[i][j] * scale[i] * scale[j];
+  if (!Cholesky(m, n)) return false;
+  for (int c = 0; c < n; ++c) {
+    Vec e = {}, z;
+    e[c] = 1;
+    CholeskySolve(m, n, e, z);
+    for (int r = 0; r < n; ++r) inverse[r][c] = z[r] * scale[r] * scale[c];
+  }
+  return true;
+}
+
+// From the family's parameters to the search's, and back with the Jacobian
+// d(reported)/d(search).
+void ToSearch(const Search& s, const double p[], Vec q) {
+  for (int i = 0; i < s.n; ++i) q[i] = p[i];
+  if (s.pr.Species == 8) {
+    q[1] = 1.0L / p[1];
+    q[0] = p[0] * std::exp(q[1] * s.ubar);
+  }
+}
+
+void FromSearch(const Search& s, const Vec q, double p[], Mat t) {
+  for (int i = 0; i < s.n; ++i) {
+    p[i] = Ld(q[i]);
+    for (int j = 0; j < s.n; ++j) t[i][j] = i == j ? 1 : 0;
+  }
+  if (s.pr.Species == 8) {
+    const long double back = std::exp(-q[1] * s.ubar);
+    const long double a0 = q[0] * back;
+    p[0] = Ld(a0);
+    p[1] = Ld(1 / q[1]);
+    t[0][0] = back;
+    t[0][1] = -s.ubar * a0;
+    t[1][1] = -1 / (q[1] * q[1]);
+  } else {
+    p[2] = Ld(std::fabs(q[2]));
+    t[2][2] = q[2] < 0 ? -1 : 1;
+  }
+}
+
+// A Gaussian whose peak rests on fewer points than the family's three
+// parameters has narrowed to nothing the data can tell. (An Exponential
+// whose length goes to 0 overflows exp first.)
+bool WidthIsZero(const Search& s, const Vec q) {
+  if (s.pr.Species == 8) return false;
+  if (!(std::fabs(q[2]) > kWidthLimit * s.xrange)) return true;
+  int under = 0;
+  for (int k = 0; k < s.pr.npts; ++k) {
+    const long double d = (s.pr.x[k] - q[1]) / q[2];
+    if (std::exp(-0.5L * d * d) > kUnderPeak) ++under;
+  }
+  return under < 3;
+}
+
+// A Gaussian that widens or moves off without end is turning into a
+// constant: the data have no peak.
+bool RunsAway(const Search& s, const Vec q) {
+  if (s.pr.Species == 8) return false;
+  const long double far = kRunawayLimit * (s.xrange > 0 ? s.xrange : 1);
+  return std::fabs(q[2]) > far || std::fabs(q[1] - s.pr.x[0]) > far;
+}
+
+RefineOutcome Failed(const Search& s, const double start[], RefineStatus status, int iterations) {
+  RefineOutcome out;
+  out.status = status;
+  out.nparams = s.n;
+  out.iterations = iterations;
+  for (int i = 0; i < s.n; ++i) out.p[i] = start[i];
+  return out;
+}
+
+}  // namespace
+
+int RefineParamCount(const RefineProblem& problem) {
+  return FamilyTerms(problem) + (problem.background ? 1 : 0);
+}
+
+double RefinedValue(const RefineProblem& problem, const double p[], double x) {
+  long double f;
+  if (problem.Species == 8) {
+    f = p[0] * std::exp(MappedX(problem, x) / p[1]);
+  } else {
+    const long double d = x - static_cast<long double>(p[1]);
+    f = p[0] * std::exp(-d * d / (2.0L * p[2] * p[2]));
+  }
+  if (problem.background) f += p[FamilyTerms(problem)];
+  return Ld(f);
+}
+
+RefineOutcome RefineFit(const RefineProblem& problem, const double start[]) {
+  const Search s = MakeSearch(problem);
+  const int n = s.n;
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(start[i])) return Failed(s, start, RefineStatus::NoStart, 0);
+  if (problem.npts < n) return Failed(s, start, RefineStatus::NoStart, 0);
+
+  Vec q, trial, delta, beta, trial_beta;
+  Mat alpha, trial_alpha;
+  long double chisq, trial_chisq;
+  ToSearch(s, start, q);
+  if (!Evaluate(s, q, chisq, alpha, beta)) return Failed(s, start, RefineStatus::NotANumber, 0);
+
+  long double lambda = kLambdaStart;
+  int iterations = 0;
+  for (;;) {
+    if (RunsAway(s, q)) return Failed(s, start, RefineStatus::Unbounded, iterations);
+    // The chi-square the Gauss-Newton step would still gain.
+    if (Step(alpha, beta, n, 0, delta)) {
+      long double decrement = 0;
+      for (int i = 0; i < n; ++i) decrement += delta[i] * beta[i];
+      if (decrement <= kDecrementLimit * std::max(1.0L, chisq)) break;
+    }
+    if (iterations >= problem.iteration_cap) return Failed(s, start, RefineStatus::IterationCap, iterations);
+    ++iterations;
+    bool taken = false;
+    if (Step(alpha, beta, n, lambda, delta)) {
+      for (int i = 0; i < n; ++i) trial[i] = q[i] + delta[i];
+      taken = Evaluate(s, trial, trial_chisq, trial_alpha, trial_beta) && trial_chisq < chisq;
+    }
+    if (taken) {
+      std::copy(trial, trial + n, q);
+      std::copy(trial_beta, trial_beta + n, beta);
+      for (int i = 0; i < n; ++i) std::copy(trial_alpha[i], trial_alpha[i] + n, alpha[i]);
+      chisq = trial_chisq;
+      lambda = std::max(lambda / 10, kLambdaMin);
+    } else {
+      lambda *= 10;
+      // No step lowers the chi-square any more: a minimum to rounding, or a
+      // search that is stuck; the decrement test above tells them apart.
+      if (lambda > kLambdaMax) return Failed(s, start, RefineStatus::Stalled, iterations);
+    }
+  }
+
+  if (WidthIsZero(s, q)) return Failed(s, start, RefineStatus::WidthZero, iterations);
+  Mat cov, t;
+  if (!Invert(alpha, n, cov)) return Failed(s, start, RefineStatus::Singular, iterations);
+  RefineOutcome out;
+  out.status = RefineStatus::Converged;
+  out.nparams = n;
+  out.iterations = iterations;
+  out.chisq = Ld(chisq);
+  FromSearch(s, q, out.p, t);
+  // covariance = T cov T^T
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      long double v = 0;
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) v += t[i][a] * cov[a][b] * t[j][b];
+      out.covariance[i][j] = Ld(v);
+    }
+  for (int i = 0; i < n; ++i) {
+    out.dp[i] = Ld(std::sqrt(static_cast<long double>(out.covariance[i][i])));
+    if (!std::isfinite(out.p[i]) || !std::isfinite(out.dp[i]))
+      return Failed(s, start, RefineStatus::NotANumber, iterations);
+  }
+  return out;
+}
+
+bool BackgroundStart(const RefineProblem& problem, double start[]) {
+  const int terms = FamilyTerms(problem);
+  if (problem.npts < 1) return false;
+  double b = problem.y[0];
+  for (int k = 1; k < problem.npts; ++k) b = std::min(b, problem.y[k]);
+  if (b < 0) b = 0;
+
+  // ln(y - b) as a polynomial of degree terms - 1 in t: x' for the
+  // Exponential, x - (smallest x) for the Gaussian, by weighted least squares.
+  double x0 = problem.x[0];
+  for (int k = 1; k < problem.npts; ++k) x0 = std::min(x0, problem.x[k]);
+  Mat normal = {};
+  Vec rhs = {};
+  int used = 0;
+  for (int k = 0; k < problem.npts; ++k) {
+    const long double above = static_cast<long double>(problem.y[k]) - b;
+    if (!(above > 0)) continue;
+    ++used;
+    const long double rel = problem.err[k] / above;
+    const long double w = 1 / (rel * rel);
+    const long double t = problem.Species == 8 ? MappedX(problem, problem.x[k]) : problem.x[k] - x0;
+    const long double ly = std::log(above);
+    long double pw[3] = {1, t, t * t};
+    for (int i = 0; i < terms; ++i) {
+      rhs[i] += w * pw[i] * ly;
+      for (int j = 0; j < terms; ++j) normal[i][j] += w * pw[i] * pw[j];
+    }
+  }
+  if (used < terms) return false;
+  Mat inverse;
+  if (!Invert(normal, terms, inverse)) return false;
+  long double c[3] = {};
+  for (int i = 0; i < terms; ++i)
+    for (int j = 0; j < terms; ++j) c[i] += inverse[i][j] * rhs[j];
+
+  if (problem.Species == 8) {
+    start[0] = Ld(std::exp(c[0]));
+    start[1] = Ld(1 / c[1]);
+    start[2] = b;
+  } else {
+    if (!(c[2] < 0)) return false;  // ln(y - b) opens upward: no peak
+    const long double m = -c[1] / (2 * c[2]);
+    start[0] = Ld(std::exp(c[0] - c[1] * c[1] / (4 * c[2])));
+    start[1] = Ld(x0 + m);
+    start[2] = Ld(1 / std::sqrt(-2 * c[2]));
+    start[3] = b;
+  }
+  for (int i = 0; i <= terms; ++i)
+    if (!std::isfinite(start[i])) return false;
+  return true;
+}
+
+const char* RefineStatusText(RefineStatus status) {
+  switch (status) {
+    case RefineStatus::Converged: return "converged";
+    case RefineStatus::IterationCap: return "no minimum within the limit of steps";
+    case RefineStatus::Stalled: return "the search stalled before a minimum";
+    case RefineStatus::WidthZero: return "the width went to 0";
+    case RefineStatus::Unbounded: return "the width grew without bound: no peak";
+    case RefineStatus::NotANumber: return "a value is not a finite number";
+    case RefineStatus::Singular: return "the errors cannot be found (singular matrix)";
+    case RefineStatus::NoStart: return "no start for the refinement";
+  }
+  return "";
+}
