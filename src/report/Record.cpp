@@ -23,13 +23,20 @@ void PrintLine(const std::string& text = {}) {
 // A clock number right-aligned in a field of 2, filled with blanks.
 std::string Clock2(int v) { return FormatInteger(v, 2); }
 
+// The year in the same field of 2, as its last two digits: 1991 is "91",
+// 2000 is "00", 2026 is "26".
+std::string Year2(int year) {
+  const int v = (year % 100 + 100) % 100;
+  return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+}
+
 }  // namespace
 
 void PrintRecord() {
   const ClockTime now = ClockNow();
   PrintLine("      Data file: " + DataFileName + "  fitted at " + Clock2(now.hour) + ":" +
             Clock2(now.minute) + "  on " + Clock2(now.month) + "/" + Clock2(now.day) + "/" +
-            Clock2(now.year - 1900));
+            Year2(now.year));
   PrintLine("                       function " + FitSetup.SpeciesName);
   PrintLine();
 

@@ -67,21 +67,33 @@ TEST(PrintedRecord, MatchesTheExpectedRecordLineByLine) {
   EXPECT_NE(run.out.find("Record appended to rec.txt"), std::string::npos) << run.out;
 }
 
-TEST(PrintedRecord, WritesTheYear2000As100) {
+TEST(PrintedRecord, WritesTheYearAsItsLastTwoDigits) {
   // Given a line fit printed at midnight on 1 January 2000, to a file already holding text
   const RunResult run =
       RunChifit({"THREE.DAT", "--printer=rec.txt", "--clock=2000-01-01T00:00"}, kLineFit + "QY",
                 {{"THREE.DAT", kThreePoints}, {"rec.txt", "earlier\r\n"}});
   ASSERT_EQ(run.status, 0) << run.err;
-  // Then the record is appended, its first line shows the year as 100, and
+  // Then the record is appended, its first line shows the year as 00, and
   // the table ends with the "points marked" line although no point is fudged
   std::vector<std::string> lines;
   ASSERT_TRUE(SplitCrLf(run.File("rec.txt"), lines));
   ASSERT_GE(lines.size(), 14u);
   EXPECT_EQ(lines[0], "earlier");
-  EXPECT_EQ(lines[1], "      Data file: THREE.DAT  fitted at  0: 0  on  1/ 1/100");
+  EXPECT_EQ(lines[1], "      Data file: THREE.DAT  fitted at  0: 0  on  1/ 1/00");
   EXPECT_EQ(lines[11], " 1.000   2.100   2.050     2.000   3.900   4.000     3.000   6.000   5.950");
   EXPECT_EQ(lines[12], "                                   points marked \"*\" are fudged");
+}
+
+TEST(PrintedRecord, DatesAFitOf2026With26) {
+  // Given a line fit printed on 22 December 2026
+  const RunResult run = RunChifit({"THREE.DAT", "--printer=rec.txt", "--clock=2026-12-22T07:30"},
+                                  kLineFit + "QY", {{"THREE.DAT", kThreePoints}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Then the year is printed in its field of two as 26
+  std::vector<std::string> lines;
+  ASSERT_TRUE(SplitCrLf(run.File("rec.txt"), lines));
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "      Data file: THREE.DAT  fitted at  7:30  on 12/22/26");
 }
 
 TEST(PrintedRecord, IsSavedInLpt1WhenThePrintCommandFails) {

@@ -70,8 +70,9 @@ TEST(PrintRecord, WritesTheClockNumbersInFieldsOfTwo) {
   const Case cases[] = {
       {{1991, 3, 7, 9, 5, 0}, "  fitted at  9: 5  on  3/ 7/91\r\n"},
       {{1999, 12, 31, 23, 59, 0}, "  fitted at 23:59  on 12/31/99\r\n"},
-      {{2000, 1, 1, 0, 0, 0}, "  fitted at  0: 0  on  1/ 1/100\r\n"},
-      {{2024, 10, 15, 14, 30, 0}, "  fitted at 14:30  on 10/15/124\r\n"},
+      {{2000, 1, 1, 0, 0, 0}, "  fitted at  0: 0  on  1/ 1/00\r\n"},
+      {{2005, 6, 1, 8, 0, 0}, "  fitted at  8: 0  on  6/ 1/05\r\n"},
+      {{2024, 10, 15, 14, 30, 0}, "  fitted at 14:30  on 10/15/24\r\n"},
   };
   for (const Case& c : cases) {
     // Given a fit shown on the results screen
@@ -81,7 +82,7 @@ TEST(PrintRecord, WritesTheClockNumbersInFieldsOfTwo) {
     TempDir dir;
     // When the record is printed at that time
     const std::string record = PrintAfterResults(dir, c.when);
-    // Then the first line ends with the time and the date, the year less 1900
+    // Then the first line ends with the time and the date, the year as its last two digits
     const std::string first = record.substr(0, record.find('\n') + 1);
     EXPECT_EQ(first, std::string("      Data file: TEST.DAT") + c.stamp);
   }
