@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/PointFile.h"
 #include "platform/Platform.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
@@ -23,7 +24,8 @@ const char kUsage[] =
     "usage: chifit [OPTIONS] [DATAFILE.DAT] [/e]\n"
     "\n"
     "Interactive weighted least-squares curve fitting of (x, y, error) data.\n"
-    "DATAFILE.DAT  a data file to fit (NONAME: type the data at the keyboard)\n"
+    "DATAFILE.DAT  a data file to fit (NONAME: type the data at the keyboard);\n"
+    "              a name ending in .csv or .tsv is read as a table\n"
     "/e            use the 640 x 350 (EGA) graphics screen\n"
     "\n"
     "Options:\n"
@@ -35,6 +37,9 @@ const char kUsage[] =
     "  --printer=FILE        append the printed record to FILE\n"
     "  --print-command=\"CMD ARGS\"  pipe the printed record to CMD (no shell)\n"
     "  --clock=YYYY-MM-DDTHH:MM    a fixed start for the clock\n"
+    "  --columns=X,Y,ERR     a .csv/.tsv file's columns, by number from 1 or header\n"
+    "                        name (default 1,2,3; X,Y with --err)\n"
+    "  --err=VALUE|sqrt      every point's error, or the square root of a count\n"
     "  --help, --version\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -48,8 +53,30 @@ struct Options {
   bool have_keys = false;
   std::string snap_dir = ".";
   PrinterTarget printer;
+  std::string columns, err;  // --columns, --err as given
   std::vector<std::string> words;
 };
+
+// A keys file is read up to a bound, so that a huge file or an endless
+// one (/dev/zero) is refused with a message instead of filling the memory.
+constexpr size_t kMaxKeysFile = 4 * 1024 * 1024;
+
+bool ReadKeysFile(const std::string& path, std::string& keys, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot read the keys file '" + path + "'";
+    return false;
+  }
+  std::string text(kMaxKeysFile + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxKeysFile) {
+    why = "the keys file '" + path + "' is larger than 4 MiB";
+    return false;
+  }
+  keys += text;
+  return true;
+}
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -92,12 +119,13 @@ Options ParseOptions(int argc, char** argv) {
       o.keys += value;
       o.have_keys = true;
     } else if (name == "--keys-file" && has_value) {
-      std::ifstream in(value, std::ios::binary);
-      if (!in) UsageError("cannot read the keys file '" + value + "'");
-      std::ostringstream text;
-      text << in.rdbuf();
-      o.keys += text.str();
+      std::string why;
+      if (!ReadKeysFile(value, o.keys, why)) UsageError(why);
       o.have_keys = true;
+    } else if (name == "--columns" && has_value && !value.empty()) {
+      o.columns = value;
+    } else if (name == "--err" && has_value && !value.empty()) {
+      o.err = value;
     } else if (name == "--snap-dir" && has_value) {
       o.snap_dir = value.empty() ? "." : value;
     } else if (name == "--printer" && has_value && !value.empty()) {
@@ -115,6 +143,8 @@ Options ParseOptions(int argc, char** argv) {
       UsageError("unknown option '" + arg + "'");
     }
   }
+  std::string why;
+  if (!ParsePointFileOptions(o.columns, o.err, DataFileOptions, why)) UsageError(why);
   return o;
 }
 

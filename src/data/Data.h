@@ -22,6 +22,7 @@ extern DataSetRecord DataSet;
 extern std::string DataFileName;  // name as opened; "NONAME" for keyboard data; empty: none chosen
 extern bool FileFound;            // the last data load succeeded
 extern bool FileRefused;          // the file opened but was refused, and the reader said why
+extern uint64_t PointsLeftOut;    // points of the last file read after the 1024th, not loaded
 extern uint16_t k;                // the current point, shared by the point editor and DrawPoint
 
 // Loads the file named DataFileName: replaces the data set, sorts it and

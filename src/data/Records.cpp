@@ -5,6 +5,7 @@ DataSetRecord DataSet;
 std::string DataFileName;
 bool FileFound = false;
 bool FileRefused = false;
+uint64_t PointsLeftOut = 0;
 uint16_t k = 0;
 
 PlotScaleRecord PlotScale;

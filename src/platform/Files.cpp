@@ -115,31 +115,53 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::optional<std::string> FileReadAll(const std::string& path) {
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool InputFile::Open(const std::string& path) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  error_ = 0;
   // Opened without waiting, so that a named pipe without a writer is
   // refused at once like any entry that is not a regular file.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return std::nullopt;
+    return false;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+  return true;
+}
+
+long InputFile::Read(char* buffer, size_t n) {
+  if (fd_ < 0) return 0;
+  for (;;) {
+    ssize_t got = read(fd_, buffer, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error_ = errno;
+    return static_cast<long>(got);
+  }
+}
+
+std::optional<std::string> FileReadAll(const std::string& path) {
+  InputFile in;
+  if (!in.Open(path)) return std::nullopt;
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return std::nullopt;
-    }
+    long got = in.Read(buffer, sizeof buffer);
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
     content.append(buffer, static_cast<size_t>(got));
   }
-  close(fd);
   return content;
 }
 

@@ -17,6 +17,27 @@ ClockTime ClockNow();
 
 // The whole content of a file, or nothing when it cannot be opened as a regular file.
 std::optional<std::string> FileReadAll(const std::string& path);
+
+// A regular file read piece by piece, so that a file of any size is read in
+// the same small memory.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  // False when the path cannot be opened or is not a regular file (a
+  // directory, a named pipe: never waited on).
+  bool Open(const std::string& path);
+  // Up to n bytes into buffer: the count, 0 at the end, -1 on a read error
+  // (error() then holds errno).
+  long Read(char* buffer, size_t n);
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
 // The path to open for a name: the exact name when it exists, else the one
 // path whose every component equals the name's ignoring case.
 std::optional<std::string> FileResolveName(const std::string& name);

@@ -108,7 +108,9 @@ TEST_F(ReadDataFileTest, KeepsAtMost1024Points) {
   // Given 1030 valid lines
   std::string content;
   for (int i = 1; i <= 1030; ++i) content += std::to_string(i) + " " + std::to_string(2 * i) + " 1\r\n";
-  // When it is read, then the first 1024 are loaded
+  // When it is read (a key read past the message about the other six),
+  // then the first 1024 are loaded
+  UseKeys(" ");
   Load(content);
   EXPECT_TRUE(FileFound);
   ASSERT_EQ(DataSet.npts, 1024);

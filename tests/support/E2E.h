@@ -19,6 +19,7 @@ struct RunResult {
   std::string out, err;             // standard output and error
   std::string dir;                  // the folder it ran in (snapshots, events.log)
   std::vector<std::string> events;  // events.log lines
+  long max_rss_kb = 0;              // the run's peak resident memory
 
   // Snapshot n as text (contents of NNN.txt; empty when there is none).
   std::string Text(int n) const;

@@ -1,0 +1,330 @@
+// The table forms: .csv and .tsv files of rows of fields.
+//
+// Fields are separated by a comma, a semicolon or a tab: a .tsv file by
+// tabs; a .csv file by what its first row holds outside quotes (a
+// semicolon if there is one, else a tab if there is one, else commas).
+// Quoting follows RFC 4180: a field in double quotes may hold separators,
+// line ends and doubled quotes. Rows end at CR LF, LF or a lone CR. Rows
+// that begin with '#' are comments; empty rows and rows of blank fields
+// are skipped; a UTF-8 byte order mark at the start is skipped.
+//
+// A first row with a field that is not a number is a header: it names the
+// columns for --columns. Fields are numbers in the .DAT grammar with blanks
+// around them allowed; with semicolons as separators the decimal point may
+// be a comma. Each point takes x, y and err from its columns, or err from
+// --err (one value, or the square root of a count of at least 1); a point
+// with err 0 is left out and at most 1024 are kept, as in a .DAT file.
+
+#include <cmath>
+
+#include "data/PointStream.h"
+#include "platform/Format.h"
+
+namespace {
+
+enum class FieldEnd { kDelimiter, kRowEnd, kEnd };
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+// The separator a .csv file's first row uses (text: the row and what follows).
+char DetectDelimiter(std::string_view text) {
+  bool quoted = false;
+  size_t semicolons = 0, tabs = 0;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') break;
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  return semicolons > 0 ? ';' : tabs > 0 ? '\t' : ',';
+}
+
+// One column the reader takes: a 0-based index, or a header name to find.
+struct Column {
+  std::string name;  // empty: given by number
+  long long index = -1;
+  long long exact = -1, folded = -1;  // header matches, exact spelling and ignoring case
+};
+
+struct Field {
+  std::string text;
+  long long line = 0;
+  bool present = false;
+  bool too_long = false;
+  bool blank = true;  // nothing but blanks, kept or not
+};
+
+class TableReader {
+ public:
+  TableReader(CharStream& in, PointFileForm form, const PointFileOptions& options, const std::string& name,
+              PointFileResult& result)
+      : in_(in), form_(form), options_(options), name_(name), result_(result) {}
+
+  void Run() {
+    for (const std::string& c : options_.columns) {
+      if (columns_.size() == 3) break;
+      Column col;
+      if (c.empty() || c.size() > 9)
+        col.index = 1000000000;  // no such column
+      else if (c.find_first_not_of("0123456789") == std::string::npos)
+        col.index = std::stoll(c) - 1;
+      else
+        col.name = c;
+      columns_.push_back(col);
+    }
+    SkipByteOrderMark();
+    if (!StartRow()) return;
+    delimiter_ = form_ == PointFileForm::kTsv ? '\t' : DetectDelimiter(in_.Ahead());
+
+    // The first row that is not blank is a header, or the first data row.
+    bool first = true;
+    do {
+      if (!ReadRow(first)) return;
+      if (first && all_blank_) continue;
+      if (first) {
+        first = false;
+        if (first_row_is_header_) {
+          if (!FindNamedColumns()) return;
+          continue;
+        }
+        for (const Column& c : columns_)
+          if (!c.name.empty())
+            return (void)Refuse("Data file " + ShownText(name_) + " has no header row to find the column \"" +
+                                ShownText(c.name) + "\" in: its first row (line " + FormatInteger(row_line_) +
+                                ") is all numbers.");
+      }
+      if (!TakeRow()) return;
+    } while (StartRow());
+  }
+
+ private:
+  bool FindNamedColumns() {
+    for (Column& c : columns_) {
+      if (c.name.empty()) continue;
+      c.index = c.exact >= 0 ? c.exact : c.folded;
+      if (c.index < 0)
+        return Refuse("Data file " + ShownText(name_) + ": no column of its header (line " +
+                      FormatInteger(row_line_) + ") is named \"" + ShownText(c.name) + "\".");
+    }
+    return true;
+  }
+
+  void SkipByteOrderMark() {
+    std::string_view ahead = in_.Ahead();
+    if (ahead.substr(0, 3) == "\xEF\xBB\xBF")
+      for (int i = 0; i < 3; ++i) in_.Next();
+  }
+
+  void SkipLineEnd(int c) {
+    in_.Next();
+    if (c == '\r' && in_.Peek() == '\n') in_.Next();
+  }
+
+  // Skips comments and empty lines; false at the end of the file.
+  bool StartRow() {
+    for (;;) {
+      int c = in_.Peek();
+      if (c < 0) return false;
+      if (c == '#') {
+        while (c >= 0 && c != '\r' && c != '\n') {
+          in_.Next();
+          c = in_.Peek();
+        }
+        if (c < 0) return false;
+      }
+      if (c == '\r' || c == '\n') {
+        SkipLineEnd(c);
+        continue;
+      }
+      return true;
+    }
+  }
+
+  // Reads one field (kept in f when keep); the field begins at the stream's position.
+  FieldEnd ReadField(Field& f, bool keep) {
+    f.text.clear();
+    f.too_long = false;
+    f.blank = true;
+    f.line = in_.Line();
+    auto put = [&](int c) {
+      if (c != ' ' && c != '\t') f.blank = false;
+      if (!keep) return;
+      if (f.text.size() < kMaxFieldLength)
+        f.text.push_back(static_cast<char>(c));
+      else
+        f.too_long = true;
+    };
+    int c = in_.Peek();
+    if (c == '"') {
+      in_.Next();
+      for (;;) {
+        c = in_.Peek();
+        if (c < 0) {
+          unclosed_line_ = f.line;
+          return FieldEnd::kEnd;
+        }
+        in_.Next();
+        if (c == '"') {
+          if (in_.Peek() != '"') break;
+          in_.Next();
+        }
+        put(c);
+      }
+    }
+    for (c = in_.Peek(); c >= 0 && c != delimiter_ && c != '\r' && c != '\n'; c = in_.Peek()) {
+      put(c);
+      in_.Next();
+    }
+    if (c < 0) return FieldEnd::kEnd;
+    if (c == delimiter_) {
+      in_.Next();
+      return FieldEnd::kDelimiter;
+    }
+    SkipLineEnd(c);
+    return FieldEnd::kRowEnd;
+  }
+
+  // The number a field holds, with a decimal comma where semicolons separate.
+  double Number(std::string_view text, FieldFault& fault) const {
+    text = Trimmed(text);
+    if (delimiter_ == ';' && text.find(',') != std::string_view::npos) {
+      std::string point(text);
+      for (char& c : point)
+        if (c == ',') c = '.';
+      return ParseNumberField(point, fault);
+    }
+    return ParseNumberField(text, fault);
+  }
+
+  // Reads a row's fields into picked_; the first row also decides whether
+  // it is a header and finds the named columns in it. False when refused.
+  bool ReadRow(bool first) {
+    row_line_ = in_.Line();
+    nfields_ = 0;
+    all_blank_ = true;
+    for (Field& p : picked_) p.present = false;
+    Field field;
+    for (;;) {
+      const long long i = nfields_++;
+      bool keep = first;
+      for (const Column& c : columns_) keep = keep || c.index == i;
+      const FieldEnd end = ReadField(field, keep);
+      if (unclosed_line_ > 0) {
+        Refuse("Data file " + ShownText(name_) + ", line " + FormatInteger(unclosed_line_) +
+               ": a quoted field is not closed.");
+        return false;
+      }
+      if (!field.blank) all_blank_ = false;
+      if (keep) {
+        const std::string_view t = Trimmed(field.text);
+        if (first && !t.empty()) {
+          FieldFault fault = FieldFault::kNone;
+          Number(t, fault);
+          if (fault != FieldFault::kNone || field.too_long) first_row_is_header_ = true;
+        }
+        for (size_t j = 0; j < columns_.size(); ++j) {
+          Column& c = columns_[j];
+          if (c.index == i) {
+            picked_[j] = field;
+            picked_[j].present = true;
+          }
+          if (first && !c.name.empty()) {
+            if (c.exact < 0 && t == c.name) c.exact = i;
+            if (c.folded < 0 && EqualIgnoringCase(t, c.name)) c.folded = i;
+          }
+        }
+      }
+      if (end != FieldEnd::kDelimiter) break;
+    }
+    return true;
+  }
+
+  // Turns the row just read into a point. False when the file is refused
+  // or the count must stop.
+  bool TakeRow() {
+    if (all_blank_) return true;
+    static const char* const kWhat[3] = {"x", "y", "err"};
+    double v[3] = {0, 0, 0};
+    for (size_t j = 0; j < columns_.size(); ++j) {
+      const Field& f = picked_[j];
+      if (!f.present) {
+        std::string why = "Data file " + ShownText(name_) + ", line " + FormatInteger(row_line_) +
+                          ": there is no column " + FormatInteger(columns_[j].index + 1) + " for " + kWhat[j] +
+                          " (the row has " + FormatInteger(nfields_) + ").";
+        if (j == 2) why += "\nA file without a column of errors needs --err=VALUE or --err=sqrt.";
+        return Refuse(why);
+      }
+      FieldFault fault = f.too_long ? FieldFault::kNotANumber : FieldFault::kNone;
+      if (fault == FieldFault::kNone) v[j] = Number(f.text, fault);
+      if (fault != FieldFault::kNone) return Refuse(RefusedFieldSentence(name_, f.line, Trimmed(f.text), fault));
+    }
+    double err = v[2];
+    if (options_.err_from == ErrSource::kValue) err = options_.err_value;
+    if (options_.err_from == ErrSource::kSqrt) {
+      if (!(v[1] > 0.9999999999))
+        return Refuse("Data file " + ShownText(name_) + ", line " + FormatInteger(picked_[1].line) +
+                      ": the count \"" + ShownText(Trimmed(picked_[1].text)) +
+                      "\" is below 1, so --err=sqrt gives it no error.");
+      err = static_cast<double>(std::sqrt(static_cast<long double>(v[1])));
+    }
+    if (err == 0.0) return true;  // left out, as in a .DAT file
+    if (result_.npts < kMaxPoints) {
+      const int n = ++result_.npts;
+      result_.x[n] = v[0];
+      result_.y[n] = v[1];
+      result_.err[n] = err;
+      result_.variance[n] = SquareOf(err);
+    } else {
+      ++result_.left_out;
+    }
+    return true;
+  }
+
+  bool Refuse(const std::string& why) {
+    if (result_.npts >= kMaxPoints) {
+      // Past the cap a fault only ends the count.
+      result_.left_out_at_least = true;
+      return false;
+    }
+    result_.status = PointFileStatus::kRefused;
+    result_.refusal = why;
+    result_.npts = 0;
+    return false;
+  }
+
+  CharStream& in_;
+  PointFileForm form_;
+  const PointFileOptions& options_;
+  const std::string& name_;
+  PointFileResult& result_;
+  std::vector<Column> columns_;
+  char delimiter_ = ',';
+  bool first_row_is_header_ = false;
+  long long unclosed_line_ = 0;
+  long long row_line_ = 0;
+  long long nfields_ = 0;
+  bool all_blank_ = true;
+  Field picked_[3];
+};
+
+}  // namespace
+
+void ReadTablePoints(CharStream& in, PointFileForm form, const PointFileOptions& options,
+                     const std::string& shown_name, PointFileResult& result) {
+  TableReader reader(in, form, options, shown_name, result);
+  reader.Run();
+}

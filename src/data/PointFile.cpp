@@ -1,0 +1,315 @@
+// The data file readers' shared parts: the buffered byte stream, the
+// number grammar, file forms and options, and the entry points.
+
+#include "data/PointFile.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "data/PointStream.h"
+#include "platform/Format.h"
+#include "platform/Services.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  long Read(char* buffer, size_t n) override {
+    const size_t take = std::min(n, text_.size() - pos_);
+    std::memcpy(buffer, text_.data() + pos_, take);
+    pos_ += take;
+    return static_cast<long>(take);
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(InputFile& file) : file_(file) {}
+  long Read(char* buffer, size_t n) override { return file_.Read(buffer, n); }
+
+ private:
+  InputFile& file_;
+};
+
+bool EndsWithIgnoringCase(std::string_view name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char c = name[name.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+bool SplitList(const std::string& text, std::vector<std::string>& items) {
+  items.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (items.back().empty()) return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+CharStream::CharStream(ByteSource& source, bool ctrl_z_ends)
+    : source_(source), ctrl_z_ends_(ctrl_z_ends), buffer_(kBufferSize) {}
+
+bool CharStream::Fill() {
+  if (ended_) return false;
+  // Keep what is not yet taken at the front, then fill the rest.
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  while (len_ < buffer_.size()) {
+    const long got = source_.Read(buffer_.data() + len_, buffer_.size() - len_);
+    if (got < 0) read_error_ = -1;
+    if (got <= 0) {
+      ended_ = true;
+      break;
+    }
+    len_ += static_cast<size_t>(got);
+    if (pos_ < len_) break;  // enough to go on; Ahead asks for more
+  }
+  return pos_ < len_;
+}
+
+void CharStream::SkipSeparators() {
+  for (;;) {
+    if (pos_ == len_ && !Fill()) return;
+    const char* p = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + len_;
+    long long line = line_;
+    bool after_cr = after_cr_;
+    while (p < end) {
+      // Runs of NUL bytes (the holes of a sparse file) go 32 at a time.
+      while (end - p >= 32 && !after_cr) {
+        uint64_t w[4];
+        std::memcpy(w, p, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+        p += 32;
+      }
+      if (p == end) break;
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c > 32 || c == 26) break;
+      if (c == '\r') {
+        ++line;
+        after_cr = true;
+      } else {
+        if (c == '\n' && !after_cr) ++line;
+        after_cr = false;
+      }
+      ++p;
+    }
+    line_ = line;
+    after_cr_ = after_cr;
+    pos_ = static_cast<size_t>(p - buffer_.data());
+    if (p < end) return;
+  }
+}
+
+std::string_view CharStream::Ahead() {
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  while (!ended_ && len_ < buffer_.size()) {
+    const long got = source_.Read(buffer_.data() + len_, buffer_.size() - len_);
+    if (got < 0) read_error_ = -1;
+    if (got <= 0) {
+      ended_ = true;
+      break;
+    }
+    len_ += static_cast<size_t>(got);
+  }
+  return std::string_view(buffer_.data() + pos_, len_ - pos_);
+}
+
+double ParseNumberField(std::string_view f, FieldFault& fault) {
+  auto refuse = [&](FieldFault why) {
+    fault = why;
+    return 0.0;
+  };
+  size_t i = 0;
+  bool negative = false;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+  const size_t mantissa = i;
+  size_t int_digits = 0, leading_zeros = 0, frac_zeros_before_digit = 0;
+  bool any_nonzero = false, point = false, nonzero_in_int = false;
+  while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
+    if (f[i] != '0') any_nonzero = nonzero_in_int = true;
+    if (!nonzero_in_int) ++leading_zeros;
+    ++int_digits;
+    ++i;
+  }
+  size_t frac_digits = 0;
+  if (i < f.size() && f[i] == '.') {
+    point = true;
+    ++i;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
+      if (f[i] != '0') any_nonzero = true;
+      if (!any_nonzero) ++frac_zeros_before_digit;
+      ++frac_digits;
+      ++i;
+    }
+  }
+  if (int_digits == 0 && frac_digits == 0 && !point) return refuse(FieldFault::kNotANumber);
+  long long exponent = 0;
+  if (i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) exp_negative = f[i++] == '-';
+    size_t exp_digits = 0;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
+      if (exponent < 1000000) exponent = exponent * 10 + (f[i] - '0');
+      ++exp_digits;
+      ++i;
+    }
+    if (exp_digits == 0) return refuse(FieldFault::kNotANumber);
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != f.size()) return refuse(FieldFault::kNotANumber);
+  if (!any_nonzero) return negative ? -0.0 : 0.0;
+
+  // from_chars takes no leading '+' and no mantissa without digits.
+  const std::string_view text = f.substr(negative ? 0 : mantissa);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large, or so small that it is 0: the decimal exponent of the
+    // first significant digit tells which.
+    const long long magnitude =
+        nonzero_in_int ? exponent + static_cast<long long>(int_digits - leading_zeros)
+                       : exponent - static_cast<long long>(frac_zeros_before_digit);
+    if (magnitude > 0) return refuse(FieldFault::kTooLarge);
+    return negative ? -0.0 : 0.0;
+  }
+  if (ec != std::errc() || end != text.data() + text.size()) return refuse(FieldFault::kNotANumber);
+  return value;
+}
+
+std::string ShownText(std::string_view text) {
+  std::string shown;
+  for (char c : text.substr(0, 30)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    shown += (u < 32 || u == 127) ? '?' : c;
+  }
+  if (text.size() > 30) shown += "...";
+  return shown;
+}
+
+double SquareOf(double v) {
+  return static_cast<double>(static_cast<long double>(v) * static_cast<long double>(v));
+}
+
+std::string RefusedFieldSentence(const std::string& shown_name, long long line, std::string_view field,
+                                 FieldFault fault) {
+  const char* why = fault == FieldFault::kTooLarge ? " is too large a number." : " is not a number.";
+  return "Data file " + ShownText(shown_name) + ", line " + FormatInteger(line) + ": \"" + ShownText(field) +
+         "\"" + why;
+}
+
+PointFileOptions DataFileOptions;
+
+PointFileForm FormOfName(std::string_view name) {
+  if (EndsWithIgnoringCase(name, ".csv")) return PointFileForm::kCsv;
+  if (EndsWithIgnoringCase(name, ".tsv")) return PointFileForm::kTsv;
+  return PointFileForm::kDat;
+}
+
+bool ParsePointFileOptions(const std::string& columns, const std::string& err, PointFileOptions& options,
+                           std::string& why) {
+  options = PointFileOptions{};
+  if (!err.empty()) {
+    if (err == "sqrt") {
+      options.err_from = ErrSource::kSqrt;
+    } else {
+      FieldFault fault = FieldFault::kNone;
+      const double v = ParseNumberField(err, fault);
+      if (fault != FieldFault::kNone || !(v > 0)) {
+        why = "--err wants a positive number or sqrt, not '" + err + "'";
+        return false;
+      }
+      options.err_from = ErrSource::kValue;
+      options.err_value = v;
+    }
+    options.columns = {"1", "2"};
+  }
+  if (!columns.empty()) {
+    std::vector<std::string> items;
+    if (!SplitList(columns, items) || items.size() < 2 || items.size() > 3) {
+      why = "--columns wants X,Y,ERR or X,Y (numbers from 1 or header names), not '" + columns + "'";
+      return false;
+    }
+    for (const std::string& item : items) {
+      if (item.find_first_not_of("0123456789") == std::string::npos && (item.size() > 6 || std::stol(item) < 1)) {
+        why = "--columns: no column '" + item + "'";
+        return false;
+      }
+    }
+    if (items.size() == 3 && !err.empty()) {
+      why = "give the error either as a third column or with --err, not both";
+      return false;
+    }
+    if (items.size() == 2 && err.empty()) {
+      why = "--columns=" + columns + " names no error column: add --err=VALUE or --err=sqrt";
+      return false;
+    }
+    options.columns = items;
+  }
+  return true;
+}
+
+void ReadPoints(ByteSource& in, PointFileForm form, const PointFileOptions& options,
+                const std::string& shown_name, PointFileResult& result) {
+  result.status = PointFileStatus::kRead;
+  result.npts = 0;
+  result.left_out = 0;
+  result.left_out_at_least = false;
+  result.refusal.clear();
+  CharStream stream(in, form == PointFileForm::kDat);
+  if (form == PointFileForm::kDat)
+    ReadDatPoints(stream, shown_name, result);
+  else
+    ReadTablePoints(stream, form, options, shown_name, result);
+  if (result.status == PointFileStatus::kRead && stream.ReadError() != 0) {
+    result.status = PointFileStatus::kRefused;
+    result.refusal = "Data file " + ShownText(shown_name) + " could not be read to its end.";
+  }
+}
+
+void ReadPointsFromText(std::string_view text, PointFileForm form, const PointFileOptions& options,
+                        const std::string& shown_name, PointFileResult& result) {
+  TextSource source(text);
+  ReadPoints(source, form, options, shown_name, result);
+}
+
+void LoadPointFile(const std::string& name, const PointFileOptions& options, PointFileResult& result) {
+  result.status = PointFileStatus::kNotOpened;
+  const std::optional<std::string> path = FileResolveName(name);
+  InputFile file;
+  if (!path || !file.Open(*path)) return;
+  FileSource source(file);
+  ReadPoints(source, FormOfName(name), options, *path, result);
+}
+
+std::string LeftOutSentence(const std::string& shown_name, const PointFileResult& result) {
+  if (result.left_out == 0) return {};
+  return "Data file " + ShownText(shown_name) + " has more points than the " + FormatInteger(kMaxPoints) +
+         " a data set holds:\nthe first " + FormatInteger(kMaxPoints) + " are read, " +
+         (result.left_out_at_least ? "at least " : "") + FormatInteger(static_cast<long long>(result.left_out)) +
+         " more are left out.";
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Reading the points of a data file, without the console: the .DAT form
+// (three numbers per point as a stream) and the table forms (.csv, .tsv:
+// rows of fields). A file is read as a stream in a fixed buffer, never
+// whole, so a file of any size takes the same memory. At most 1024 points
+// are kept; the points after them are counted, not kept.
+//
+// ReadDataFile (the session's data step) and the command-line fit both
+// read through LoadPointFile; ReadPoints is the same reader on any source
+// of bytes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Data.h"
+
+// How a file's name says it is to be read.
+enum class PointFileForm { kDat, kCsv, kTsv };
+// .csv or .tsv at the end of the name (any case); every other name is a .DAT file.
+PointFileForm FormOfName(std::string_view name);
+
+// Where each point's error comes from in a table file.
+enum class ErrSource { kColumn, kValue, kSqrt };
+
+// The command line's choices for table files (--columns, --err); a .DAT
+// file ignores them.
+struct PointFileOptions {
+  // X, Y and (with ErrSource::kColumn) ERR: a 1-based column number or a
+  // header name.
+  std::vector<std::string> columns = {"1", "2", "3"};
+  ErrSource err_from = ErrSource::kColumn;
+  double err_value = 0;  // kValue: every point's error
+};
+extern PointFileOptions DataFileOptions;
+
+// Reads --columns=X,Y[,ERR] and --err=VALUE|sqrt into options (either may
+// be empty: not given). False with a sentence for the usage message.
+bool ParsePointFileOptions(const std::string& columns, const std::string& err,
+                           PointFileOptions& options, std::string& why);
+
+enum class PointFileStatus { kRead, kNotOpened, kRefused };
+
+struct PointFileResult {
+  PointFileStatus status = PointFileStatus::kNotOpened;
+  int npts = 0;  // points 1..npts in file order, err 0 left out
+  double x[kMaxPoints + 1];
+  double y[kMaxPoints + 1];
+  double err[kMaxPoints + 1];
+  double variance[kMaxPoints + 1];
+  // Points after the 1024th kept one: counted to the end of the file, or
+  // up to a field that is not a number (left_out_at_least).
+  uint64_t left_out = 0;
+  bool left_out_at_least = false;
+  // kRefused: why, in sentences that name the file and the line, one per
+  // line of text.
+  std::string refusal;
+};
+
+// A source of bytes: Read gives up to n bytes, 0 at the end, -1 on an error.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual long Read(char* buffer, size_t n) = 0;
+};
+
+// Reads points from in in the given form; shown_name names the file in
+// the refusal.
+void ReadPoints(ByteSource& in, PointFileForm form, const PointFileOptions& options,
+                const std::string& shown_name, PointFileResult& result);
+// The same on text in memory.
+void ReadPointsFromText(std::string_view text, PointFileForm form, const PointFileOptions& options,
+                        const std::string& shown_name, PointFileResult& result);
+// Opens the file for a name (ignoring case as ReadDataFile does) and reads
+// it in the form its name gives.
+void LoadPointFile(const std::string& name, const PointFileOptions& options, PointFileResult& result);
+
+// The sentences that tell how many points were left out (empty when none).
+std::string LeftOutSentence(const std::string& shown_name, const PointFileResult& result);
