@@ -308,8 +308,7 @@ void LoadPointFile(const std::string& name, const PointFileOptions& options, Poi
 
 std::string LeftOutSentence(const std::string& shown_name, const PointFileResult& result) {
   if (result.left_out == 0) return {};
-  return "Data file " + ShownText(shown_name) + " has more points than the " + FormatInteger(kMaxPoints) +
-         " a data set holds:\nthe first " + FormatInteger(kMaxPoints) + " are read, " +
-         (result.left_out_at_least ? "at least " : "") + FormatInteger(static_cast<long long>(result.left_out)) +
-         " more are left out.";
+  return "Data file " + ShownText(shown_name) + " holds more than " + FormatInteger(kMaxPoints) +
+         " points.\nThe first " + FormatInteger(kMaxPoints) + " are read; " + (result.left_out_at_least ? "at least " : "") +
+         FormatInteger(static_cast<long long>(result.left_out)) + " more are left out.";
 }

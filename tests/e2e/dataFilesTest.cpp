@@ -1,0 +1,171 @@
+// Data files through the real binary: table files read the same points as
+// the .DAT file they came from, a refused table says why until a key is
+// pressed, and a file of more points than a data set holds says how many
+// were left out, in the same small memory whatever its size.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/E2E.h"
+
+namespace {
+
+const std::string kLineFit = "P{Enter}{Enter}2{Enter}Y";
+// Counts with their counting errors, so that --err=sqrt gives the same points.
+const std::string kDecayDat = "1 49 7\r\n2 36 6\r\n3 25 5\r\n4 16 4\r\n5 9 3\r\n6 4 2\r\n";
+
+// The printed record of a line fit to the file, without its first line
+// (which names the file and the time).
+std::vector<std::string> RecordOfFit(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& files, std::string& err) {
+  std::vector<std::string> all = {"--printer=rec.txt", "--clock=1991-03-07T09:05"};
+  all.insert(all.end(), args.begin(), args.end());
+  const RunResult r = RunChifit(all, kLineFit + "QY", files);
+  err = r.err + (r.status == 0 ? "" : " (status " + std::to_string(r.status) + ")\n" + r.Text(r.SnapCount()));
+  std::vector<std::string> lines;
+  std::string text = r.File("rec.txt"), line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& events, const std::string& e) {
+  return std::find(events.begin(), events.end(), e) != events.end();
+}
+
+TEST(TableFileRun, EveryFormFitsAsTheDatFileItCameFrom) {
+  std::string err;
+  const std::vector<std::string> want = RecordOfFit({"DECAY.DAT"}, {{"DECAY.DAT", kDecayDat}}, err);
+  ASSERT_GE(want.size(), 13u) << err;
+  ASSERT_NE(want.back().find("for 4 degrees of freedom"), std::string::npos) << want.back();
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string name, content;
+  } cases[] = {
+      {"header, CR LF, quoted fields", {"decay.csv"}, "decay.csv",
+       "time_s,counts,err\r\n1,\"49\",7\r\n\"2\",36,6\r\n3,25,\"5\"\r\n4,16,4\r\n5,9,3\r\n6,4,2\r\n"},
+      {"semicolons and decimal commas", {"DECAY.CSV"}, "Decay.csv",
+       "# exported\r\nt;n;dn\r\n1,0;49,0;7,00\r\n2;36;6\r\n3;25;5\r\n4;16;4\r\n5;9;3\r\n6;4;2\r\n"},
+      {"tabs", {"decay.tsv"}, "decay.tsv", "t\tn\tdn\n1\t49\t7\n2\t36\t6\n3\t25\t5\n4\t16\t4\n5\t9\t3\n6\t4\t2\n"},
+      {"two columns with counting errors", {"--err=sqrt", "decay.csv"}, "decay.csv",
+       "time_s,counts\r\n1,49\r\n2,36\r\n3,25\r\n4,16\r\n5,9\r\n6,4\r\n"},
+      {"columns by header name", {"--columns=time_s,counts,err", "decay.csv"}, "decay.csv",
+       "err,counts,time_s\r\n7,49,1\r\n6,36,2\r\n5,25,3\r\n4,16,4\r\n3,9,5\r\n2,4,6\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> got = RecordOfFit(c.args, {{c.name, c.content}}, err);
+    EXPECT_EQ(got, want) << c.label << "\n" << err;
+  }
+}
+
+TEST(TableFileRun, ARefusedFieldStaysOnTheScreenUntilAKey) {
+  const RunResult r = RunChifit({"decay.csv"}, "{Snap} {Snap}",
+                                {{"decay.csv", "time_s,counts,err\r\n1,49,7\r\n2,n/a,6\r\n3,25,5\r\n"}});
+  ASSERT_EQ(r.status, 3) << r.err;
+  // The file, the line and the text, with a beep, and no pause: a key is awaited
+  const std::vector<std::string> rows = r.Rows(1);
+  EXPECT_EQ(rows[0], "Data file decay.csv, line 3: \"n/a\" is not a number.");
+  EXPECT_EQ(rows[1], "Press a key to go on.");
+  ASSERT_GE(r.events.size(), 3u);
+  EXPECT_EQ(r.events[0], "beep");
+  EXPECT_EQ(r.events[1], "snap 001.txt");
+  EXPECT_EQ(r.events[2], "key 32");
+  EXPECT_FALSE(Has(r.events, "pause 1000"));
+  // then the chooser
+  EXPECT_EQ(r.Rows(2)[0], "Files on this directory with extension \".DAT\" are:");
+}
+
+TEST(TableFileRun, AFileWithoutAnErrorColumnSaysWhatToGive) {
+  const RunResult r =
+      RunChifit({"decay.csv"}, "{Snap} ", {{"decay.csv", "time_s,counts\r\n1,49\r\n2,36\r\n3,25\r\n"}});
+  ASSERT_EQ(r.status, 3) << r.err;
+  const std::vector<std::string> rows = r.Rows(1);
+  EXPECT_EQ(rows[0], "Data file decay.csv, line 2: there is no column 3 for err (the row has 2).");
+  EXPECT_EQ(rows[1], "A file without a column of errors needs --err=VALUE or --err=sqrt.");
+}
+
+TEST(DataFileRun, MorePointsThanTheCapAreCountedAloud) {
+  std::string big;
+  for (int i = 1; i <= 2000; ++i) big += std::to_string(i) + " " + std::to_string(2 * i + 1) + " 1\r\n";
+  // (the comparison table of 1024 points takes some pages)
+  std::string pages;
+  for (int i = 0; i < 30; ++i) pages += "{Enter}";
+  const RunResult r = RunChifit({"BIG.DAT", "--printer=rec.txt", "--clock=1991-03-07T09:05"},
+                                "{Snap} " + kLineFit + pages + "QY", {{"BIG.DAT", big}});
+  ASSERT_EQ(r.status, 0) << r.err << r.Text(r.SnapCount());
+  // The message, a beep and a key to go on
+  const std::vector<std::string> rows = r.Rows(1);
+  EXPECT_EQ(rows[0], "Data file BIG.DAT holds more than 1024 points.");
+  EXPECT_EQ(rows[1], "The first 1024 are read; 976 more are left out.");
+  EXPECT_EQ(rows[2], "Press a key to go on.");
+  EXPECT_EQ(r.events[0], "beep");
+  EXPECT_EQ(r.events[2], "key 32");
+  // and the fit is of the first 1024 points
+  const std::string record = r.File("rec.txt");
+  EXPECT_NE(record.find("for 1022 degrees of freedom."), std::string::npos) << record;
+}
+
+TEST(DataFileRun, AThreeGigabyteFileIsReadInSmallMemory) {
+  // Given 1100 points, a hole of 3 GiB (a sparse file: NUL bytes, which
+  // separate numbers) and 5 more points
+  std::string head;
+  for (int i = 1; i <= 1100; ++i) head += std::to_string(i) + " " + std::to_string(2 * i) + " 1\r\n";
+  const std::string tail = "1 1 1\r\n1 1 1\r\n1 1 1\r\n1 1 1\r\n1 1 1\r\n";
+  char dir[] = "/tmp/chifit-sparse-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/SPARSE.DAT";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(lseek(fd, 3LL << 30, SEEK_SET), 3LL << 30);
+  ASSERT_EQ(write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+  close(fd);
+  // When chifit reads it
+  const RunResult r = RunChifit({path}, "{Snap}", {}, 240);
+  unlink(path.c_str());
+  rmdir(dir);
+  ASSERT_EQ(r.status, 3) << r.err;
+  // Then it says that 76 + 5 points were left out, having used under 100 MB
+  const std::vector<std::string> rows = r.Rows(1);
+  EXPECT_EQ(rows[1], "The first 1024 are read; 81 more are left out.") << r.Text(1);
+  EXPECT_GT(r.max_rss_kb, 0);
+  EXPECT_LT(r.max_rss_kb, 100 * 1024);
+}
+
+TEST(CommandLineRun, AKeysFileHasABound) {
+  const RunResult r = RunChifit({"--keys-file=/dev/zero"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("chifit: the keys file '/dev/zero' is larger than 4 MiB"), std::string::npos) << r.err;
+}
+
+TEST(CommandLineRun, RefusesColumnsAndErrThatDoNotFit) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--columns=1,2", "x.csv"}, "--columns=1,2 names no error column: add --err=VALUE or --err=sqrt"},
+      {{"--err=0"}, "--err wants a positive number or sqrt, not '0'"},
+      {{"--columns=1,2,3", "--err=sqrt"}, "give the error either as a third column or with --err, not both"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunChifit(c.args, "");
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(std::string("chifit: ") + c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
