@@ -11,10 +11,10 @@
 
 #include "data/Data.h"
 #include "data/PointFile.h"
+#include "data/Scale.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
 #include "platform/Services.h"
-#include "data/Scale.h"
 
 namespace {
 
