@@ -83,11 +83,21 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 bool ParseClock(const std::string& text, ClockTime& t) {
   int n = 0;
   t = {};
+  // Digits where the form has them: no blanks, no signs.
+  const std::string form = "dddd-dd-ddTdd:dd";
+  if (text.size() != form.size()) return false;
+  for (size_t i = 0; i < form.size(); ++i)
+    if (form[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != form[i]) return false;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n", &t.year, &t.month, &t.day, &t.hour, &t.minute, &n) != 5 ||
       n != static_cast<int>(text.size()))
     return false;
-  return t.year >= 1900 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 &&
-         t.hour <= 23 && t.minute >= 0 && t.minute <= 59;
+  if (t.year < 1900 || t.month < 1 || t.month > 12 || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
+      t.minute > 59)
+    return false;
+  // A day that the month has: 2020-02-31 is no date.
+  const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return t.day >= 1 && t.day <= kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
 }
 
 Options ParseOptions(int argc, char** argv) {

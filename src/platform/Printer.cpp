@@ -10,10 +10,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,10 +39,29 @@ PrinterTarget gTarget;    // where the record goes
 std::string gCollected;   // the text written since the printer was opened
 
 // Appends text to a file, creating it; false with the reason on failure.
+// The file must be a regular file reached without a symbolic link as its
+// last component: a link could carry the record into another file, and a
+// named pipe or a device could hold the program up forever. It is opened
+// without waiting (a pipe without a reader is refused at once) and looked
+// at before a byte is written.
 bool AppendToFile(const std::string& path, const std::string& text, std::string& why) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
-    why = std::strerror(errno);
+    const int error = errno;
+    struct stat st;
+    if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      why = "it is a symbolic link";
+    else if (error == ENXIO || error == EISDIR)
+      why = "it is not a regular file";
+    else
+      why = std::strerror(error);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "it is not a regular file";
+    ::close(fd);
     return false;
   }
   size_t done = 0;
@@ -105,8 +126,13 @@ class IgnoreSigpipe {
 // Runs program with argv without a shell (a program without a slash is
 // searched on the PATH), with the text on its standard input and its output
 // discarded, so that it cannot disturb the screen. True when it exited with
-// status 0; else false, with the reason as a short phrase naming argv[0]
-// ("lp exited with status 1").
+// status 0 having read the whole text; else false, with the reason as a
+// short phrase naming argv[0] ("lp exited with status 1").
+//
+// The read end of the pipe stays open here as well: after the command's
+// end, what it left in the pipe tells whether it read everything, and a
+// command that ends without reading leaves a full pipe, not a lost
+// signal. A command that ends while the pipe is full has not read the rest.
 bool PipeToCommand(const std::string& program, const std::vector<std::string>& argv,
                    const std::string& text, std::string& why) {
   const std::string& name = argv[0];
@@ -128,8 +154,8 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
   if (spawned != 0) {
+    ::close(fds[0]);
     ::close(fds[1]);
     why = std::string("cannot start ") + name + ": " + std::strerror(spawned);
     return false;
@@ -139,10 +165,12 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
   bool timed_out = false;
   bool write_failed = false;
   int write_errno = 0;
+  bool ended = false;  // the command ended while the record was being written
+  int status = 0;
+  size_t done = 0;
   {
     IgnoreSigpipe guard;
     ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-    size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
       if (n > 0) {
@@ -151,6 +179,10 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EAGAIN) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+          ended = true;
+          break;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -158,24 +190,19 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
           break;
         }
         struct pollfd p {fds[1], POLLOUT, 0};
-        ::poll(&p, 1, static_cast<int>(left.count()));
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
         continue;
       }
-      // EPIPE: the command ended without reading everything; its exit
-      // status says whether it failed.
-      if (n < 0 && errno != EPIPE) {
-        write_failed = true;
-        write_errno = errno;
-      }
+      write_failed = true;
+      write_errno = errno;
       break;
     }
     ::close(fds[1]);
   }
 
   // Waits for the command's end; one that outlives the deadline is stopped.
-  int status = 0;
   bool killed = false;
-  for (;;) {
+  while (!ended) {
     if (timed_out && !killed) {
       ::kill(pid, SIGKILL);
       killed = true;
@@ -184,6 +211,7 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
     if (r == pid) break;
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
+      ::close(fds[0]);
       why = name + " could not be waited for: " + std::strerror(errno);
       return false;
     }
@@ -193,6 +221,10 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  int unread = 0;
+  if (::ioctl(fds[0], FIONREAD, &unread) != 0) unread = 0;
+  ::close(fds[0]);
+  const size_t taken = done - std::min(done, static_cast<size_t>(unread));
 
   if (timed_out) {
     why = name + " did not finish within " + std::to_string(kCommandTimeout.count()) + " seconds";
@@ -208,6 +240,11 @@ bool PipeToCommand(const std::string& program, const std::vector<std::string>& a
   }
   if (write_failed) {
     why = std::string("the record could not be passed to ") + name + ": " + std::strerror(write_errno);
+    return false;
+  }
+  if (taken < text.size()) {
+    why = name + " read " + std::to_string(taken) + " of the record's " + std::to_string(text.size()) +
+          " bytes";
     return false;
   }
   return true;

@@ -3,8 +3,17 @@
 // without paging, and the chi-square with the confidence level. It prints
 // the values FinishFit left; it computes nothing of its own.
 // Every line goes to the printer with a CR LF line end.
+//
+// Text from outside (the data file's name, as the directory or the command
+// line gave it) is written as printable text only, so that reading the
+// record back (cat LPT1.TXT) can neither move the terminal nor start a new
+// line of the record: a control byte shows as the picture the terminal
+// screen shows for it (ESC as U+241B, a line feed as U+240A), and a byte
+// that is not part of a printable UTF-8 character (a C1 control, a line or
+// paragraph separator, a bidirectional override, a stray high byte) as '?'.
 
 #include <string>
+#include <string_view>
 
 #include "data/Data.h"
 #include "fit/Fit.h"
@@ -18,6 +27,65 @@ namespace {
 void PrintLine(const std::string& text = {}) {
   PrinterWrite(text);
   PrinterWrite("\r\n");
+}
+
+// Decodes the UTF-8 character at text[i]; its length, or 0 when the bytes
+// there are not a well-formed character.
+size_t Utf8Length(std::string_view text, size_t i, char32_t& ch) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t n = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) n = 2, ch = lead & 0x1F, min = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF) n = 3, ch = lead & 0x0F, min = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4) n = 4, ch = lead & 0x07, min = 0x10000;
+  else return 0;
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+  return n;
+}
+
+bool Printable(char32_t ch) {
+  if (ch < 0xA0) return false;                     // C1 controls
+  if (ch == 0x2028 || ch == 0x2029) return false;  // line and paragraph separators
+  if ((ch >= 0x200E && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
+      (ch >= 0x2066 && ch <= 0x2069))
+    return false;  // marks that reorder the text around them
+  return true;
+}
+
+// Outside text as it may stand in the record.
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 32 || c == 127) {
+      // The control pictures U+2400..U+241F and U+2421 in UTF-8.
+      const char32_t pic = c == 127 ? 0x2421 : 0x2400 + c;
+      out += static_cast<char>(0xE0 | (pic >> 12));
+      out += static_cast<char>(0x80 | ((pic >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (pic & 0x3F));
+      ++i;
+    } else {
+      char32_t ch = 0;
+      const size_t n = Utf8Length(text, i, ch);
+      if (n > 0 && Printable(ch)) {
+        out.append(text.substr(i, n));
+        i += n;
+      } else {
+        out += '?';
+        ++i;
+      }
+    }
+  }
+  return out;
 }
 
 // A clock number right-aligned in a field of 2, filled with blanks.
@@ -34,7 +102,7 @@ std::string Year2(int year) {
 
 void PrintRecord() {
   const ClockTime now = ClockNow();
-  PrintLine("      Data file: " + DataFileName + "  fitted at " + Clock2(now.hour) + ":" +
+  PrintLine("      Data file: " + PrintableText(DataFileName) + "  fitted at " + Clock2(now.hour) + ":" +
             Clock2(now.minute) + "  on " + Clock2(now.month) + "/" + Clock2(now.day) + "/" +
             Year2(now.year));
   PrintLine("                       function " + FitSetup.SpeciesName);

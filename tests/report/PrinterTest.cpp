@@ -1,7 +1,9 @@
 // The printer: where the collected record goes, and what the console is told.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -187,4 +189,92 @@ TEST(PrinterOpen, StartsAFreshRecord) {
   EXPECT_EQ(PrinterFinish(), "");
   // Then only the text since the last opening was sent, once
   EXPECT_EQ(ReadAll(dir / "out.txt"), "kept\r\n");
+}
+
+TEST(PrinterFinish, RefusesAPrinterFileThatIsNoRegularFile) {
+  // Given a printer file name that is a symbolic link (to an existing file
+  // and dangling), a named pipe with no reader, a named pipe with a reader
+  // that never reads, a directory, and a device
+  TempDir cwd(true);
+  const std::string target = cwd / "bashrc";
+  WriteAll(target, "kept\n");
+  ::symlink(target.c_str(), (cwd / "link.txt").c_str());
+  ::symlink((cwd / "nowhere").c_str(), (cwd / "dangling.txt").c_str());
+  ::mkfifo((cwd / "fifo.txt").c_str(), 0600);
+  ::mkfifo((cwd / "readfifo.txt").c_str(), 0600);
+  const int reader = ::open((cwd / "readfifo.txt").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::filesystem::create_directory(cwd / "dir.txt");
+  struct Case {
+    std::string file, why;
+  };
+  const Case cases[] = {
+      {cwd / "link.txt", "it is a symbolic link"},
+      {cwd / "dangling.txt", "it is a symbolic link"},
+      {cwd / "fifo.txt", "it is not a regular file"},
+      {cwd / "readfifo.txt", "it is not a regular file"},
+      {cwd / "dir.txt", "it is not a regular file"},
+      {"/dev/null", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(cwd / "LPT1.TXT");
+    // When the record is printed there (it must come back at once)
+    const std::string said = Print({c.file, {}});
+    // Then the file is refused with the reason and the record is in LPT1.TXT
+    EXPECT_EQ(said, "Printing failed (cannot write " + c.file + ": " + c.why +
+                        "); the record was saved in LPT1.TXT");
+    EXPECT_EQ(ReadAll(cwd / "LPT1.TXT"), kRecord) << c.file;
+  }
+  // And nothing reached the link's target, the dangling link's target or the pipe
+  EXPECT_EQ(ReadAll(target), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(cwd / "nowhere"));
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);
+  ::close(reader);
+}
+
+TEST(PrinterFinish, RefusesAnLpt1ThatIsNoRegularFile) {
+  // Given no spooler, and LPT1.TXT a symbolic link to another file, then a named pipe
+  TempDir cwd(true);
+  TempDir bin;
+  PathOverride path(bin.path().string());
+  const std::string target = cwd / "profile";
+  WriteAll(target, "kept\n");
+  ::symlink(target.c_str(), (cwd / "LPT1.TXT").c_str());
+  // When the record is printed
+  // Then the sentence says that it could not be kept, and the target is untouched
+  EXPECT_EQ(Print({}), "Printing failed (cannot write LPT1.TXT: it is a symbolic link); the record is lost");
+  EXPECT_EQ(ReadAll(target), "kept\n");
+  std::filesystem::remove(cwd / "LPT1.TXT");
+  ::mkfifo((cwd / "LPT1.TXT").c_str(), 0600);
+  EXPECT_EQ(Print({}), "Printing failed (cannot write LPT1.TXT: it is not a regular file); the record is lost");
+  // And a failing print command whose fallback is a pipe says both, without waiting
+  EXPECT_EQ(Print({"", {"/bin/false"}}),
+            "Printing failed (/bin/false exited with status 1) and the record could not be saved in "
+            "LPT1.TXT (it is not a regular file)");
+}
+
+TEST(PrinterFinish, APrintCommandThatDoesNotReadTheWholeRecordFails) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "0123456789 row of the comparison table\r\n";
+  struct Case {
+    std::vector<std::string> command;
+    std::string text, reason;
+  };
+  const Case cases[] = {
+      {{"true"}, kRecord, "true read 0 of the record's 20 bytes"},
+      {{"sh", "-c", "head -c 5 >/dev/null"}, kRecord, "sh read 5 of the record's 20 bytes"},
+      {{"true"}, big, "true read 0 of the record's " + std::to_string(big.size()) + " bytes"},
+      {{"sh", "-c", "head -c 100 >/dev/null"}, big,
+       "sh read 100 of the record's " + std::to_string(big.size()) + " bytes"},
+  };
+  for (const Case& c : cases) {
+    // Given a print command that ends with status 0 before it has read the record
+    TempDir cwd(true);
+    // When the record is printed
+    const std::string said = Print({"", c.command}, c.text);
+    // Then that is a failure, and the whole record is in LPT1.TXT
+    EXPECT_EQ(said, "Printing failed (" + c.reason + "); the record was saved in LPT1.TXT");
+    EXPECT_TRUE(ReadAll(cwd / "LPT1.TXT") == c.text) << c.reason;
+  }
 }

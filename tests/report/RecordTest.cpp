@@ -200,3 +200,47 @@ TEST(PrintRecord, EndsTheTableWithThePointsMarkedLineWithoutFudgedPoints) {
   EXPECT_EQ(crlf, lf);
   EXPECT_EQ(record.find('\f'), std::string::npos);
 }
+
+TEST(PrintRecord, WritesOutsideTextAsPrintableText) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      // a line break in a name cannot start a line of the record
+      {"x\ntouch PWNED #\n.DAT", "x\u240Atouch PWNED #\u240A.DAT"},
+      {"A\r\nB.DAT", "A\u240D\u240AB.DAT"},
+      // escape sequences that would retitle or clear the terminal on cat
+      {"\x1b]0;owned\x07.DAT", "\u241B]0;owned\u2407.DAT"},
+      {"\x1b[2J\x7f.DAT", "\u241B[2J\u2421.DAT"},
+      // a C1 control (CSI) raw and as UTF-8, a stray high byte, a cut character
+      {"\x9b" "2J.DAT", "?2J.DAT"},
+      {"\xc2\x9b" "2J.DAT", "??2J.DAT"},
+      {"\xff\xe9.DAT", "??.DAT"},
+      {"A\xe2\x82.DAT", "A??.DAT"},
+      // a line separator and a right-to-left override
+      {"A\xe2\x80\xa8" "B\xe2\x80\xae.DAT", "A???B???.DAT"},
+      // printable UTF-8 characters stay as they are
+      {"MESSUNG-\xc3\xa4\xe2\x82\xac.DAT", "MESSUNG-\xc3\xa4\xe2\x82\xac.DAT"},
+  };
+  for (const Case& c : cases) {
+    // Given a fit of a data file with a hostile name
+    ResetAll();
+    UseKeys("");
+    SetThreePointFit();
+    DataFileName = c.name;
+    TempDir dir;
+    // When the record is printed
+    const std::string record = PrintAfterResults(dir, {1991, 3, 7, 9, 5, 0});
+    // Then the name stands in the first line as printable text, and the
+    // record holds no control byte apart from its CR LF line ends
+    const std::string first = record.substr(0, record.find("\r\n"));
+    EXPECT_EQ(first, "      Data file: " + c.shown + "  fitted at  9: 5  on  3/ 7/91") << c.shown;
+    for (size_t i = 0; i < record.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(record[i]);
+      const bool line_end = (b == '\r' && record[i + 1] == '\n') || (b == '\n' && record[i - 1] == '\r');
+      EXPECT_TRUE(line_end || (b >= 32 && b != 127)) << c.shown << ": byte " << int(b) << " at " << i;
+    }
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 14) << c.shown;
+  }
+}
