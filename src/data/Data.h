@@ -30,8 +30,9 @@ extern uint16_t k;                // the current point, shared by the point edit
 // holds a field that is not a number: then the previous set is kept).
 void ReadDataFile();
 // Writes the data set as the file named, x, y and err right-aligned in 12
-// columns with the plot's decimals, CR LF line ends; false with the reason
-// when it cannot be written.
+// columns with the plot's decimals (a value those decimals would change:
+// its shortest exact form), CR LF line ends; false with the reason when it
+// cannot be written.
 bool WriteDataSet(const std::string& file, std::string& why);
 // Stable insertion sort of points 1..npts by x (x, y, err, variance move together).
 void SortByX();

@@ -2,15 +2,23 @@
 // about it, sorting the points by x, and writing the data set in the
 // 12-column form. The reading itself is in PointFile.cpp and its readers.
 //
+// A saved file reads back as the data set it was written from: a value
+// that the plot's decimals would round is written with the fewest
+// significant digits that give the same double again; values that the
+// decimals hold exactly are written as they always were.
+//
 // A file that is refused leaves the data set in memory as it was: the
 // points are read into a scratch set and copied only when the whole file
 // was good.
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "data/Data.h"
 #include "data/PointFile.h"
+#include "data/PointStream.h"
 #include "data/Scale.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
@@ -35,10 +43,29 @@ void WaitForKey() {
   if (ConReadKey() == 0) ConReadKey();  // a special key brings its scan code
 }
 
-// One value of the written form: right-aligned in 12 columns, and always
-// with a blank before it when it follows another value.
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// True when text (blanks around it allowed) reads back as exactly v.
+bool ReadsBackAs(std::string_view text, double v) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  FieldFault fault = FieldFault::kNone;
+  const double back = ParseNumberField(text.substr(first), fault);
+  return fault == FieldFault::kNone && SameBits(back, v);
+}
+
+// One value of the written form: right-aligned in 12 columns with the
+// given decimals; when that text would not read back as the same double,
+// the fewest significant digits that do (wider than 12 where they need
+// it). Always with a blank before it when it follows another value.
 void AppendValue(std::string& line, double v, int decimals) {
   std::string text = FormatFixed(v, 12, decimals);
+  if (!ReadsBackAs(text, v)) {
+    char shortest[64];
+    const auto [end, ec] = std::to_chars(shortest, shortest + sizeof shortest, v);
+    const std::string_view exact(shortest, ec == std::errc() ? static_cast<size_t>(end - shortest) : 0);
+    if (ReadsBackAs(exact, v)) text = std::string(exact.size() < 12 ? 12 - exact.size() : 0, ' ') + std::string(exact);
+  }
   if (!line.empty() && (text.empty() || text.front() != ' ')) line += ' ';
   line += text;
 }

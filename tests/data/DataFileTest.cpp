@@ -254,8 +254,8 @@ TEST_F(WriteDataFileTest, ReplacesAnOldFileOfTheSameName) {
   for (const auto& e : fs::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "OLD.DAT") << "no temporary left";
 }
 
-TEST_F(WriteDataFileTest, RoundTripGivesTheSamePointsToTheWrittenDecimals) {
-  // Given a data set with its plot decimals
+TEST_F(WriteDataFileTest, RoundTripGivesTheSamePointsBitForBit) {
+  // Given a data set whose values the plot decimals would round
   const std::vector<Point> pts = {{-0.5, -3.14159, 0.01234}, {0.125, 2.71828, 0.5},
                                   {1.0004, 10.00005, 1.23456}, {1.3, 0.0001, 0.00004}};
   SetPoints(pts);
@@ -263,17 +263,49 @@ TEST_F(WriteDataFileTest, RoundTripGivesTheSamePointsToTheWrittenDecimals) {
   PlotScale.ydecimals = 4;
   UseKeys("trip{Enter}");
   WriteDataFile();
+  // Then the values the decimals hold are written with them, the others
+  // with the fewest digits that read back
+  EXPECT_EQ(Get("TRIP.DAT"),
+            "      -0.500    -3.14159     0.01234\r\n"
+            "       0.125     2.71828      0.5000\r\n"
+            "      1.0004    10.00005     1.23456\r\n"
+            "       1.300      0.0001       4e-05\r\n");
   // When it is read back
   ResetAll();
   DataFileName = "TRIP.DAT";
   ReadDataFile();
-  // Then every point is the same to the written decimals; an err that rounds to 0 drops out
+  // Then every point is the same double, the small err too
   ASSERT_TRUE(FileFound);
-  ASSERT_EQ(DataSet.npts, 3) << "the err 0.00004 is written as 0.0000";
-  for (int i = 1; i <= 3; ++i) {
-    EXPECT_NEAR(DataSet.x[i], pts[i - 1].x, 0.0005 + 1e-12);
-    EXPECT_NEAR(DataSet.y[i], pts[i - 1].y, 0.00005 + 1e-12);
-    EXPECT_NEAR(DataSet.err[i], pts[i - 1].err, 0.00005 + 1e-12);
+  ASSERT_EQ(DataSet.npts, 4);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(DataSet.x[i], pts[i - 1].x);
+    EXPECT_EQ(DataSet.y[i], pts[i - 1].y);
+    EXPECT_EQ(DataSet.err[i], pts[i - 1].err);
+  }
+}
+
+TEST_F(WriteDataFileTest, ValuesTheDecimalsHoldAreWrittenAsBefore) {
+  struct Case {
+    std::vector<Point> pts;
+    int xdecimals, ydecimals;
+    std::string file;
+  } cases[] = {
+      {{{1.5, 20, 0.25}}, 2, 3, "        1.50      20.000       0.250\r\n"},
+      {{{1, 2, 0.1}, {-2, 3, 0.1}}, 0, 1, "           1         2.0         0.1\r\n          -2         3.0         0.1\r\n"},
+      {{{0.001, 1.2346, 0.0005}}, 3, 4, "       0.001      1.2346      0.0005\r\n"},
+      // a value the decimals round is written in full, right-aligned while it fits
+      {{{0.00123, 1.2346, 0.000456}}, 3, 3, "     0.00123      1.2346    0.000456\r\n"},
+      {{{20000, 40000, 0.3}}, 0, 0, "       20000       40000         0.3\r\n"},
+      {{{1, 9.0554, 9.0554}}, 0, 1, "           1      9.0554      9.0554\r\n"},
+      {{{1.0 / 3, 2, 1}}, 2, 0, "0.3333333333333333           2           1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SetPoints(c.pts);
+    PlotScale.xdecimals = static_cast<int16_t>(c.xdecimals);
+    PlotScale.ydecimals = static_cast<int16_t>(c.ydecimals);
+    UseKeys("form{Enter}");
+    WriteDataFile();
+    EXPECT_EQ(Get("FORM.DAT"), c.file);
   }
 }
 

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "data/PointFile.h"
 #include "support/E2E.h"
 
 namespace {
@@ -144,6 +148,42 @@ TEST(DataFileRun, AThreeGigabyteFileIsReadInSmallMemory) {
   EXPECT_EQ(rows[1], "The first 1024 are read; 81 more are left out.") << r.Text(1);
   EXPECT_GT(r.max_rss_kb, 0);
   EXPECT_LT(r.max_rss_kb, 100 * 1024);
+}
+
+TEST(SaveRun, TypedDataReadBackBitForBit) {
+  struct Case {
+    const char* label;
+    const char* modes;  // uniform steps, count mode
+    std::vector<std::vector<std::string>> typed;
+  } cases[] = {
+      {"small values", "NN", {{"0.00123", "1.2346", "0.000456"}, {"0.002", "2.5", "0.001"}, {"0.003", "3.75", "0.0015"}}},
+      {"counting errors", "NY", {{"1", "82"}, {"2", "90"}, {"3", "101"}}},
+      {"large values, a small error", "NN", {{"1", "20000", "0.3"}, {"2", "40000", "0.3"}, {"3", "60000", "0.3"}}},
+  };
+  for (const Case& c : cases) {
+    // Given points typed at the keyboard and saved
+    std::string keys = c.modes;
+    for (const auto& point : c.typed)
+      for (const std::string& v : point) keys += v + "{Enter}";
+    const RunResult r = RunChifit({"NONAME"}, keys + "{Esc}YYtyped{Enter}");
+    ASSERT_EQ(r.status, 3) << c.label << ": " << r.err;
+    // When the file is read back
+    PointFileResult back;
+    ReadPointsFromText(r.File("TYPED.DAT"), PointFileForm::kDat, PointFileOptions{}, "TYPED.DAT", back);
+    // Then it holds the very doubles typed (the counting error as entry made it)
+    ASSERT_EQ(back.status, PointFileStatus::kRead) << c.label;
+    ASSERT_EQ(back.npts, 3) << c.label << "\n" << r.File("TYPED.DAT");
+    for (int i = 1; i <= 3; ++i) {
+      const auto& point = c.typed[static_cast<size_t>(i - 1)];
+      const double y = std::strtod(point[1].c_str(), nullptr);
+      const double err = point.size() == 3 ? std::strtod(point[2].c_str(), nullptr)
+                                           : static_cast<double>(std::sqrt(static_cast<long double>(y)));
+      EXPECT_EQ(std::bit_cast<uint64_t>(back.x[i]), std::bit_cast<uint64_t>(std::strtod(point[0].c_str(), nullptr)))
+          << c.label << ", point " << i;
+      EXPECT_EQ(std::bit_cast<uint64_t>(back.y[i]), std::bit_cast<uint64_t>(y)) << c.label << ", point " << i;
+      EXPECT_EQ(std::bit_cast<uint64_t>(back.err[i]), std::bit_cast<uint64_t>(err)) << c.label << ", point " << i;
+    }
+  }
 }
 
 TEST(CommandLineRun, AKeysFileHasABound) {
