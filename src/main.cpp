@@ -17,6 +17,7 @@
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
 #include "session/Session.h"
+#include "version.h"
 
 namespace {
 

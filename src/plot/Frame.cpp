@@ -93,6 +93,7 @@ void DrawLogScale() {
   DrawNumberLabel(static_cast<double>(std::exp(static_cast<long double>(PlotScale.ymin))));
   GfxVertical(true);
   GfxMoveTo(25, PlotScale.plotheight / 2);
+  // "LOGARITMIC" is the system's own spelling of the scale's label; kept.
   GfxText("L O G A R I T M I C   S C A L E");
   GfxVertical(false);
 }

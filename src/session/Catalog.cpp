@@ -110,6 +110,7 @@ void ChooseSpecies() {
     FitSetup.FormulaText = FormulaTexts[row];
     if (FitSetup.logfit && !DataFitForLogForm()) {
       ConWriteLn("There are negative or zero values of y in your data.");
+      // "Can\"t" with a double quote is the system's own spelling of the message; kept.
       ConWriteLn("Can\"t use this species of function with your data");
       Beep();
       Pause(kRefusal_ms);

@@ -76,6 +76,7 @@ void AskBesselEquivalents() {
     AskEquivalent("xmin, ", PlotScale.xmin, "(must be >= 0)", s.xequivmin);
     AskEquivalent("xmax, ", PlotScale.xmax, "", s.xequivmax);
     if (s.xequivmax > kBesselArgumentLimit) {
+      // "can\"t" with a double quote is the system's own spelling of the message; kept.
       ConWriteLn("Program can\"t calculate Bessel funct for arguments this big");
     }
     if (s.xequivmax > s.xequivmin && s.xequivmax < kBesselArgumentLimit) break;

@@ -251,6 +251,7 @@ void AskQuestions(Entry& e) {
     ConColor(14);
     EditNumberField(e.step);
     ConColor(7);
+    // "coodinates" is the system's own spelling of the message; kept.
     ConWriteLn("   Program will supply the x coodinates");
     ConWriteLn();
   } else {

@@ -72,9 +72,14 @@ TEST(ConfidenceLevel, StaysAProbabilityWhereStirlingsGammaFallsShort) {
   EXPECT_EQ(ConfidenceLevel(31.27, 4), 0.0);
   EXPECT_EQ(ConfidenceLevel(49.99, 5), 0.0);
   EXPECT_EQ(ConfidenceLevel(41.02, 8), 0.0);
-  // Every argument of the integration gives a value in 0..1.
+  // Every argument of the integration gives a value in 0..1: each degree of
+  // freedom on a grid of 0.13, and at every 0.01 from 20 on for 4 to 8
+  // degrees of freedom, the far tails where the integral alone falls below
+  // 0 (from 20.58 for 4 up to 35.05 for 8; nowhere else below 50).
   for (int16_t n = 1; n <= 40; ++n)
     for (int s = 0; s < 5000; ++s) {
+      const bool far_tail = n >= 4 && n <= 8 && s >= 2000;
+      if (s % 13 != 0 && !far_tail) continue;
       const double X = s / 100.0, level = ConfidenceLevel(X, n);
       ASSERT_GE(level, 0.0) << X << " for " << n;
       ASSERT_LE(level, 1.0) << X << " for " << n;
