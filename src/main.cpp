@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/PointFile.h"
+#include "fit/Fit.h"
 #include "platform/Platform.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
@@ -41,6 +42,9 @@ const char kUsage[] =
     "  --columns=X,Y,ERR     a .csv/.tsv file's columns, by number from 1 or header\n"
     "                        name (default 1,2,3; X,Y with --err)\n"
     "  --err=VALUE|sqrt      every point's error, or the square root of a count\n"
+    "  --refine              the Exponential and the Gaussian refined by least squares\n"
+    "                        in y units, starting from the log-linear fit\n"
+    "  --background          with --refine: a constant background fitted too (any y)\n"
     "  --help, --version\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -55,6 +59,8 @@ struct Options {
   std::string snap_dir = ".";
   PrinterTarget printer;
   std::string columns, err;  // --columns, --err as given
+  bool refine = false;
+  bool background = false;
   std::vector<std::string> words;
 };
 
@@ -146,6 +152,10 @@ Options ParseOptions(int argc, char** argv) {
       std::string word;
       while (words >> word) o.printer.command.push_back(word);
       if (o.printer.command.empty()) UsageError("--print-command needs a command");
+    } else if (name == "--refine" && !has_value) {
+      o.refine = true;
+    } else if (name == "--background" && !has_value) {
+      o.background = true;
     } else if (name == "--clock" && has_value) {
       ClockTime t;
       if (!ParseClock(value, t)) UsageError("--clock wants YYYY-MM-DDTHH:MM, not '" + value + "'");
@@ -197,6 +207,9 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   if (options.have_keys && options.display != "script")
     UsageError("--keys and --keys-file need --display=script");
+  if (options.background && !options.refine) UsageError("--background needs --refine");
+  FitSetup.refine = options.refine;
+  FitSetup.background = options.background;
   PrinterConfigure(options.printer);
   ChoosePresenter(options);
   RunSession(options.words);

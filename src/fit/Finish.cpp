@@ -9,6 +9,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "data/Scale.h"
 
 namespace {
@@ -49,9 +50,37 @@ void BackToYUnits() {
   ComputeDecimals();
 }
 
+// A refined fit (or a fit with a background, converged or not): its
+// parameters and errors, and ycalc and Chisq of its model in y units. The
+// log-linear coefficients as solved stay in lna.
+void RefinedParameters() {
+  const RefinementRecord& r = Refinement;
+  const bool converged = r.outcome.status == RefineStatus::Converged;
+  if (FitSetup.logfit)
+    for (int i = 0; i <= FitSetup.maxterm; ++i) FitResult.lna[i] = FitResult.a[i];
+  for (int i = 0; i < r.outcome.nparams && i < kMaxTerms; ++i) {
+    FitResult.a[i] = r.outcome.p[i];
+    FitResult.da[i] = converged ? r.outcome.dp[i] : r.start_err[i];
+  }
+  for (int p = 1; p <= DataSet.npts; ++p) DataSet.ycalc[p] = RefinedValue(r.problem, r.outcome.p, DataSet.x[p]);
+  double chisq = 0;
+  for (int p = 1; p <= DataSet.npts; ++p) {
+    const long double d = static_cast<long double>(DataSet.y[p]) - DataSet.ycalc[p];
+    chisq = Ld(d * d / DataSet.variance[p] + chisq);
+  }
+  FitResult.Chisq = chisq;
+  if (FitSetup.logfit) ComputeDecimals();
+}
+
 }  // namespace
 
 void FinishFit() {
+  if (Refinement.shown) {
+    RefinedParameters();
+    PercentErrors();
+    FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
+    return;
+  }
   CoefficientErrors();
   if (FitSetup.Species == Gaussian) GaussianParameters();
   if (FitSetup.Species == Exponential) ExponentialParameters();

@@ -27,6 +27,8 @@ struct FitSetupRecord {
   double cycles = 1;              // periods over the x range (trigonometric families)
   int nterms = 2;                 // number of terms, 2..12
   int maxterm = 1;                // nterms - 1
+  bool refine = false;            // --refine: the Exponential and the Gaussian refined in y units
+  bool background = false;        // --background: with a constant background term fitted too
 };
 
 struct FitResultRecord {

@@ -4,11 +4,15 @@
 // double, each step evaluated in long double.
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 
 namespace {
+
+double Ld(long double v) { return static_cast<double>(v); }
 
 // Adds a[0..last] times the table values, in increasing index.
 double TableSum(const double* table, int last) {
@@ -20,6 +24,12 @@ double TableSum(const double* table, int last) {
 }  // namespace
 
 double ModelValue(double x) {
+  // A refined fit: its model in y units, or ln y while the data set is in log form.
+  if (Refinement.shown) {
+    const double y = RefinedValue(Refinement.problem, Refinement.outcome.p, x);
+    if (!FitSetup.logfit) return y;
+    return y > 0 ? Ld(std::log(static_cast<long double>(y))) : std::nan("");
+  }
   const int last = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1);
   const auto order = static_cast<uint16_t>(last);
   switch (FitSetup.Species) {

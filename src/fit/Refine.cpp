@@ -340,7 +340,7 @@ RefineOutcome RefineFit(const RefineProblem& problem, const double start[]) {
   return out;
 }
 
-bool BackgroundStart(const RefineProblem& problem, double start[]) {
+bool BackgroundStart(const RefineProblem& problem, double start[], double start_err[]) {
   const int terms = FamilyTerms(problem);
   if (problem.npts < 1) return false;
   double b = problem.y[0];
@@ -371,24 +371,37 @@ bool BackgroundStart(const RefineProblem& problem, double start[]) {
   if (used < terms) return false;
   Mat inverse;
   if (!Invert(normal, terms, inverse)) return false;
-  long double c[3] = {};
-  for (int i = 0; i < terms; ++i)
+  long double c[3] = {}, dc[3] = {};
+  for (int i = 0; i < terms; ++i) {
     for (int j = 0; j < terms; ++j) c[i] += inverse[i][j] * rhs[j];
+    dc[i] = std::sqrt(inverse[i][i]);
+  }
 
+  double err[kMaxRefineParams] = {};
   if (problem.Species == 8) {
     start[0] = Ld(std::exp(c[0]));
     start[1] = Ld(1 / c[1]);
     start[2] = b;
+    err[0] = Ld(start[0] * dc[0]);
+    err[1] = Ld(static_cast<long double>(start[1]) * start[1] * dc[1]);
   } else {
     if (!(c[2] < 0)) return false;  // ln(y - b) opens upward: no peak
-    const long double m = -c[1] / (2 * c[2]);
+    const long double m = -c[1] / (2 * c[2]), w = -c[2];
     start[0] = Ld(std::exp(c[0] - c[1] * c[1] / (4 * c[2])));
     start[1] = Ld(x0 + m);
-    start[2] = Ld(1 / std::sqrt(-2 * c[2]));
+    start[2] = Ld(1 / std::sqrt(2 * w));
     start[3] = b;
+    const long double m2 = m * m;
+    const long double sigma_l = std::sqrt((dc[2] * m2) * (dc[2] * m2) + (dc[1] * m) * (dc[1] * m) + dc[0] * dc[0]);
+    const long double t1 = dc[2] * c[1] / (2 * c[2] * c[2]), t2 = dc[1] / (2 * c[2]);
+    err[0] = Ld(start[0] * sigma_l);
+    err[1] = Ld(std::sqrt(t1 * t1 + t2 * t2));
+    err[2] = Ld(dc[2] / (4 * std::sqrt(w * w * w)));
   }
   for (int i = 0; i <= terms; ++i)
-    if (!std::isfinite(start[i])) return false;
+    if (!std::isfinite(start[i]) || !std::isfinite(err[i])) return false;
+  if (start_err)
+    for (int i = 0; i <= terms; ++i) start_err[i] = err[i];
   return true;
 }
 

@@ -9,6 +9,9 @@
 // minimum, the inverse of J^T W J.
 
 #include <cstdint>
+#include <string>
+
+#include "data/Data.h"
 
 inline constexpr int kMaxRefineParams = 4;      // a0, a1, a2 and the background
 inline constexpr int kRefineIterationCap = 200;  // trial steps before giving up
@@ -66,6 +69,50 @@ RefineOutcome RefineFit(const RefineProblem& problem, const double start[]);
 // is below 0, and the family is fitted log-linearly to ln(y - b), with the
 // error err/(y - b), over the points with y above b. False (NoStart) when
 // fewer points than the family's terms lie above b, or ln(y - b) has no peak.
-bool BackgroundStart(const RefineProblem& problem, double start[]);
+// start_err, when given, gets the errors of the start as the results screen
+// forms those of a log-linear fit, and 0 for b (which is not fitted there).
+bool BackgroundStart(const RefineProblem& problem, double start[], double start_err[] = nullptr);
 // A short sentence on a status, for the console and the batch output.
 const char* RefineStatusText(RefineStatus status);
+
+// ---- the refinement of the fit in the shared records ----
+
+// The last fit's refinement. FitSetup.refine and FitSetup.background say
+// whether one is made; this record says what came of it.
+struct RefinementRecord {
+  bool shown = false;       // the last fit's model is RefinedValue of p: the curve, ycalc and the results show it
+  bool tried = false;       // a refinement was made for the last fit
+  RefineProblem problem;    // the points in y units and the model, as refined
+  RefineOutcome outcome;    // what came of it; p is the log-linear start when it did not converge
+  double start_err[kMaxRefineParams] = {};  // errors of the log-linear start of a fit with a background
+  // The points of the problem in y units, index 0..npts-1 (scratch, grows only).
+  double x[kMaxPoints] = {}, y[kMaxPoints] = {}, err[kMaxPoints] = {};
+};
+
+extern RefinementRecord Refinement;
+
+// The refinement is made for this fit: --refine and the Exponential or the Gaussian.
+bool RefinementChosen();
+// A fit with a background: --refine --background and the Exponential or the
+// Gaussian. It never takes the log form; its model has one term more.
+bool BackgroundFitChosen();
+// The formula of a family with the background term, for FormulaText.
+const char* BackgroundFormulaText(uint8_t species);
+// A new solve: the curve is the solved one again.
+void ForgetRefinement();
+// Refines the log-linear fit just solved and put through ComputeChisq (the
+// data set in log form). Converged: Refinement.shown, and ModelValue is
+// the refined model (ln y while in log form). Otherwise the log-linear fit
+// stays as it is. Writes a progress line; the caller says a failure.
+void RefineLogLinearFit();
+// The fit with a background, on the data set in linear form: the
+// log-linear start (BackgroundStart), then the refinement; ModelValue is
+// the refined model, or the start's when the refinement did not converge.
+// Ends with ComputeChisq. False (nothing to show) when there is no start.
+bool FitWithBackground();
+// The family's name as the plot and the record show it: "refined" after a
+// converged refinement.
+std::string FitSpeciesLabel();
+// What the results screen and the record say of a refinement: "refined",
+// "log-linear" when one was made and did not converge, "" when none was made.
+const char* RefinementMark();

@@ -8,6 +8,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "plot/Plot.h"
@@ -68,7 +69,7 @@ void DrawFittedCurve() {
     prev_drawable = drawable;
   }
   GfxMoveTo(250, PlotScale.plotheight + 26);
-  GfxText(FitSetup.SpeciesName);
+  GfxText(FitSpeciesLabel());
   GfxText(", " + FormatInteger(FitSetup.nterms));
   GfxText(" terms");
 }

@@ -17,6 +17,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Format.h"
 #include "platform/Services.h"
 #include "data/Scale.h"
@@ -105,7 +106,10 @@ void PrintRecord() {
   PrintLine("      Data file: " + PrintableText(DataFileName) + "  fitted at " + Clock2(now.hour) + ":" +
             Clock2(now.minute) + "  on " + Clock2(now.month) + "/" + Clock2(now.day) + "/" +
             Year2(now.year));
-  PrintLine("                       function " + FitSetup.SpeciesName);
+  std::string function = "                       function " + FitSpeciesLabel();
+  if (std::string(RefinementMark()) == "log-linear")
+    function += std::string(", log-linear: refinement failed, ") + RefineStatusText(Refinement.outcome.status);
+  PrintLine(function);
   PrintLine();
 
   std::string formula = "a[i] for " + FitSetup.FormulaText;

@@ -9,6 +9,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
 #include "data/Scale.h"
@@ -99,6 +100,9 @@ void ShowResults() {
     ConWrite(" len =");
     ConWriteFixed(FitSetup.len, 7, 4);
   }
+  // After a refinement, which fit this is, where the line has room for it.
+  const std::string mark = RefinementMark();
+  if (!mark.empty() && ConWhereX() + mark.size() <= kScreenWidth - 2) ConWrite("  " + mark);
   ConWriteLn();
   ConWriteLn();
 

@@ -4,12 +4,15 @@
 // The catalog's row order is not the Species numbering: the sixth row
 // (Bessels) is Species 7, the seventh (Tchebychev) 5, the eighth
 // (Legendre) 6. The Exponential and the Gaussian are fitted on ln y, so
-// they are refused when any y is below 0.001.
+// they are refused when any y is below 0.001 — unless they are fitted with
+// a background (--refine --background), in y units throughout, where any y
+// will do.
 
 #include <string>
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "plot/Plot.h"
@@ -108,6 +111,10 @@ void ChooseSpecies() {
     FitSetup.logfit = FitSetup.Species == Exponential || FitSetup.Species == Gaussian;
     FitSetup.SpeciesName = SpeciesNames[row];
     FitSetup.FormulaText = FormulaTexts[row];
+    if (BackgroundFitChosen()) {
+      FitSetup.logfit = false;
+      FitSetup.FormulaText = BackgroundFormulaText(FitSetup.Species);
+    }
     if (FitSetup.logfit && !DataFitForLogForm()) {
       ConWriteLn("There are negative or zero values of y in your data.");
       // "Can\"t" with a double quote is the system's own spelling of the message; kept.

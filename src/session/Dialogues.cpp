@@ -11,6 +11,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Console.h"
 #include "plot/Plot.h"
 #include "ui/NumberText.h"
@@ -116,8 +117,9 @@ void AskRange() {
 
 void AskTerms() {
   FitSetupRecord& s = FitSetup;
-  if (s.logfit) {
-    s.nterms = s.Species == Gaussian ? 3 : 2;
+  if (s.Species == Exponential || s.Species == Gaussian) {
+    // Fixed by the form; a background is one term more.
+    s.nterms = (s.Species == Gaussian ? 3 : 2) + (BackgroundFitChosen() ? 1 : 0);
   } else {
     const int npts = DataSet.npts;
     for (;;) {

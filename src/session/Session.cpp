@@ -5,6 +5,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Platform.h"
 #include "plot/Plot.h"
 #include "report/Report.h"
@@ -14,7 +15,21 @@ namespace {
 
 enum class Step { Data, Species, Range, Terms, Quit };
 
+constexpr int kRefineFailure_ms = 2000;  // the pause after a refinement that failed
+
 const char kEndMenu[] = "new Data  new function Species  new Range in x   Fudge data  Quit program ";
+
+// A refinement that did not converge, said before the plot: what went
+// wrong and what is shown instead; a beep and a pause to read it.
+void SayRefinementFailed() {
+  ConWriteLn(std::string("Refinement failed: ") + RefineStatusText(Refinement.outcome.status) + ".");
+  if (Refinement.shown || !BackgroundFitChosen())
+    ConWriteLn("The log-linear fit is kept.");
+  else
+    ConWriteLn("Too few points above the background, or no peak there: choose another function.");
+  Beep();
+  Pause(kRefineFailure_ms);
+}
 
 Step DataStep() {
   fitshown = false;
@@ -65,16 +80,30 @@ Step RangeStep() {
 // The terms step, the fit display, the results and the end menu.
 Step TermsStep() {
   AskTerms();
-  SolveFit();
-  if (FitResult.MatrixFailed) {
-    if (FitSetup.nterms == 2 || FitSetup.logfit) {
-      if (FitSetup.logfit) FromLogForm();
-      return Step::Species;
+  ForgetRefinement();
+  const bool background = BackgroundFitChosen();
+  if (background) {
+    if (!FitWithBackground()) {
+      SayRefinementFailed();
+      return Step::Species;  // nothing to show: the catalog again, as after a failed solve
     }
-    return Step::Terms;
+    if (Refinement.outcome.status != RefineStatus::Converged) SayRefinementFailed();
+  } else {
+    SolveFit();
+    if (FitResult.MatrixFailed) {
+      if (FitSetup.nterms == 2 || FitSetup.logfit) {
+        if (FitSetup.logfit) FromLogForm();
+        return Step::Species;
+      }
+      return Step::Terms;
+    }
+    ComputeChisq();
+    if (RefinementChosen()) {
+      RefineLogLinearFit();
+      if (!Refinement.shown) SayRefinementFailed();
+    }
   }
 
-  ComputeChisq();
   DrawPlotFrame();
   DrawAllPoints();
   DrawFittedCurve();
@@ -82,7 +111,8 @@ Step TermsStep() {
   if (FitSetup.logfit) {
     FromLogForm();  // a log-linear fit is not put to the vote
   } else if (UpcaseKey(lastkey) == 'N') {
-    return Step::Terms;
+    // The Exponential and the Gaussian have no other number of terms.
+    return background ? Step::Species : Step::Terms;
   }
 
   FinishFit();

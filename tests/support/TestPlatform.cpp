@@ -8,6 +8,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "platform/Platform.h"
 #include "plot/Plot.h"
 #include "session/Session.h"
@@ -47,6 +48,7 @@ void ResetAll() {
 
   FitSetup = FitSetupRecord{};
   FitResult = FitResultRecord{};
+  Refinement = RefinementRecord{};
   std::memset(ChebT, 0, sizeof ChebT);
   std::memset(LegP, 0, sizeof LegP);
   std::memset(BesJ, 0, sizeof BesJ);

@@ -1,0 +1,116 @@
+// The refinement in the shared records: which fits are refined, the
+// problem taken from the data set (in y units, also while it is in log
+// form), the start taken from the log-linear fit, and what the curve, the
+// finished fit and the labels show afterwards.
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/Data.h"
+#include "data/Scale.h"
+#include "fit/Fit.h"
+#include "fit/Refine.h"
+#include "platform/Console.h"
+
+RefinementRecord Refinement;
+
+namespace {
+
+double Ld(long double v) { return static_cast<double>(v); }
+
+bool LogLinearFamily() { return FitSetup.Species == Exponential || FitSetup.Species == Gaussian; }
+
+// The points in y units into the record's arrays, and the model as set up.
+void TakeProblem() {
+  RefinementRecord& r = Refinement;
+  const int npts = std::min<int>(DataSet.npts, kMaxPoints);
+  const bool log_form = FitSetup.logfit;
+  for (int k = 1; k <= npts; ++k) {
+    r.x[k - 1] = DataSet.x[k];
+    // In log form ysave holds y and err the relative error.
+    r.y[k - 1] = log_form ? DataSet.ysave[k] : DataSet.y[k];
+    r.err[k - 1] = log_form ? Ld(static_cast<long double>(DataSet.err[k]) * DataSet.ysave[k]) : DataSet.err[k];
+  }
+  RefineProblem& pr = r.problem;
+  pr = RefineProblem{};
+  pr.Species = FitSetup.Species;
+  pr.background = BackgroundFitChosen();
+  pr.npts = npts;
+  pr.x = r.x;
+  pr.y = r.y;
+  pr.err = r.err;
+  pr.xmin = PlotScale.xmin;
+  pr.len = FitSetup.len;
+  pr.xequivmin = FitSetup.xequivmin;
+}
+
+// The family's parameters of the log-linear coefficients in a[] (values
+// only: the formulas of ExponentialParameters and GaussianParameters).
+void LogLinearStart(double start[]) {
+  const long double c0 = FitResult.a[0], c1 = FitResult.a[1];
+  if (FitSetup.Species == Exponential) {
+    start[0] = Ld(std::exp(c0));
+    start[1] = Ld(1 / c1);
+  } else {
+    const long double c2 = FitResult.a[2];
+    const long double w = -c2;
+    start[0] = Ld(std::exp(c0 - c1 * c1 / (4 * c2)));
+    start[1] = Ld(static_cast<long double>(PlotScale.xmin) + -c1 / (2 * c2));
+    start[2] = Ld(1 / std::sqrt(2 * w));
+  }
+}
+
+}  // namespace
+
+bool RefinementChosen() { return FitSetup.refine && LogLinearFamily(); }
+
+bool BackgroundFitChosen() { return FitSetup.refine && FitSetup.background && LogLinearFamily(); }
+
+const char* BackgroundFormulaText(uint8_t species) {
+  return species == Exponential ? " y = a0*exp(x/a1) + a2  " : " y = a0*exp[-(x-a1)^2/2*a2^2] + a3  ";
+}
+
+void ForgetRefinement() {
+  Refinement.shown = false;
+  Refinement.tried = false;
+}
+
+void RefineLogLinearFit() {
+  ForgetRefinement();
+  if (!RefinementChosen()) return;
+  ConWriteLn("Refining in y units");
+  TakeProblem();
+  double start[kMaxRefineParams] = {};
+  LogLinearStart(start);
+  Refinement.tried = true;
+  Refinement.outcome = RefineFit(Refinement.problem, start);
+  Refinement.shown = Refinement.outcome.status == RefineStatus::Converged;
+}
+
+bool FitWithBackground() {
+  ForgetRefinement();
+  ConWriteLn("Refining in y units");
+  TakeProblem();
+  RefinementRecord& r = Refinement;
+  double start[kMaxRefineParams] = {};
+  r.tried = true;
+  if (!BackgroundStart(r.problem, start, r.start_err)) {
+    r.outcome = RefineOutcome{};
+    r.outcome.status = RefineStatus::NoStart;
+    return false;
+  }
+  r.outcome = RefineFit(r.problem, start);
+  r.shown = true;  // the refined fit, or the log-linear start it kept
+  ComputeChisq();
+  return true;
+}
+
+std::string FitSpeciesLabel() {
+  const bool refined = Refinement.shown && Refinement.outcome.status == RefineStatus::Converged;
+  return FitSetup.SpeciesName + (refined ? " refined" : "");
+}
+
+const char* RefinementMark() {
+  if (!Refinement.tried) return "";
+  return Refinement.outcome.status == RefineStatus::Converged ? "refined" : "log-linear";
+}
