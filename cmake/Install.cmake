@@ -1,0 +1,68 @@
+# Installation and the Debian package.
+#
+#   cmake --install build [--prefix DIR]   (DESTDIR in the environment is honoured)
+#   cmake --build build --target uninstall  removes what the last install put in place
+#   cd build && cpack -G DEB               chifit_VERSION_ARCH.deb
+#
+# Installed: bin/chifit, share/man/man1/chifit.1, and under share/doc/chifit/
+# the README, LICENSE, CHANGELOG.md and the example data files.
+
+include(GNUInstallDirs)
+
+install(TARGETS chifit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/chifit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILES_MATCHING PATTERN "*.DAT")
+
+# The last rule: the files just installed, with DESTDIR, are listed in
+# build/installed-files.txt for the uninstall. CMake's own
+# install_manifest.txt is no use for that: CPack's private install into its
+# staging folder overwrites it with the package's paths, and it leaves out
+# DESTDIR. CPack's installs are not recorded.
+install(CODE "set(chifit_installed_list \"${CMAKE_BINARY_DIR}/installed-files.txt\")")
+install(CODE [[
+  if(NOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/")
+    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}" OUTPUT_VARIABLE installed)
+    list(JOIN installed "\n" installed)
+    file(WRITE "${chifit_installed_list}" "${installed}\n")
+  endif()
+]])
+
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/installed-files.txt
+          -P ${CMAKE_SOURCE_DIR}/cmake/Uninstall.cmake
+  COMMENT "Removing the files of the last install")
+
+# ---- the Debian package ----
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME chifit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "chifit developers <chifit@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive weighted least-squares curve fitter")
+set(CPACK_PACKAGE_DESCRIPTION
+    "chifit fits a function to measured points (x, y and the standard error of y)
+by weighted least squares: power, sine, cosine, Fourier and odd-sine series,
+Bessel, Chebyshev and Legendre series of 2 to 12 terms, an exponential and a
+Gaussian. It draws the data with error bars and the fitted curve with its
+chi-square, lists the coefficients with their errors, a comparison table and
+the confidence level, and prints a record of the fit. It runs in a terminal
+(sixel, kitty or block-character plots) or in a desktop window (SDL2).")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The runtime dependencies are found by dpkg-shlibdeps from the libraries
+# the binary links (libpng, ncurses, libchafa, SDL2, the C++ runtime).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Debian's layout inside the package: a compressed manual page and a
+# copyright file; see cmake/DebLayout.cmake.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebLayout.cmake)
+include(CPack)
+
+# The package's end-to-end test runs CPack on this build.
+if(TARGET e2e_tests)
+  target_compile_definitions(e2e_tests PRIVATE CHIFIT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endif()

@@ -1,0 +1,35 @@
+# Removes the files that the last install listed (their full paths, DESTDIR
+# included), then the folders of chifit's own that are left empty.
+#   cmake -DMANIFEST=build/installed-files.txt -P cmake/Uninstall.cmake
+
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run the install first)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(f IN LISTS files)
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+  endif()
+  get_filename_component(dir "${f}" DIRECTORY)
+  # share/doc/chifit and the folders below it belong to chifit alone.
+  if(dir MATCHES "/doc/chifit(/|$)")
+    list(APPEND folders "${dir}")
+  endif()
+endforeach()
+# Deepest first, so that a parent is empty when its turn comes.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(dir IN LISTS folders)
+  while(dir MATCHES "/doc/chifit(/|$)" AND IS_DIRECTORY "${dir}")
+    file(GLOB left "${dir}/*" "${dir}/.*")
+    if(left)
+      break()
+    endif()
+    message(STATUS "Removing ${dir}/")
+    file(REMOVE_RECURSE "${dir}")
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+endforeach()
+file(REMOVE "${MANIFEST}")

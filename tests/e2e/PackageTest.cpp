@@ -1,0 +1,190 @@
+// The Debian package made from this build (cpack -G DEB, as `make deb`
+// does), unpacked into a temporary root with dpkg -x and run from there;
+// and the uninstall's removal of what an install listed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/E2E.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+  int status = -1;
+  std::string out;  // standard output and error
+};
+
+Shell Sh(const std::string& command) {
+  Shell s;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.out.append(buf, n);
+  const int st = pclose(p);
+  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return s;
+}
+
+std::string Quote(const fs::path& p) {
+  std::string quoted(1, '\'');
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
+
+fs::path MakeTempDir(const char* stem) {
+  std::string tmpl = std::string("/tmp/") + stem + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+// Removes the folder when the test passed; a failed test keeps it to look at.
+struct KeepOnFailure {
+  fs::path dir;
+  ~KeepOnFailure() {
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir, ignored);
+  }
+};
+
+const char kDecayKeys[] = "E{Enter}{Enter}{Snap}y{Snap}QN";
+
+TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
+  const fs::path work = MakeTempDir("chifit-deb");
+  ASSERT_FALSE(work.empty());
+  KeepOnFailure keep{work};
+
+  const Shell pack = Sh("cpack -G DEB -B " + Quote(work / "out") + " --config " +
+                        Quote(fs::path(CHIFIT_BUILD_DIR) / "CPackConfig.cmake"));
+  ASSERT_EQ(pack.status, 0) << pack.out;
+  std::vector<fs::path> debs;
+  for (const auto& e : fs::directory_iterator(work / "out"))
+    if (e.path().extension() == ".deb") debs.push_back(e.path());
+  ASSERT_EQ(debs.size(), 1u) << pack.out;
+  const fs::path deb = debs[0];
+  EXPECT_EQ(deb.filename().string().rfind("chifit_", 0), 0u) << deb;
+
+  // The control fields: the dependencies are those of the libraries linked.
+  const Shell fields = Sh("dpkg-deb -f " + Quote(deb) + " Package Depends Description");
+  ASSERT_EQ(fields.status, 0) << fields.out;
+  EXPECT_NE(fields.out.find("Package: chifit\n"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("least-squares"), std::string::npos) << fields.out;
+  std::vector<std::string> libraries = {"libc6", "libstdc++6", "libpng16-16"};
+#ifdef CHIFIT_HAVE_TERMINAL
+  libraries.insert(libraries.end(), {"libncursesw6", "libchafa0"});
+#endif
+#ifdef CHIFIT_HAVE_SDL
+  libraries.push_back("libsdl2-2.0-0");
+#endif
+  const size_t depends = fields.out.find("Depends: ");
+  ASSERT_NE(depends, std::string::npos) << fields.out;
+  const std::string depends_line = fields.out.substr(depends, fields.out.find('\n', depends) - depends);
+  for (const std::string& library : libraries)
+    EXPECT_NE(depends_line.find(library), std::string::npos) << library << " in " << depends_line;
+
+  const fs::path root = work / "root";
+  const Shell unpack = Sh("dpkg -x " + Quote(deb) + " " + Quote(root));
+  ASSERT_EQ(unpack.status, 0) << unpack.out;
+  const fs::path bin = root / "usr/bin/chifit";
+  const fs::path doc = root / "usr/share/doc/chifit";
+  for (const fs::path& p : {bin, doc / "copyright", doc / "README.md", doc / "CHANGELOG.md"})
+    EXPECT_TRUE(fs::is_regular_file(p)) << p;
+  const Shell page = Sh("gzip -dc " + Quote(root / "usr/share/man/man1/chifit.1.gz"));
+  EXPECT_EQ(page.status, 0) << page.out;
+  EXPECT_EQ(page.out, ReadWholeFile(CHIFIT_SOURCE_DIR "/docs/chifit.1"));
+  EXPECT_EQ(ReadWholeFile((doc / "copyright").string()), ReadWholeFile(CHIFIT_SOURCE_DIR "/LICENSE"));
+  std::vector<std::string> examples;
+  for (const auto& e : fs::directory_iterator(fs::path(CHIFIT_SOURCE_DIR) / "examples")) {
+    if (e.path().extension() != ".DAT") continue;
+    examples.push_back(e.path().filename().string());
+    EXPECT_EQ(ReadWholeFile((doc / "examples" / e.path().filename()).string()), ReadWholeFile(e.path().string()))
+        << e.path().filename();
+  }
+  ASSERT_FALSE(examples.empty());
+
+  const Shell version = Sh(Quote(bin) + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, Sh(Quote(CHIFIT_BINARY) + " --version").out);
+  EXPECT_EQ(version.out.rfind("chifit ", 0), 0u) << version.out;
+
+  // In the installed examples folder the chooser lists every example.
+  const fs::path chooser = work / "chooser";
+  Sh("cd " + Quote(doc / "examples") + " && " + Quote(bin) +
+     " --display=script --keys='{Snap}' --snap-dir=" + Quote(chooser) + " </dev/null");
+  const std::string listed = ReadWholeFile((chooser / "001.txt").string());
+  for (const std::string& name : examples) EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
+
+  // A whole fit from the installed binary shows what the build's binary shows.
+  const fs::path snaps = work / "session";
+  const Shell session = Sh("cd " + Quote(doc / "examples") + " && " + Quote(bin) +
+                           " --display=script --keys='" + kDecayKeys + "' --snap-dir=" + Quote(snaps) +
+                           " DECAY.DAT </dev/null");
+  EXPECT_EQ(session.status, 0) << session.out;
+  const RunResult built = RunChifit({"DECAY.DAT"}, kDecayKeys,
+                                    {{"DECAY.DAT", ReadWholeFile((doc / "examples/DECAY.DAT").string())}});
+  ASSERT_EQ(built.status, 0) << built.err;
+  ASSERT_GE(built.SnapCount(), 3);
+  EXPECT_NE(built.File("002.txt").find("Confidence level"), std::string::npos) << built.File("002.txt");
+  EXPECT_EQ(ReadWholeFile((snaps / "events.log").string()), built.File("events.log"));
+  for (const auto& e : fs::directory_iterator(built.dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == "DECAY.DAT" || name == "stdout.txt" || name == "stderr.txt") continue;
+    EXPECT_EQ(ReadWholeFile((snaps / name).string()), ReadWholeFile(e.path().string())) << name;
+  }
+}
+
+TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
+  const fs::path root = MakeTempDir("chifit-uninstall");
+  ASSERT_FALSE(root.empty());
+  KeepOnFailure keep{root};
+  const std::vector<std::string> ours = {"bin/chifit", "share/man/man1/chifit.1", "share/doc/chifit/README.md",
+                                         "share/doc/chifit/examples/DECAY.DAT"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> foreign;  // files that are not the install's
+    bool doc_folder_stays;
+  };
+  const Case cases[] = {
+      {"alone", {"share/man/man1/other.1", "share/doc/other/README"}, false},
+      {"a file of the user's in the doc folder", {"share/doc/chifit/notes.txt"}, true},
+  };
+  for (const Case& c : cases) {
+    const fs::path prefix = root / c.name;
+    std::ofstream manifest(root / "installed-files.txt");
+    for (const std::string& f : ours) {
+      fs::create_directories((prefix / f).parent_path());
+      std::ofstream(prefix / f) << f;
+      manifest << (prefix / f).string() << "\n";
+    }
+    manifest.close();
+    for (const std::string& f : c.foreign) {
+      fs::create_directories((prefix / f).parent_path());
+      std::ofstream(prefix / f) << f;
+    }
+    const Shell run = Sh("cmake -DMANIFEST=" + Quote(root / "installed-files.txt") + " -P " +
+                         Quote(fs::path(CHIFIT_SOURCE_DIR) / "cmake/Uninstall.cmake"));
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+    for (const std::string& f : ours) EXPECT_FALSE(fs::exists(prefix / f)) << c.name << ": " << f;
+    for (const std::string& f : c.foreign) EXPECT_TRUE(fs::exists(prefix / f)) << c.name << ": " << f;
+    EXPECT_FALSE(fs::exists(prefix / "share/doc/chifit/examples")) << c.name;
+    EXPECT_EQ(fs::exists(prefix / "share/doc/chifit"), c.doc_folder_stays) << c.name;
+    EXPECT_TRUE(fs::is_directory(prefix / "share/doc")) << c.name;
+    EXPECT_TRUE(fs::is_directory(prefix / "bin")) << c.name << ": only chifit's own folders go";
+    EXPECT_FALSE(fs::exists(root / "installed-files.txt")) << c.name << ": the list goes with the files";
+  }
+  const Shell again = Sh("cmake -DMANIFEST=" + Quote(root / "installed-files.txt") + " -P " +
+                         Quote(fs::path(CHIFIT_SOURCE_DIR) / "cmake/Uninstall.cmake"));
+  EXPECT_NE(again.status, 0);
+  EXPECT_NE(again.out.find("Nothing to uninstall"), std::string::npos) << again.out;
+}
+
+}  // namespace
