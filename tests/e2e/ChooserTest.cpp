@@ -16,7 +16,7 @@ namespace {
 
 const std::string kGood = "1 2 1\r\n2 3 1\r\n3 5 1\r\n";
 
-// The regular *.DAT files of a folder in the order the directory returns them.
+// The regular *.DAT files of a folder in alphabetical order, ignoring case.
 std::vector<std::string> DataFilesIn(const std::string& dir) {
   std::vector<std::string> names;
   DIR* d = opendir(dir.c_str());
@@ -28,6 +28,12 @@ std::vector<std::string> DataFilesIn(const std::string& dir) {
     if (ext == ".DAT" && stat((dir + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(n);
   }
   closedir(d);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string la = a, lb = b;
+    for (char& c : la) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (char& c : lb) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return la != lb ? la < lb : a < b;
+  });
   return names;
 }
 

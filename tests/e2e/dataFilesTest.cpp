@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,34 @@ TEST(SaveRun, TypedDataReadBackBitForBit) {
       EXPECT_EQ(std::bit_cast<uint64_t>(back.err[i]), std::bit_cast<uint64_t>(err)) << c.label << ", point " << i;
     }
   }
+}
+
+TEST(ChooserRun, ThirtyFilesPageAndTheTwentySeventhIsChosen) {
+  // Given 30 data files, their names in mixed case
+  std::map<std::string, std::string> files;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    files[(i % 2 ? "run" : "RUN") + number + (i % 3 ? ".dat" : ".DAT")] = "1 2 1\r\n2 3 1\r\n3 5 1\r\n";
+  }
+  // When the next page is asked for and its 7th entry chosen
+  const RunResult r = RunChifit({}, "{Snap}22{Enter}{Snap}7{Enter}{Snap}", files);
+  ASSERT_EQ(r.status, 3) << r.err;
+  // Then the first page lists run01..RUN20 in order, then the two entries
+  const std::vector<std::string> first = r.Rows(1);
+  EXPECT_EQ(first[2], "                 1    run01.dat");
+  EXPECT_EQ(first[21], "                20    RUN20.dat");
+  EXPECT_EQ(first[22], "                21 . .  None of the above . . . .");
+  EXPECT_EQ(first[23], "                22 . .  More files: page 2 of 2 . . . .");
+  EXPECT_EQ(first[24], "Enter number of data file to use:");
+  // and the second page the other ten
+  const std::vector<std::string> second = r.Rows(2);
+  EXPECT_EQ(second[0], "Files on this directory with extension \".DAT\" are:");
+  EXPECT_EQ(second[8], "                 7    run27.DAT");
+  EXPECT_EQ(second[11], "                10    RUN30.DAT");
+  EXPECT_EQ(second[12], "                11 . .  None of the above . . . .");
+  EXPECT_EQ(second[13], "                12 . .  More files: page 1 of 2 . . . .");
+  // and the 27th file is the one loaded
+  EXPECT_EQ(r.Rows(3)[0], "Source file: run27.DAT");
 }
 
 TEST(CommandLineRun, AKeysFileHasABound) {
