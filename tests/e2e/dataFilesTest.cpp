@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -191,8 +192,9 @@ TEST(ChooserRun, ThirtyFilesPageAndTheTwentySeventhIsChosen) {
   // Given 30 data files, their names in mixed case
   std::map<std::string, std::string> files;
   for (int i = 1; i <= 30; ++i) {
-    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
-    files[(i % 2 ? "run" : "RUN") + number + (i % 3 ? ".dat" : ".DAT")] = "1 2 1\r\n2 3 1\r\n3 5 1\r\n";
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%02d%s", i % 2 ? "run" : "RUN", i, i % 3 ? ".dat" : ".DAT");
+    files[name] = "1 2 1\r\n2 3 1\r\n3 5 1\r\n";
   }
   // When the next page is asked for and its 7th entry chosen
   const RunResult r = RunChifit({}, "{Snap}22{Enter}{Snap}7{Enter}{Snap}", files);
