@@ -43,7 +43,7 @@ const char* const kNames[] = {"Powerseries", "Sines",    "Cosines", "Fourier",  
 
 // A loaded data set for the family: 1024 points over x = 0..10 scattered by
 // their errors (deterministically), the plot limits, and the set-up the dialogues give.
-void LoadFamily(uint8_t species) {
+void LoadFamily(Species species) {
   DataSet = DataSetRecord{};
   PlotScale = PlotScaleRecord{};
   FitSetup = FitSetupRecord{};
@@ -61,9 +61,9 @@ void LoadFamily(uint8_t species) {
   for (int k = 1; k <= kPoints; ++k) {
     const double x = 10.0 * (k - 1) / (kPoints - 1);
     double y;
-    if (species == Exponential)
+    if (species == Species::Exponential)
       y = 5 * std::exp(-x / 4);
-    else if (species == Gaussian)
+    else if (species == Species::Gaussian)
       y = 10 * std::exp(-(x - 5) * (x - 5) / 8);
     else
       y = 2 + std::sin(x) + 0.1 * x;
@@ -81,25 +81,25 @@ void LoadFamily(uint8_t species) {
   for (int k = 1; k <= kPoints; ++k) PlotScale.ydatamin = std::fmin(PlotScale.ydatamin, DataSet.y[k]);
 
   FitSetup.Species = species;
-  FitSetup.logfit = species == Exponential || species == Gaussian;
+  FitSetup.logfit = species == Species::Exponential || species == Species::Gaussian;
   switch (species) {
-    case Sines: case Cosines: case Fourier: case Oddsines:
+    case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines:
       FitSetup.xequivmin = 0, FitSetup.cycles = 1, FitSetup.len = 10 / (2 * std::numbers::pi);
       break;
-    case Bessels:
+    case Species::Bessels:
       FitSetup.xequivmin = 0, FitSetup.xequivmax = 20, FitSetup.len = 0.5;
       break;
-    case Exponential:
+    case Species::Exponential:
       FitSetup.xequivmin = 0, FitSetup.xequivmax = 10, FitSetup.len = 1;
       break;
-    case Gaussian:
+    case Species::Gaussian:
       FitSetup.xequivmin = 0, FitSetup.len = 1;
       break;
     default:  // Powerseries, Tchebychev, Legendre over [-1, 1]
       FitSetup.xequivmin = -1, FitSetup.xequivmax = 1, FitSetup.len = 5;
       break;
   }
-  FitSetup.nterms = species == Exponential ? 2 : species == Gaussian ? 3 : kMaxTerms;
+  FitSetup.nterms = species == Species::Exponential ? 2 : species == Species::Gaussian ? 3 : kMaxTerms;
   FitSetup.maxterm = FitSetup.nterms - 1;
   FitResult.dof = static_cast<int16_t>(kPoints - FitSetup.nterms);
   if (FitSetup.logfit) ToLogForm();
@@ -108,7 +108,7 @@ void LoadFamily(uint8_t species) {
 void Label(benchmark::State& state) { state.SetLabel(kNames[state.range(0)]); }
 
 void BM_PrecalculateBasis(benchmark::State& state) {
-  LoadFamily(static_cast<uint8_t>(state.range(0)));
+  LoadFamily(static_cast<Species>(state.range(0)));
   for (auto _ : state) {
     PrecalculateBasis();
     benchmark::DoNotOptimize(BasisTable.data());
@@ -117,7 +117,7 @@ void BM_PrecalculateBasis(benchmark::State& state) {
 }
 
 void BM_SolveFit(benchmark::State& state) {
-  LoadFamily(static_cast<uint8_t>(state.range(0)));
+  LoadFamily(static_cast<Species>(state.range(0)));
   PrecalculateBasis();
   const uint64_t before = allocations;
   for (auto _ : state) {
@@ -131,7 +131,7 @@ void BM_SolveFit(benchmark::State& state) {
 }
 
 void BM_ComputeChisq(benchmark::State& state) {
-  LoadFamily(static_cast<uint8_t>(state.range(0)));
+  LoadFamily(static_cast<Species>(state.range(0)));
   PrecalculateBasis();
   SolveFit();
   for (auto _ : state) {
@@ -149,7 +149,7 @@ void BM_ConfidenceLevel(benchmark::State& state) {
   int16_t dof;
   const int64_t arg = state.range(0);
   if (arg < 10) {
-    LoadFamily(static_cast<uint8_t>(arg));
+    LoadFamily(static_cast<Species>(arg));
     PrecalculateBasis();
     SolveFit();
     ComputeChisq();
@@ -175,7 +175,7 @@ void BM_ConfidenceLevel(benchmark::State& state) {
 // solve, the chi-square, the linear form again with the parameters, the
 // coefficient errors, and the confidence level.
 void BM_WholeFit(benchmark::State& state) {
-  const auto species = static_cast<uint8_t>(state.range(0));
+  const auto species = static_cast<Species>(state.range(0));
   LoadFamily(species);
   if (FitSetup.logfit) FromLogForm();
   const DataSetRecord loaded = DataSet;
@@ -191,8 +191,8 @@ void BM_WholeFit(benchmark::State& state) {
     ComputeChisq();
     if (FitSetup.logfit) FromLogForm();
     for (int i = 0; i <= FitSetup.maxterm; ++i) FitResult.da[i] = std::sqrt(FitResult.InverseMatrix[i][i]);
-    if (species == Exponential) ExponentialParameters();
-    if (species == Gaussian) GaussianParameters();
+    if (species == Species::Exponential) ExponentialParameters();
+    if (species == Species::Gaussian) GaussianParameters();
     FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
     benchmark::DoNotOptimize(FitResult.conflevel);
   }

@@ -30,7 +30,7 @@ void SetUpPlot(int npts) {
     DataSet.variance[i] = 0.01;
     DataSet.fudged[i] = i % 7 == 0;
   }
-  FitSetup.Species = Powerseries;
+  FitSetup.Species = Species::Powerseries;
   FitSetup.SpeciesName = "Powerseries";
   FitSetup.logfit = false;
   FitSetup.nterms = 4;

@@ -41,7 +41,7 @@ Data Counts(Model model) {
   return d;
 }
 
-void Run(benchmark::State& state, const Data& d, uint8_t species, bool background, const std::vector<double>& start) {
+void Run(benchmark::State& state, const Data& d, Species species, bool background, const std::vector<double>& start) {
   RefineProblem pr;
   pr.Species = species;
   pr.background = background;
@@ -83,7 +83,7 @@ void BM_RefineGaussianBackground(benchmark::State& state) {
 void BM_BackgroundStartAndRefineGaussian(benchmark::State& state) {
   const Data d = Counts([](double x) { return 10 + 800 * std::exp(-(x - 5) * (x - 5) / 4.5); });
   RefineProblem pr;
-  pr.Species = 9;
+  pr.Species = Species::Gaussian;
   pr.background = true;
   pr.npts = kPoints;
   pr.x = d.x.data();

@@ -40,25 +40,25 @@ double BasisValue(double x, uint16_t j) {
   const double xp = MappedArgument(x);
   const long double xl = xp;
   switch (FitSetup.Species) {
-    case Sines:
+    case Species::Sines:
       return j == 0 ? 1.0 : static_cast<double>(std::sin(j * xl));
-    case Cosines:
+    case Species::Cosines:
       return static_cast<double>(std::cos(j * xl));
-    case Fourier: {
+    case Species::Fourier: {
       const unsigned m = (j + 1u) / 2u;
       return static_cast<double>(j % 2 == 0 ? std::cos(m * xl) : std::sin(m * xl));
     }
-    case Oddsines:
+    case Species::Oddsines:
       return static_cast<double>(std::sin((2u * j + 1u) * xl));
-    case Tchebychev:
+    case Species::Tchebychev:
       if (j >= kMaxTerms) return 0;  // beyond the tables; never asked for
       FillChebyshev(xp, j);
       return ChebT[j];
-    case Legendre:
+    case Species::Legendre:
       if (j >= kMaxTerms) return 0;
       FillLegendre(xp, j);
       return LegP[j];
-    case Bessels:
+    case Species::Bessels:
       if (j >= kMaxTerms) return 0;
       FillBessel(xp, j);
       return BesJ[j];

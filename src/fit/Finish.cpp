@@ -82,8 +82,8 @@ void FinishFit() {
     return;
   }
   CoefficientErrors();
-  if (FitSetup.Species == Gaussian) GaussianParameters();
-  if (FitSetup.Species == Exponential) ExponentialParameters();
+  if (FitSetup.Species == Species::Gaussian) GaussianParameters();
+  if (FitSetup.Species == Species::Exponential) ExponentialParameters();
   PercentErrors();
   if (FitSetup.logfit) BackToYUnits();
   FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);

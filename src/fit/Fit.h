@@ -8,16 +8,24 @@
 #include <string>
 #include <vector>
 
-enum SpeciesKind : uint8_t {
+// The families of the catalog, in its order.
+enum class Species : uint8_t {
   Powerseries = 0, Sines = 1, Cosines = 2, Fourier = 3, Oddsines = 4,
   Tchebychev = 5, Legendre = 6, Bessels = 7, Exponential = 8, Gaussian = 9,
 };
+inline constexpr int kSpeciesCount = 10;
+inline constexpr Species kAllSpecies[kSpeciesCount] = {
+    Species::Powerseries, Species::Sines,    Species::Cosines, Species::Fourier,     Species::Oddsines,
+    Species::Tchebychev,  Species::Legendre, Species::Bessels, Species::Exponential, Species::Gaussian,
+};
+// A family's place in the catalog, 0..9, as tables are indexed.
+inline constexpr int SpeciesIndex(Species s) { return static_cast<int>(s); }
 
 inline constexpr int kMaxTerms = 12;
 inline constexpr long double kTwoPi = 6.283185307179586476925286766559L;
 
 struct FitSetupRecord {
-  uint8_t Species = Powerseries;  // family, 0..9
+  ::Species Species = ::Species::Powerseries;  // the family
   std::string SpeciesName;        // its catalog name, up to 14 characters
   std::string FormulaText;        // its one-line formula, up to 80 characters
   bool logfit = false;            // Exponential or Gaussian: fitted on ln y

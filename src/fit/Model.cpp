@@ -33,16 +33,16 @@ double ModelValue(double x) {
   const int last = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1);
   const auto order = static_cast<uint16_t>(last);
   switch (FitSetup.Species) {
-    case Tchebychev:
+    case Species::Tchebychev:
       FillChebyshev(MappedArgument(x), order);
       return TableSum(ChebT, last);
-    case Legendre:
+    case Species::Legendre:
       FillLegendre(MappedArgument(x), order);
       return TableSum(LegP, last);
-    case Bessels:
+    case Species::Bessels:
       FillBessel(MappedArgument(x), order);
       return TableSum(BesJ, last);
-    case Sines: case Cosines: case Fourier: case Oddsines: {
+    case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines: {
       // BasisValue maps the raw abscissa itself.
       double sum = 0;
       for (int i = 0; i <= last; ++i)

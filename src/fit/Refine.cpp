@@ -37,7 +37,7 @@ constexpr long double kUnderPeak = 1e-3L;  // a point is under the peak where ex
 
 double Ld(long double v) { return static_cast<double>(v); }
 
-int FamilyTerms(const RefineProblem& pr) { return pr.Species == 8 ? 2 : 3; }
+int FamilyTerms(const RefineProblem& pr) { return pr.Species == Species::Exponential ? 2 : 3; }
 
 long double MappedX(const RefineProblem& pr, double x) {
   return static_cast<double>((static_cast<long double>(x) - pr.xmin) / pr.len + pr.xequivmin);
@@ -71,7 +71,7 @@ Search MakeSearch(const RefineProblem& pr) {
 // The model and its derivatives by the search parameters at x.
 long double ModelAndGradient(const Search& s, const Vec q, double x, Vec g) {
   long double f;
-  if (s.pr.Species == 8) {
+  if (s.pr.Species == Species::Exponential) {
     const long double u = MappedX(s.pr, x) - s.ubar;
     const long double e = std::exp(q[1] * u);
     f = q[0] * e;
@@ -197,7 +197,7 @@ bool Invert(const Mat alpha, int n, Mat inverse) {
 // d(reported)/d(search).
 void ToSearch(const Search& s, const double p[], Vec q) {
   for (int i = 0; i < s.n; ++i) q[i] = p[i];
-  if (s.pr.Species == 8) {
+  if (s.pr.Species == Species::Exponential) {
     q[1] = 1.0L / p[1];
     q[0] = p[0] * std::exp(q[1] * s.ubar);
   }
@@ -208,7 +208,7 @@ void FromSearch(const Search& s, const Vec q, double p[], Mat t) {
     p[i] = Ld(q[i]);
     for (int j = 0; j < s.n; ++j) t[i][j] = i == j ? 1 : 0;
   }
-  if (s.pr.Species == 8) {
+  if (s.pr.Species == Species::Exponential) {
     const long double back = std::exp(-q[1] * s.ubar);
     const long double a0 = q[0] * back;
     p[0] = Ld(a0);
@@ -226,7 +226,7 @@ void FromSearch(const Search& s, const Vec q, double p[], Mat t) {
 // parameters has narrowed to nothing the data can tell. (An Exponential
 // whose length goes to 0 overflows exp first.)
 bool WidthIsZero(const Search& s, const Vec q) {
-  if (s.pr.Species == 8) return false;
+  if (s.pr.Species == Species::Exponential) return false;
   if (!(std::fabs(q[2]) > kWidthLimit * s.xrange)) return true;
   int under = 0;
   for (int k = 0; k < s.pr.npts; ++k) {
@@ -239,7 +239,7 @@ bool WidthIsZero(const Search& s, const Vec q) {
 // A Gaussian that widens or moves off without end is turning into a
 // constant: the data have no peak.
 bool RunsAway(const Search& s, const Vec q) {
-  if (s.pr.Species == 8) return false;
+  if (s.pr.Species == Species::Exponential) return false;
   const long double far = kRunawayLimit * (s.xrange > 0 ? s.xrange : 1);
   return std::fabs(q[2]) > far || std::fabs(q[1] - s.pr.x[0]) > far;
 }
@@ -261,7 +261,7 @@ int RefineParamCount(const RefineProblem& problem) {
 
 double RefinedValue(const RefineProblem& problem, const double p[], double x) {
   long double f;
-  if (problem.Species == 8) {
+  if (problem.Species == Species::Exponential) {
     f = p[0] * std::exp(MappedX(problem, x) / p[1]);
   } else {
     const long double d = x - static_cast<long double>(p[1]);
@@ -360,7 +360,7 @@ bool BackgroundStart(const RefineProblem& problem, double start[], double start_
     ++used;
     const long double rel = problem.err[k] / above;
     const long double w = 1 / (rel * rel);
-    const long double t = problem.Species == 8 ? MappedX(problem, problem.x[k]) : problem.x[k] - x0;
+    const long double t = problem.Species == Species::Exponential ? MappedX(problem, problem.x[k]) : problem.x[k] - x0;
     const long double ly = std::log(above);
     long double pw[3] = {1, t, t * t};
     for (int i = 0; i < terms; ++i) {
@@ -378,7 +378,7 @@ bool BackgroundStart(const RefineProblem& problem, double start[], double start_
   }
 
   double err[kMaxRefineParams] = {};
-  if (problem.Species == 8) {
+  if (problem.Species == Species::Exponential) {
     start[0] = Ld(std::exp(c[0]));
     start[1] = Ld(1 / c[1]);
     start[2] = b;

@@ -13,6 +13,8 @@
 
 #include "data/Data.h"
 
+#include "fit/Fit.h"
+
 inline constexpr int kMaxRefineParams = 4;      // a0, a1, a2 and the background
 inline constexpr int kRefineIterationCap = 200;  // trial steps before giving up
 
@@ -33,7 +35,7 @@ enum class RefineStatus : uint8_t {
 // x' = (x - xmin)/len + xequivmin; the Gaussian y = a0 exp(-(x - a1)^2/(2 a2^2))
 // takes x itself.
 struct RefineProblem {
-  uint8_t Species = 9;      // Exponential (8) or Gaussian (9)
+  ::Species Species = ::Species::Gaussian;  // Exponential or Gaussian
   bool background = false;  // y = b + the family's model, b fitted too
   int npts = 0;             // number of points
   const double* x = nullptr;    // abscissas
@@ -97,7 +99,7 @@ bool RefinementChosen();
 // Gaussian. It never takes the log form; its model has one term more.
 bool BackgroundFitChosen();
 // The formula of a family with the background term, for FormulaText.
-const char* BackgroundFormulaText(uint8_t species);
+const char* BackgroundFormulaText(Species species);
 // A new solve: the curve is the solved one again.
 void ForgetRefinement();
 // Refines the log-linear fit just solved and put through ComputeChisq (the

@@ -18,7 +18,7 @@ namespace {
 
 double Ld(long double v) { return static_cast<double>(v); }
 
-bool LogLinearFamily() { return FitSetup.Species == Exponential || FitSetup.Species == Gaussian; }
+bool LogLinearFamily() { return FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian; }
 
 // The points in y units into the record's arrays, and the model as set up.
 void TakeProblem() {
@@ -48,7 +48,7 @@ void TakeProblem() {
 // only: the formulas of ExponentialParameters and GaussianParameters).
 void LogLinearStart(double start[]) {
   const long double c0 = FitResult.a[0], c1 = FitResult.a[1];
-  if (FitSetup.Species == Exponential) {
+  if (FitSetup.Species == Species::Exponential) {
     start[0] = Ld(std::exp(c0));
     start[1] = Ld(1 / c1);
   } else {
@@ -66,8 +66,8 @@ bool RefinementChosen() { return FitSetup.refine && LogLinearFamily(); }
 
 bool BackgroundFitChosen() { return FitSetup.refine && FitSetup.background && LogLinearFamily(); }
 
-const char* BackgroundFormulaText(uint8_t species) {
-  return species == Exponential ? " y = a0*exp(x/a1) + a2  " : " y = a0*exp[-(x-a1)^2/2*a2^2] + a3  ";
+const char* BackgroundFormulaText(Species species) {
+  return species == Species::Exponential ? " y = a0*exp(x/a1) + a2  " : " y = a0*exp[-(x-a1)^2/2*a2^2] + a3  ";
 }
 
 void ForgetRefinement() {

@@ -42,18 +42,18 @@ bool VariancesUsable(int npts) {
 // separate calls (and leaves ChebT or LegP as the call for j = 11 does).
 void FillRow(double x, BasisRow& row) {
   switch (FitSetup.Species) {
-    case Sines: case Cosines: case Fourier: case Oddsines:
+    case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines:
       for (uint16_t j = 0; j < kMaxTerms; ++j) row[j] = BasisValue(x, j);
       return;
-    case Tchebychev:
+    case Species::Tchebychev:
       FillChebyshev(MappedArgument(x), kMaxTerms - 1);
       std::copy(ChebT, ChebT + kMaxTerms, row.begin());
       return;
-    case Legendre:
+    case Species::Legendre:
       FillLegendre(MappedArgument(x), kMaxTerms - 1);
       std::copy(LegP, LegP + kMaxTerms, row.begin());
       return;
-    case Bessels:
+    case Species::Bessels:
       FillBessel(MappedArgument(x), kMaxTerms - 1);
       std::copy(BesJ, BesJ + kMaxTerms, row.begin());
       return;

@@ -113,7 +113,7 @@ void PrintRecord() {
   PrintLine();
 
   std::string formula = "a[i] for " + FitSetup.FormulaText;
-  if (FitSetup.Species == Gaussian)
+  if (FitSetup.Species == Species::Gaussian)
     formula += " center (a1) = " + FormatFixed(FitResult.a[1], 7, 3);
   else
     formula += " len =" + FormatFixed(FitSetup.len, 7, 3);

@@ -93,7 +93,7 @@ void ShowResults() {
 
   const int maxterm = FitSetup.maxterm;
   ConWrite("a[i] for " + FitSetup.FormulaText);
-  if (FitSetup.Species == Gaussian) {
+  if (FitSetup.Species == Species::Gaussian) {
     ConWrite(" center (a1) = ");
     ConWriteFixed(FitResult.a[1], 7, 3);
   } else {

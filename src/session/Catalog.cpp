@@ -39,8 +39,8 @@ namespace {
 
 constexpr int kFamilies = 10;  // the rows before "View . . ."
 // Species of each family row, in catalog order.
-constexpr uint8_t kRowSpecies[kFamilies] = {Powerseries, Sines,    Cosines,     Fourier,  Oddsines,
-                                            Bessels,     Tchebychev, Legendre, Exponential, Gaussian};
+constexpr Species kRowSpecies[kFamilies] = {Species::Powerseries, Species::Sines,    Species::Cosines,     Species::Fourier,  Species::Oddsines,
+                                            Species::Bessels,     Species::Tchebychev, Species::Legendre, Species::Exponential, Species::Gaussian};
 constexpr double kLogFitYMin = 0.001;
 constexpr int kRefusal_ms = 2000;
 
@@ -108,7 +108,7 @@ void ChooseSpecies() {
     const int row = FamilyRow(lastkey);
     if (row < 0) continue;  // no family: the catalog again, without a sound
     FitSetup.Species = kRowSpecies[row];
-    FitSetup.logfit = FitSetup.Species == Exponential || FitSetup.Species == Gaussian;
+    FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
     FitSetup.SpeciesName = SpeciesNames[row];
     FitSetup.FormulaText = FormulaTexts[row];
     if (BackgroundFitChosen()) {

@@ -39,7 +39,7 @@ void AskEquivalent(const char* label, double limit, const char* hint, double& eq
 
 void AskXEquivalents() {
   FitSetupRecord& s = FitSetup;
-  const bool bounded = s.Species == Tchebychev || s.Species == Legendre;
+  const bool bounded = s.Species == Species::Tchebychev || s.Species == Species::Legendre;
   s.xequivmin = PlotScale.xmin;
   s.xequivmax = PlotScale.xmax;
   // Equal equivalents would leave len without a value: ask again, with
@@ -93,19 +93,19 @@ void AskRange() {
   ConColor(7);
   ConWriteLn();
   switch (FitSetup.Species) {
-    case Powerseries:
-    case Tchebychev:
-    case Legendre:
-    case Exponential:
+    case Species::Powerseries:
+    case Species::Tchebychev:
+    case Species::Legendre:
+    case Species::Exponential:
       AskXEquivalents();
       break;
-    case Sines:
-    case Cosines:
-    case Fourier:
-    case Oddsines:
+    case Species::Sines:
+    case Species::Cosines:
+    case Species::Fourier:
+    case Species::Oddsines:
       AskCycles();
       break;
-    case Bessels:
+    case Species::Bessels:
       AskBesselEquivalents();
       break;
     default:  // Gaussian: x' = x - xmin
@@ -117,9 +117,9 @@ void AskRange() {
 
 void AskTerms() {
   FitSetupRecord& s = FitSetup;
-  if (s.Species == Exponential || s.Species == Gaussian) {
+  if (s.Species == Species::Exponential || s.Species == Species::Gaussian) {
     // Fixed by the form; a background is one term more.
-    s.nterms = (s.Species == Gaussian ? 3 : 2) + (BackgroundFitChosen() ? 1 : 0);
+    s.nterms = (s.Species == Species::Gaussian ? 3 : 2) + (BackgroundFitChosen() ? 1 : 0);
   } else {
     const int npts = DataSet.npts;
     for (;;) {

@@ -17,7 +17,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-void UseMapping(uint8_t species, double xmin, double len, double xequivmin) {
+void UseMapping(Species species, double xmin, double len, double xequivmin) {
   ResetAll();
   FitSetup.Species = species;
   PlotScale.xmin = xmin;
@@ -41,9 +41,9 @@ long double LegendreClosedForm(int n, long double x) {
 TEST(BasisValue, MappedZeroGivesTheFamiliesValuesAtTheOrigin) {
   // Given xmin = 2, len = 0.5, xequivmin = -1, x = 2.5 maps to x' = 0.
   struct Case {
-    uint8_t species;
+    Species species;
     double phi0, others;
-  } cases[] = {{Powerseries, 1, 0}, {Sines, 1, 0}, {Cosines, 1, 1}, {Bessels, 1, 0}, {Exponential, 1, 0}};
+  } cases[] = {{Species::Powerseries, 1, 0}, {Species::Sines, 1, 0}, {Species::Cosines, 1, 1}, {Species::Bessels, 1, 0}, {Species::Exponential, 1, 0}};
   for (const Case& c : cases) {
     UseMapping(c.species, 2, 0.5, -1);
     EXPECT_EQ(MappedArgument(2.5), 0.0);
@@ -53,18 +53,18 @@ TEST(BasisValue, MappedZeroGivesTheFamiliesValuesAtTheOrigin) {
 }
 
 TEST(MappedArgument, MapsXminToXequivminAndOneLenToOneUnit) {
-  UseMapping(Powerseries, 10, 4, 3);
+  UseMapping(Species::Powerseries, 10, 4, 3);
   EXPECT_EQ(MappedArgument(10), 3.0);
   EXPECT_EQ(MappedArgument(14), 4.0);
   EXPECT_EQ(MappedArgument(2), 1.0);
   // Formed in extended precision: (x - xmin) would lose the small part in double.
-  UseMapping(Powerseries, 1e16, 1, 0);
+  UseMapping(Species::Powerseries, 1e16, 1, 0);
   EXPECT_EQ(MappedArgument(1e16 + 2), 2.0);
 }
 
 TEST(BasisValue, PowerSeriesIsExactRepeatedMultiplicationAlsoForNegativeArguments) {
   // Given x' = -1.5 (x = -1.5 with the identity mapping): (-3/2)^j is exact in binary.
-  for (uint8_t species : {Powerseries, Exponential, Gaussian}) {
+  for (Species species : {Species::Powerseries, Species::Exponential, Species::Gaussian}) {
     UseMapping(species, 0, 1, 0);
     double expected = 1;
     for (uint16_t j = 0; j < kMaxTerms; ++j) {
@@ -78,24 +78,24 @@ TEST(BasisValue, TrigonometricFamiliesTakeTheirMultiplesOfTheArgument) {
   // Given x = 1.3 with xmin = 0.3, len = 0.5, xequivmin = 0: x' = 2.
   const double xp = 2;
   struct Case {
-    uint8_t species;
+    Species species;
     uint16_t j;
     double expected;
   } cases[] = {
-      {Sines, 0, 1},
-      {Sines, 1, std::sin(xp)},
-      {Sines, 7, std::sin(7 * xp)},
-      {Cosines, 0, 1},
-      {Cosines, 5, std::cos(5 * xp)},
-      {Fourier, 0, 1},
-      {Fourier, 1, std::sin(xp)},
-      {Fourier, 2, std::cos(xp)},
-      {Fourier, 3, std::sin(2 * xp)},
-      {Fourier, 10, std::cos(5 * xp)},
-      {Fourier, 11, std::sin(6 * xp)},
-      {Oddsines, 0, std::sin(xp)},
-      {Oddsines, 1, std::sin(3 * xp)},
-      {Oddsines, 11, std::sin(23 * xp)},
+      {Species::Sines, 0, 1},
+      {Species::Sines, 1, std::sin(xp)},
+      {Species::Sines, 7, std::sin(7 * xp)},
+      {Species::Cosines, 0, 1},
+      {Species::Cosines, 5, std::cos(5 * xp)},
+      {Species::Fourier, 0, 1},
+      {Species::Fourier, 1, std::sin(xp)},
+      {Species::Fourier, 2, std::cos(xp)},
+      {Species::Fourier, 3, std::sin(2 * xp)},
+      {Species::Fourier, 10, std::cos(5 * xp)},
+      {Species::Fourier, 11, std::sin(6 * xp)},
+      {Species::Oddsines, 0, std::sin(xp)},
+      {Species::Oddsines, 1, std::sin(3 * xp)},
+      {Species::Oddsines, 11, std::sin(23 * xp)},
   };
   for (const Case& c : cases) {
     UseMapping(c.species, 0.3, 0.5, 0);
@@ -107,7 +107,7 @@ TEST(BasisValue, MultipleOfTheArgumentIsNotRoundedToADouble) {
   // Given x' = 1e15 + 1: 11 x' = 1.1e16 + 11 has no double (the spacing
   // there is 2). sin(1.1e16 + 11) = sin(a) cos 1 + cos(a) sin 1 with the
   // exact double a = 1.1e16 + 10.
-  UseMapping(Sines, 0, 1, 0);
+  UseMapping(Species::Sines, 0, 1, 0);
   const double a = 1.1e16 + 10;
   ASSERT_EQ(a - 1.1e16, 10.0);
   const double expected = std::sin(a) * std::cos(1.0) + std::cos(a) * std::sin(1.0);
@@ -117,13 +117,13 @@ TEST(BasisValue, MultipleOfTheArgumentIsNotRoundedToADouble) {
 
 TEST(BasisValue, RecurrenceFamiliesReturnTheTableEntryOfTheMappedArgument) {
   // Given x = 5 with xmin = 1, len = 8, xequivmin = 0.1: x' = 0.6.
-  for (uint8_t species : {Tchebychev, Legendre, Bessels}) {
+  for (Species species : {Species::Tchebychev, Species::Legendre, Species::Bessels}) {
     for (uint16_t j = 0; j < kMaxTerms; ++j) {
       UseMapping(species, 1, 8, 0.1);
       const double value = BasisValue(5, j);
-      const double* table = species == Tchebychev ? ChebT : species == Legendre ? LegP : BesJ;
-      const double expected = species == Tchebychev ? std::cos(j * std::acos(0.6))
-                              : species == Legendre ? std::legendre(j, 0.6)
+      const double* table = species == Species::Tchebychev ? ChebT : species == Species::Legendre ? LegP : BesJ;
+      const double expected = species == Species::Tchebychev ? std::cos(j * std::acos(0.6))
+                              : species == Species::Legendre ? std::legendre(j, 0.6)
                                                     : std::cyl_bessel_j(double(j), 0.6);
       EXPECT_EQ(value, table[j]);
       EXPECT_NEAR(value, expected, 1e-13) << "species " << int(species) << " j " << j;

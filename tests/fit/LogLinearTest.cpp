@@ -68,7 +68,7 @@ TEST(ToLogForm, PointWithoutALogarithmIsRefusedByTheSolveAndRestoredExactly) {
   EXPECT_TRUE(std::isnan(DataSet.variance[3]));
   EXPECT_EQ(DataSet.err[2], 0.2) << "kept, so the linear form can give it back";
   EXPECT_FALSE(std::isfinite(DataSet.y[2]));
-  FitSetup.Species = Exponential;
+  FitSetup.Species = Species::Exponential;
   FitSetup.nterms = 2;
   FitSetup.maxterm = 1;
   PrecalculateBasis();
@@ -155,7 +155,7 @@ TEST(GaussianParameters, SavedPolynomialRedrawsTheSameCurve) {
   // Given a solved Gaussian: the curve from the kept ln y coefficients after the results is
   // the curve before them.
   ResetAll();
-  FitSetup.Species = Gaussian;
+  FitSetup.Species = Species::Gaussian;
   FitSetup.nterms = 3;
   FitSetup.maxterm = 2;
   PlotScale.xmin = 1;

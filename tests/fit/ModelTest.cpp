@@ -11,7 +11,7 @@
 
 namespace {
 
-void UseModel(uint8_t species, std::initializer_list<double> a, double xmin, double len, double xequivmin) {
+void UseModel(Species species, std::initializer_list<double> a, double xmin, double len, double xequivmin) {
   ResetAll();
   FitSetup.Species = species;
   PlotScale.xmin = xmin;
@@ -26,25 +26,25 @@ void UseModel(uint8_t species, std::initializer_list<double> a, double xmin, dou
 TEST(ModelValue, MatchesTheFamiliesFormulasAtTheMappedArgument) {
   // Given xmin = 1, len = 2, xequivmin = -0.5: x = 2 maps to x' = 0.
   struct Case {
-    uint8_t species;
+    Species species;
     std::initializer_list<double> a;
     double x, expected;
   } cases[] = {
-      {Powerseries, {1, 2, 3}, 3, 1 + 2 * 0.5 + 3 * 0.25},
-      {Tchebychev, {1.5, -2}, 2.6, 1.5 - 2 * 0.3},
-      {Legendre, {1.5, -2}, 2.6, 1.5 - 2 * 0.3},
-      {Tchebychev, {1, 1, 1, 1}, 2.6, 1 + 0.3 + (2 * 0.09 - 1) + (4 * 0.027 - 3 * 0.3)},
-      {Legendre, {0, 0, 0, 2}, 2.6, 5 * 0.027 - 3 * 0.3},
-      {Fourier, {1, 2, 3}, 4, 1 + 2 * std::sin(1.0) + 3 * std::cos(1.0)},
-      {Sines, {0.5, 1, -1}, 4, 0.5 + std::sin(1.0) - std::sin(2.0)},
-      {Cosines, {0.5, 1, -1}, 4, 0.5 + std::cos(1.0) - std::cos(2.0)},
-      {Oddsines, {1, 1}, 4, std::sin(1.0) + std::sin(3.0)},
-      {Bessels, {1, 2, 3}, 6, std::cyl_bessel_j(0.0, 2.0) + 2 * std::cyl_bessel_j(1.0, 2.0) + 3 * std::cyl_bessel_j(2.0, 2.0)},
-      {Gaussian, {1, -1, 0.5}, 6, 1 - 2 + 0.5 * 4},
+      {Species::Powerseries, {1, 2, 3}, 3, 1 + 2 * 0.5 + 3 * 0.25},
+      {Species::Tchebychev, {1.5, -2}, 2.6, 1.5 - 2 * 0.3},
+      {Species::Legendre, {1.5, -2}, 2.6, 1.5 - 2 * 0.3},
+      {Species::Tchebychev, {1, 1, 1, 1}, 2.6, 1 + 0.3 + (2 * 0.09 - 1) + (4 * 0.027 - 3 * 0.3)},
+      {Species::Legendre, {0, 0, 0, 2}, 2.6, 5 * 0.027 - 3 * 0.3},
+      {Species::Fourier, {1, 2, 3}, 4, 1 + 2 * std::sin(1.0) + 3 * std::cos(1.0)},
+      {Species::Sines, {0.5, 1, -1}, 4, 0.5 + std::sin(1.0) - std::sin(2.0)},
+      {Species::Cosines, {0.5, 1, -1}, 4, 0.5 + std::cos(1.0) - std::cos(2.0)},
+      {Species::Oddsines, {1, 1}, 4, std::sin(1.0) + std::sin(3.0)},
+      {Species::Bessels, {1, 2, 3}, 6, std::cyl_bessel_j(0.0, 2.0) + 2 * std::cyl_bessel_j(1.0, 2.0) + 3 * std::cyl_bessel_j(2.0, 2.0)},
+      {Species::Gaussian, {1, -1, 0.5}, 6, 1 - 2 + 0.5 * 4},
   };
   for (const Case& c : cases) {
     UseModel(c.species, c.a, 1, 2, -0.5);
-    const double tolerance = c.species == Bessels ? 1e-12 : 1e-14;  // the recurrence's accuracy at x' = 2
+    const double tolerance = c.species == Species::Bessels ? 1e-12 : 1e-14;  // the recurrence's accuracy at x' = 2
     EXPECT_NEAR(ModelValue(c.x), c.expected, tolerance) << "species " << int(c.species) << " x " << c.x;
   }
 }
@@ -53,7 +53,7 @@ TEST(ModelValue, IsExactlyTheSumOfTheTermsInIncreasingIndex) {
   // The sum held in a double after every addition, each term
   // BasisValue(x, i) * a[i] evaluated in extended precision.
   const double a[kMaxTerms] = {1.25, -0.7, 3.1, 0.05, -2.2, 0.9, 1e-3, -4, 0.33, 2.5, -0.125, 0.6};
-  for (uint8_t species = Powerseries; species <= Gaussian; ++species) {
+  for (Species species : kAllSpecies) {
     for (int nterms : {2, 7, 12}) {
       ResetAll();
       FitSetup.Species = species;
@@ -76,7 +76,7 @@ TEST(ModelValue, IsExactlyTheSumOfTheTermsInIncreasingIndex) {
 TEST(ModelValue, BesselsAtOrBelowTheCutOffGiveTheFirstCoefficient) {
   // Given x' = (x - 1)/2 + 0.001: x = 1 maps to 0.001, x = 0 and x = -7 below.
   for (double x : {1.0, 0.0, -7.0}) {
-    UseModel(Bessels, {2.5, 7, -3, 4}, 1, 2, 0.001);
+    UseModel(Species::Bessels, {2.5, 7, -3, 4}, 1, 2, 0.001);
     EXPECT_EQ(ModelValue(x), 2.5) << "x " << x;
   }
 }
@@ -90,7 +90,7 @@ TEST(ModelValue, AgreesWithTheSolvedRowsOfTheBasisTable) {
     DataSet.y[k] = std::log(k + 1.0);
     DataSet.variance[k] = 0.01;
   }
-  FitSetup.Species = Tchebychev;
+  FitSetup.Species = Species::Tchebychev;
   PlotScale.xmin = 1;
   FitSetup.len = 14.5;
   FitSetup.xequivmin = -1;
@@ -108,7 +108,7 @@ TEST(ModelValue, AgreesWithTheSolvedRowsOfTheBasisTable) {
 }
 
 TEST(ComputeChisq, DataOnTheModelGiveZero) {
-  UseModel(Powerseries, {1, 2}, 0, 1, 0);
+  UseModel(Species::Powerseries, {1, 2}, 0, 1, 0);
   DataSet.npts = 4;
   for (int k = 1; k <= 4; ++k) {
     DataSet.x[k] = k * 0.5;
@@ -123,7 +123,7 @@ TEST(ComputeChisq, DataOnTheModelGiveZero) {
 TEST(ComputeChisq, SumsSquaredResidualsOverVariancesOfEveryPoint) {
   // Given the model y = 3 and points off it by one error, by two errors, and
   // a fudged point on it: chisq = 1 + 4 + 0.
-  UseModel(Powerseries, {3, 0}, 0, 1, 0);
+  UseModel(Species::Powerseries, {3, 0}, 0, 1, 0);
   DataSet.npts = 3;
   const double y[] = {0, 3.5, 1, 3}, err[] = {0, 0.5, 1, 0.25};
   for (int k = 1; k <= 3; ++k) {

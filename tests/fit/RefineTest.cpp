@@ -35,7 +35,7 @@ Points Load(const std::string& path) {
   return p;
 }
 
-RefineProblem Problem(const Points& p, uint8_t species, bool background) {
+RefineProblem Problem(const Points& p, Species species, bool background) {
   RefineProblem pr;
   pr.Species = species;
   pr.background = background;
@@ -48,7 +48,7 @@ RefineProblem Problem(const Points& p, uint8_t species, bool background) {
 
 struct Reference {
   const char* file;
-  uint8_t species;
+  Species species;
   bool background;
   std::vector<double> start;  // where the search begins (the log-linear parameters where there are some)
   std::vector<double> p, dp;  // curve_fit's parameters and errors
@@ -57,21 +57,21 @@ struct Reference {
 
 const Reference kReferences[] = {
     // DECAY.DAT; the start is the log-linear fit the results screen shows.
-    {"examples/DECAY.DAT", 8, false, {2005.5, -3.0242},
+    {"examples/DECAY.DAT", Species::Exponential, false, {2005.5, -3.0242},
      {2015.411352, -2.99578266}, {24.5565677, 0.02865412234}, 30.50742639},
-    {"examples/DECAY.DAT", 8, true, {2005.5, -3.0242, 0},
+    {"examples/DECAY.DAT", Species::Exponential, true, {2005.5, -3.0242, 0},
      {2008.082092, -3.027830001, -2.484177026}, {25.69369245, 0.04534636915, 2.692706379}, 29.63890994},
     // The spectrum line shipped as PEAK.DAT before: a peak on a small
     // background, which the log-linear Gaussian misses.
-    {"tests/fixtures/OLDPEAK.DAT", 9, false, {190.48, 503.45, 27.989},
+    {"tests/fixtures/OLDPEAK.DAT", Species::Gaussian, false, {190.48, 503.45, 27.989},
      {243.5486996, 504.9471652, 18.7446913}, {6.333082004, 0.3917897336, 0.289885405}, 76.35814394},
-    {"tests/fixtures/OLDPEAK.DAT", 9, true, {190.48, 503.45, 27.989, 1},
+    {"tests/fixtures/OLDPEAK.DAT", Species::Gaussian, true, {190.48, 503.45, 27.989, 1},
      {246.7297673, 504.9603478, 17.96315401, 2.744846159},
      {6.571666846, 0.3995265947, 0.3192823891, 0.4029648575}, 30.54612686},
-    {"examples/PEAK.DAT", 9, false, {1000, 505, 18},
+    {"examples/PEAK.DAT", Species::Gaussian, false, {1000, 505, 18},
      {1007.576119, 505.1293133, 17.91337201}, {9.362885074, 0.1360585659, 0.103463344}, 35.94257672},
     // A peak on a background of 5 counts, one channel empty.
-    {"examples/PEAKBG.DAT", 9, true, {200, 500, 25, 1},
+    {"examples/PEAKBG.DAT", Species::Gaussian, true, {200, 500, 25, 1},
      {249.3805156, 504.8038984, 17.52005503, 4.496533537},
      {6.774097621, 0.3991990507, 0.3189869808, 0.346026657}, 76.80596838},
 };
@@ -151,7 +151,7 @@ TEST(RefineFit, DataOnTheModelGiveItsParametersBack) {
     points.err.push_back(0.5);
   }
   const double start[] = {40, 3.6, 1.8, 9};
-  const RefineOutcome out = RefineFit(Problem(points, 9, true), start);
+  const RefineOutcome out = RefineFit(Problem(points, Species::Gaussian, true), start);
   ASSERT_EQ(out.status, RefineStatus::Converged);
   const double want[] = {50, 3, 1.5, 7};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(out.p[i], want[i], 1e-9) << i;
@@ -162,7 +162,7 @@ TEST(RefineFit, ANegativeWidthIsReportedAsItsSize) {
   const Reference& ref = kReferences[4];
   const Points points = Load(ref.file);
   const std::vector<double> start = {ref.start[0], ref.start[1], -ref.start[2]};
-  const RefineOutcome out = RefineFit(Problem(points, 9, false), start.data());
+  const RefineOutcome out = RefineFit(Problem(points, Species::Gaussian, false), start.data());
   ExpectAgrees(out, ref);
 }
 
@@ -186,16 +186,16 @@ TEST(RefineFit, AFailureSaysWhyAndKeepsTheStart) {
   const struct {
     const char* what;
     const Points& points;
-    uint8_t species;
+    Species species;
     int cap;
     std::vector<double> start;
     RefineStatus status;
   } cases[] = {
-      {"a spike", spike, 9, kRefineIterationCap, {100, 4, 0.5}, RefineStatus::WidthZero},
-      {"a valley", valley, 9, kRefineIterationCap, {10, 4, 3}, RefineStatus::Unbounded},
-      {"a search cut short", old_peak, 9, 2, {190.48, 503.45, 27.989}, RefineStatus::IterationCap},
-      {"an exponential that overflows", decay, 8, kRefineIterationCap, {2000, 1e-3}, RefineStatus::NotANumber},
-      {"a start that is not a number", decay, 8, kRefineIterationCap, {NAN, -3}, RefineStatus::NoStart},
+      {"a spike", spike, Species::Gaussian, kRefineIterationCap, {100, 4, 0.5}, RefineStatus::WidthZero},
+      {"a valley", valley, Species::Gaussian, kRefineIterationCap, {10, 4, 3}, RefineStatus::Unbounded},
+      {"a search cut short", old_peak, Species::Gaussian, 2, {190.48, 503.45, 27.989}, RefineStatus::IterationCap},
+      {"an exponential that overflows", decay, Species::Exponential, kRefineIterationCap, {2000, 1e-3}, RefineStatus::NotANumber},
+      {"a start that is not a number", decay, Species::Exponential, kRefineIterationCap, {NAN, -3}, RefineStatus::NoStart},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,25 +225,25 @@ TEST(BackgroundStart, TakesTheSmallestYOrZeroAndOnlyThePointsAboveIt) {
     points.err.push_back(1);
   }
   double start[kMaxRefineParams];
-  ASSERT_TRUE(BackgroundStart(Problem(points, 9, true), start));
+  ASSERT_TRUE(BackgroundStart(Problem(points, Species::Gaussian, true), start));
   EXPECT_NEAR(start[3], points.y[0], 0) << "the smallest y";
   EXPECT_NEAR(start[1], 5, 0.05) << "the centre, from ln(y - b)";
 
   // A negative y: the background starts at 0 and that point takes no part
   points.y[0] = -3;
-  ASSERT_TRUE(BackgroundStart(Problem(points, 9, true), start));
+  ASSERT_TRUE(BackgroundStart(Problem(points, Species::Gaussian, true), start));
   EXPECT_EQ(start[3], 0);
   EXPECT_TRUE(std::isfinite(start[0]) && start[0] > 0);
 
   // Too few points above the background: no start
   Points flat = {{1, 2, 3, 4}, {5, 5, 5, 6}, {1, 1, 1, 1}};
-  EXPECT_FALSE(BackgroundStart(Problem(flat, 9, true), start));
+  EXPECT_FALSE(BackgroundStart(Problem(flat, Species::Gaussian, true), start));
   // ln(y - b) opening upward: no peak, no start
   Points valley = {{0, 1, 2, 3, 4}, {9, 3, 1, 3, 9}, {1, 1, 1, 1, 1}};
-  EXPECT_FALSE(BackgroundStart(Problem(valley, 9, true), start));
+  EXPECT_FALSE(BackgroundStart(Problem(valley, Species::Gaussian, true), start));
   // The Exponential takes two points above the background
   Points two = {{0, 1, 2}, {1, 3, 2}, {1, 1, 1}};
-  ASSERT_TRUE(BackgroundStart(Problem(two, 8, true), start));
+  ASSERT_TRUE(BackgroundStart(Problem(two, Species::Exponential, true), start));
   EXPECT_EQ(start[2], 1);
   EXPECT_NEAR(start[1], -1 / std::log(2.0), 1e-15) << "ln(y - 1) falls from ln 2 to 0 over x = 1..2";
 }

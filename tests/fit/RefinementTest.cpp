@@ -31,7 +31,7 @@ void LoadGaussian(const char* path, bool refine, bool background) {
   PlotScale.plotheight = 429;
   FitSetup.refine = refine;
   FitSetup.background = background;
-  FitSetup.Species = Gaussian;
+  FitSetup.Species = Species::Gaussian;
   FitSetup.SpeciesName = "Gaussian";
   FitSetup.logfit = !BackgroundFitChosen();
   FitSetup.xequivmin = 0;

@@ -25,7 +25,7 @@ struct Point {
 };
 
 // Given a fresh session with these points, this species and mapping.
-void UseData(const std::vector<Point>& points, uint8_t species, double xmin = 0, double len = 1, double xequivmin = 0) {
+void UseData(const std::vector<Point>& points, Species species, double xmin = 0, double len = 1, double xequivmin = 0) {
   ResetAll();
   DataSet.npts = static_cast<uint16_t>(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
@@ -55,7 +55,7 @@ std::vector<std::string> ConsoleLines() {
 
 TEST(SolveFit, ExactStraightLineGivesItsCoefficients) {
   // Given points on y = 1 + 2x' with assorted errors, 2 power terms.
-  UseData({{0, 1, 0.5}, {1, 3, 1}, {2.5, 6, 2}, {4, 9, 0.1}, {7, 15, 3}}, Powerseries);
+  UseData({{0, 1, 0.5}, {1, 3, 1}, {2.5, 6, 2}, {4, 9, 0.1}, {7, 15, 3}}, Species::Powerseries);
   PrecalculateBasis();
   UseTerms(2);
   SolveFit();
@@ -76,7 +76,7 @@ TEST(SolveFit, StraightLineMatchesTheClosedFormWeightedRegression) {
     S += w, Sx += w * p.x, Sy += w * p.y, Sxx += w * p.x * p.x, Sxy += w * p.x * p.y;
   }
   const long double D = S * Sxx - Sx * Sx;
-  UseData(points, Powerseries);
+  UseData(points, Species::Powerseries);
   PrecalculateBasis();
   UseTerms(2);
   SolveFit();
@@ -93,21 +93,21 @@ TEST(SolveFit, RecoversKnownCoefficientsOfEveryLinearFamily) {
   // Given 40 points generated from independent closed forms with known
   // coefficients, the fit with as many terms gives them back.
   struct Case {
-    uint8_t species;
+    Species species;
     int nterms;
     double xmin, len, xequivmin;  // x runs over 0..10
     std::function<double(int, double)> phi;
     double tolerance;
   } cases[] = {
-      {Powerseries, 5, 0, 5, -1, [](int j, double t) { return std::pow(t, j); }, 1e-10},
-      {Sines, 7, 0, 10 / (2 * std::numbers::pi), 0, [](int j, double t) { return j == 0 ? 1 : std::sin(j * t); }, 1e-11},
-      {Cosines, 6, 0, 10 / (2 * std::numbers::pi), 0, [](int j, double t) { return std::cos(j * t); }, 1e-11},
-      {Fourier, 9, 0, 10 / (2 * std::numbers::pi), 0,
+      {Species::Powerseries, 5, 0, 5, -1, [](int j, double t) { return std::pow(t, j); }, 1e-10},
+      {Species::Sines, 7, 0, 10 / (2 * std::numbers::pi), 0, [](int j, double t) { return j == 0 ? 1 : std::sin(j * t); }, 1e-11},
+      {Species::Cosines, 6, 0, 10 / (2 * std::numbers::pi), 0, [](int j, double t) { return std::cos(j * t); }, 1e-11},
+      {Species::Fourier, 9, 0, 10 / (2 * std::numbers::pi), 0,
        [](int j, double t) { return j % 2 ? std::sin((j + 1) / 2 * t) : std::cos(j / 2 * t); }, 1e-11},
-      {Oddsines, 4, 0, 10 / std::numbers::pi, 0, [](int j, double t) { return std::sin((2 * j + 1) * t); }, 1e-11},
-      {Tchebychev, 12, 0, 5, -1, [](int j, double t) { return std::cos(j * std::acos(t)); }, 1e-9},
-      {Legendre, 10, 0, 5, -1, [](int j, double t) { return std::legendre(j, t); }, 1e-9},
-      {Bessels, 8, 0, 0.5, 0.5, [](int j, double t) { return std::cyl_bessel_j(double(j), t); }, 1e-6},
+      {Species::Oddsines, 4, 0, 10 / std::numbers::pi, 0, [](int j, double t) { return std::sin((2 * j + 1) * t); }, 1e-11},
+      {Species::Tchebychev, 12, 0, 5, -1, [](int j, double t) { return std::cos(j * std::acos(t)); }, 1e-9},
+      {Species::Legendre, 10, 0, 5, -1, [](int j, double t) { return std::legendre(j, t); }, 1e-9},
+      {Species::Bessels, 8, 0, 0.5, 0.5, [](int j, double t) { return std::cyl_bessel_j(double(j), t); }, 1e-6},
   };
   const double coefficients[kMaxTerms] = {1.5, -2, 0.75, 3, -1.25, 0.5, 2, -0.5, 1, -3, 0.25, 1.75};
   for (const Case& c : cases) {
@@ -133,7 +133,7 @@ TEST(InvertNormalMatrix, InverseTimesTheNormalMatrixIsTheIdentity) {
   // Given a 12-term Chebyshev normal matrix on 60 points in [-1, 1].
   std::vector<Point> points;
   for (int i = 0; i < 60; ++i) points.push_back({-1 + 2.0 * i / 59, 0, 0.5 + (i % 3) * 0.25});
-  UseData(points, Tchebychev, -1, 1, -1);
+  UseData(points, Species::Tchebychev, -1, 1, -1);
   PrecalculateBasis();
   UseTerms(12);
   SolveFit();
@@ -160,7 +160,7 @@ TEST(InvertNormalMatrix, InverseTimesTheNormalMatrixIsTheIdentity) {
 
 TEST(SolveFit, FourTimesTheVariancesKeepsCoefficientsAndQuadruplesTheCovariance) {
   const std::vector<Point> points = {{0, 1, 1}, {1, 0.2, 0.5}, {2, 4, 0.7}, {3, 2.5, 1}, {4, 7, 0.3}, {5, 3, 1.2}};
-  UseData(points, Powerseries);
+  UseData(points, Species::Powerseries);
   PrecalculateBasis();
   UseTerms(4);
   SolveFit();
@@ -180,7 +180,7 @@ TEST(SolveFit, FourTimesTheVariancesKeepsCoefficientsAndQuadruplesTheCovariance)
 TEST(SolveFit, SinesOnZerosOfTheSineBombAndKeepThePreviousSolve) {
   // Given the results of an earlier solve, and Sines with points at
   // x' = 0, pi, 2 pi, where sin x' is at most a few times 1e-16.
-  UseData({{0, 1, 1}, {std::numbers::pi, 2, 1}, {2 * std::numbers::pi, 3, 1}}, Sines);
+  UseData({{0, 1, 1}, {std::numbers::pi, 2, 1}, {2 * std::numbers::pi, 3, 1}}, Species::Sines);
   FitResult.a[0] = 7;
   FitResult.a[1] = 8;
   FitResult.InverseMatrix[0][0] = 9;
@@ -196,7 +196,7 @@ TEST(SolveFit, SinesOnZerosOfTheSineBombAndKeepThePreviousSolve) {
 }
 
 TEST(SolveFit, WritesItsProgressLinesInOrder) {
-  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}}, Powerseries);
+  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}}, Species::Powerseries);
   PrecalculateBasis();
   UseTerms(2);
   SolveFit();
@@ -209,7 +209,7 @@ TEST(SolveFit, ZeroOrNonFiniteVarianceIsRefusedLikeASingularMatrix) {
   // a number), the solve is refused: nothing divides by it.
   const double bad[] = {0.0, -0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
   for (double variance : bad) {
-    UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}, {3, 5, 1}}, Powerseries);
+    UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}, {3, 5, 1}}, Species::Powerseries);
     PrecalculateBasis();
     ConClear();
     DataSet.variance[3] = variance;
@@ -226,7 +226,7 @@ TEST(SolveFit, ZeroOrNonFiniteVarianceIsRefusedLikeASingularMatrix) {
 
 TEST(SolveFit, WithoutRowsForEveryPointIsRefused) {
   // Given more points than the table has rows (no precalculation since).
-  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}}, Powerseries);
+  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}}, Species::Powerseries);
   PrecalculateBasis();
   DataSet.npts = 4;
   DataSet.x[4] = 3, DataSet.y[4] = 3, DataSet.variance[4] = 1;
@@ -274,7 +274,7 @@ TEST(InvertNormalMatrix, RunsThroughEveryPivotAndReportsOnce) {
 TEST(SolveFit, FiveThenThreeThenFiveTermsReusesTheTable) {
   std::vector<Point> points;
   for (int i = 0; i < 20; ++i) points.push_back({i * 0.5, std::sin(i * 0.5) + 0.1 * (i % 3), 0.2 + 0.05 * (i % 4)});
-  UseData(points, Legendre, 0, 5, -1);
+  UseData(points, Species::Legendre, 0, 5, -1);
   PrecalculateBasis();
   UseTerms(5);
   SolveFit();
@@ -292,12 +292,12 @@ TEST(SolveFit, FiveThenThreeThenFiveTermsReusesTheTable) {
 
 TEST(SolveFit, PointsAtTheSameXCountSeparately) {
   // Two points of error 1 at one x weigh like one point of variance 1/2 there.
-  UseData({{0, 1, 1}, {1, 2, 1}, {1, 2, 1}, {2, 2.5, 1}, {3, 4, 1}}, Powerseries);
+  UseData({{0, 1, 1}, {1, 2, 1}, {1, 2, 1}, {2, 2.5, 1}, {3, 4, 1}}, Species::Powerseries);
   PrecalculateBasis();
   UseTerms(3);
   SolveFit();
   const FitResultRecord twice = FitResult;
-  UseData({{0, 1, 1}, {1, 2, std::sqrt(0.5)}, {2, 2.5, 1}, {3, 4, 1}}, Powerseries);
+  UseData({{0, 1, 1}, {1, 2, std::sqrt(0.5)}, {2, 2.5, 1}, {3, 4, 1}}, Species::Powerseries);
   DataSet.variance[2] = 0.5;
   PrecalculateBasis();
   UseTerms(3);
@@ -311,7 +311,7 @@ TEST(SolveFit, PointsAtTheSameXCountSeparately) {
 TEST(SolveFit, SameSolveTwiceGivesIdenticalResults) {
   std::vector<Point> points;
   for (int i = 1; i <= 30; ++i) points.push_back({i * 0.3, std::exp(-0.1 * i) + 0.01 * (i % 5), 0.05});
-  UseData(points, Bessels, 0.3, 0.4, 0.5);
+  UseData(points, Species::Bessels, 0.3, 0.4, 0.5);
   PrecalculateBasis();
   UseTerms(6);
   SolveFit();
@@ -375,8 +375,8 @@ PlainSolve SolveByThePlainLoops() {
 TEST(SolveFit, IsBitForBitThePlainLoopsForEveryFamilyAndSize) {
   // Given irregular points, errors and ordinates (so that every rounding
   // shows), several families, point counts and numbers of terms.
-  const uint8_t families[] = {Powerseries, Sines, Fourier, Tchebychev, Legendre, Bessels};
-  for (uint8_t species : families) {
+  const Species families[] = {Species::Powerseries, Species::Sines, Species::Fourier, Species::Tchebychev, Species::Legendre, Species::Bessels};
+  for (Species species : families) {
     for (int npts : {3, 13, 200, 1024}) {
       std::vector<Point> points;
       for (int k = 0; k < npts; ++k) {
@@ -384,8 +384,8 @@ TEST(SolveFit, IsBitForBitThePlainLoopsForEveryFamilyAndSize) {
         points.push_back({x, std::cos(0.9 * x) + 0.3 * std::sin(7.1 * k), 0.05 + 0.9 * std::fabs(std::sin(3.3 * k))});
       }
       // x' over [-1, 1] for the polynomials, [0.4, 20.4] for Bessels, [0, 2 pi] else.
-      const double len = species == Tchebychev || species == Legendre ? 5 : species == Bessels ? 0.5 : 10 / (2 * std::numbers::pi);
-      const double xequivmin = species == Tchebychev || species == Legendre ? -1 : species == Bessels ? 0.4 : 0;
+      const double len = species == Species::Tchebychev || species == Species::Legendre ? 5 : species == Species::Bessels ? 0.5 : 10 / (2 * std::numbers::pi);
+      const double xequivmin = species == Species::Tchebychev || species == Species::Legendre ? -1 : species == Species::Bessels ? 0.4 : 0;
       UseData(points, species, 0, len, xequivmin);
       PrecalculateBasis();
       for (int nterms : {2, 5, 12}) {
@@ -394,7 +394,7 @@ TEST(SolveFit, IsBitForBitThePlainLoopsForEveryFamilyAndSize) {
         FitResult.a[0] = 1234.5;
         const PlainSolve plain = SolveByThePlainLoops();
         SolveFit();
-        const std::string where = "species " + std::to_string(species) + " points " + std::to_string(npts) + " terms " +
+        const std::string where = "species " + std::to_string(SpeciesIndex(species)) + " points " + std::to_string(npts) + " terms " +
                                   std::to_string(nterms);
         ASSERT_EQ(FitResult.MatrixFailed, plain.failed) << where;
         for (int i = 0; i < nterms; ++i)
@@ -418,7 +418,7 @@ TEST(PrecalculateBasis, RowsGrowOnlyAndAreReusedByLaterPrecalculations) {
   // Given 10 points precalculated, then the same slots with 4 points.
   std::vector<Point> points;
   for (int i = 0; i < 10; ++i) points.push_back({double(i), 1, 1});
-  UseData(points, Powerseries);
+  UseData(points, Species::Powerseries);
   PrecalculateBasis();
   ASSERT_EQ(BasisTable.size(), 11u);  // slot 0 unused
   for (int k = 1; k <= 10; ++k)
@@ -427,7 +427,7 @@ TEST(PrecalculateBasis, RowsGrowOnlyAndAreReusedByLaterPrecalculations) {
   const BasisRow row9 = BasisTable[9];
 
   DataSet.npts = 4;
-  FitSetup.Species = Cosines;
+  FitSetup.Species = Species::Cosines;
   PrecalculateBasis();
   EXPECT_EQ(BasisTable.size(), 11u);
   EXPECT_EQ(BasisTable.data(), storage) << "no new storage for slots that have rows";
@@ -447,7 +447,7 @@ TEST(PrecalculateBasis, RowsHoldExactlyTheSingleBasisValuesOfEveryFamily) {
   // Given points on both sides of the mapped origin and beyond [-1, 1].
   std::vector<Point> points;
   for (int i = 0; i < 41; ++i) points.push_back({-3 + 0.37 * i, 1, 1});
-  for (uint8_t species = Powerseries; species <= Gaussian; ++species) {
+  for (Species species : kAllSpecies) {
     UseData(points, species, -1, 2.5, -0.3);
     PrecalculateBasis();
     for (int k = 1; k <= DataSet.npts; ++k)
@@ -458,7 +458,7 @@ TEST(PrecalculateBasis, RowsHoldExactlyTheSingleBasisValuesOfEveryFamily) {
 }
 
 TEST(PrecalculateBasis, BesselRowsComeFromOneRecurrencePerPoint) {
-  UseData({{0, 0, 1}, {0.5, 0, 1}, {2, 0, 1}, {9, 0, 1}}, Bessels, 0, 0.5, 0);
+  UseData({{0, 0, 1}, {0.5, 0, 1}, {2, 0, 1}, {9, 0, 1}}, Species::Bessels, 0, 0.5, 0);
   PrecalculateBasis();
   for (int k = 1; k <= 4; ++k) {
     FillBessel(DataSet.x[k] / 0.5, 11);

@@ -177,7 +177,7 @@ TEST(DrawAllPoints, DrawsFudgedPointsGreenAndOthersRed) {
 void SetUpStraightLine() {
   SetUpBox();
   PlotScale.ymax = 25;
-  FitSetup.Species = Powerseries;
+  FitSetup.Species = Species::Powerseries;
   FitSetup.SpeciesName = "Powerseries";
   FitSetup.nterms = 2;
   FitSetup.maxterm = 1;

@@ -33,7 +33,7 @@ void FinishedExponentialFit() {
     DataSet.variance[p] = DataSet.err[p] * DataSet.err[p];
   }
   ComputePlotLimits();
-  FitSetup.Species = Exponential;
+  FitSetup.Species = Species::Exponential;
   FitSetup.SpeciesName = "Exponential";
   FitSetup.FormulaText = "y = a0*exp(x/a1)";
   FitSetup.logfit = true;

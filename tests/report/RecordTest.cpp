@@ -93,7 +93,7 @@ TEST(PrintRecord, PrintsTheGaussianCentreWithThreeDecimals) {
   ResetAll();
   UseKeys("");
   SetThreePointFit();
-  FitSetup.Species = Gaussian;
+  FitSetup.Species = Species::Gaussian;
   FitSetup.SpeciesName = "Gaussian";
   FitSetup.FormulaText = "y = a0*exp(-(x-a1)^2/(2*a2^2))";
   FitSetup.nterms = 3;

@@ -249,7 +249,7 @@ TEST(ShowResults, ShowsTheGaussianCentreAndParameters) {
   ResetAll();
   UseKeys("");
   DataFileName = "GAUSS.DAT";
-  FitSetup.Species = Gaussian;
+  FitSetup.Species = Species::Gaussian;
   FitSetup.SpeciesName = "Gaussian";
   FitSetup.FormulaText = "y = a0*exp(-(x-a1)^2/(2*a2^2))";
   FitSetup.logfit = true;
@@ -299,7 +299,7 @@ TEST(ShowComparison, BringsALogLinearFitBackToYUnits) {
   ResetAll();
   UseKeys("");
   DataFileName = "EXP.DAT";
-  FitSetup.Species = Exponential;
+  FitSetup.Species = Species::Exponential;
   FitSetup.SpeciesName = "Exponential";
   FitSetup.FormulaText = "y = a0*exp(x/a1)";
   FitSetup.logfit = true;

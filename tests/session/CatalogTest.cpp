@@ -85,14 +85,14 @@ TEST(ChooseSpecies, TheFormulaTexts) {
 TEST(ChooseSpecies, EachKeyInEitherCaseSetsItsFamily) {
   struct Case {
     char key;
-    uint8_t species;
+    Species species;
     int row;  // catalog row 0..9
     bool logfit;
   } cases[] = {
-      {'P', Powerseries, 0, false}, {'S', Sines, 1, false},     {'C', Cosines, 2, false},
-      {'F', Fourier, 3, false},     {'O', Oddsines, 4, false},  {'B', Bessels, 5, false},
-      {'T', Tchebychev, 6, false},  {'L', Legendre, 7, false},  {'E', Exponential, 8, true},
-      {'G', Gaussian, 9, true},
+      {'P', Species::Powerseries, 0, false}, {'S', Species::Sines, 1, false},     {'C', Species::Cosines, 2, false},
+      {'F', Species::Fourier, 3, false},     {'O', Species::Oddsines, 4, false},  {'B', Species::Bessels, 5, false},
+      {'T', Species::Tchebychev, 6, false},  {'L', Species::Legendre, 7, false},  {'E', Species::Exponential, 8, true},
+      {'G', Species::Gaussian, 9, true},
   };
   for (const Case& c : cases) {
     for (char key : {c.key, static_cast<char>(c.key + 32)}) {
@@ -114,7 +114,7 @@ TEST(ChooseSpecies, KeysThatNameNoFamilyDrawTheCatalogAgainSilently) {
   // of "P" and "B": they name no family either.
   CatalogSetUp(1, "x{Enter}{Esc} 7{Down}{F8}{F9}{Up}s");
   ChooseSpecies();
-  EXPECT_EQ(FitSetup.Species, Sines);
+  EXPECT_EQ(FitSetup.Species, Species::Sines);
   EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 0);
   EXPECT_TRUE(TestPresenter().Events().size() > 0);
   for (const std::string& e : TestPresenter().Events()) EXPECT_EQ(e.rfind("pause", 0), std::string::npos);
@@ -162,7 +162,7 @@ TEST(ChooseSpecies, APointCorrectedBelowOneThousandthSinceTheLoadIsSeen) {
       CatalogSetUp(1, keys);
       DataSet.y[2] = y;
       ChooseSpecies();
-      EXPECT_EQ(FitSetup.Species, Powerseries) << keys << " " << y;
+      EXPECT_EQ(FitSetup.Species, Species::Powerseries) << keys << " " << y;
       EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 1);
       EXPECT_EQ(Count(TestPresenter().Events(), "pause 2000"), 1);
     }
@@ -171,13 +171,13 @@ TEST(ChooseSpecies, APointCorrectedBelowOneThousandthSinceTheLoadIsSeen) {
   CatalogSetUp(1, "E");
   DataSet.y[4] = -1;
   ChooseSpecies();
-  EXPECT_EQ(FitSetup.Species, Exponential);
+  EXPECT_EQ(FitSetup.Species, Species::Exponential);
 }
 
 TEST(ChooseSpecies, ARefusedExponentialThenPowerseriesEchoesTheNameOnce) {
   CatalogSetUp(0, "eP");
   ChooseSpecies();
-  EXPECT_EQ(FitSetup.Species, Powerseries);
+  EXPECT_EQ(FitSetup.Species, Species::Powerseries);
   EXPECT_FALSE(FitSetup.logfit);
   EXPECT_EQ(FitSetup.SpeciesName, "Powerseries");
   EXPECT_EQ(ConRowText(17), " your choice:  Powerseries");
@@ -195,7 +195,7 @@ TEST(ChooseSpecies, ViewThenAFamilyLetterChoosesItAtOnce) {
   // catalog is not drawn again: the text screen holds only the echo.
   CatalogSetUp(1, "Vb");
   ChooseSpecies();
-  EXPECT_EQ(FitSetup.Species, Bessels);
+  EXPECT_EQ(FitSetup.Species, Species::Bessels);
   EXPECT_EQ(lastkey, 'B');
   EXPECT_EQ(gDisplayMode, DisplayMode::Text);
   EXPECT_EQ(ConRowText(1), " Bessels");
@@ -206,7 +206,7 @@ TEST(ChooseSpecies, ViewThenAKeyThatNamesNoFamilyBringsTheCatalogBack) {
   for (const char* keys : {"VVt", "Vxt", "V{Down}t", "V{Enter}t"}) {
     CatalogSetUp(1, keys);
     ChooseSpecies();
-    EXPECT_EQ(FitSetup.Species, Tchebychev) << keys;
+    EXPECT_EQ(FitSetup.Species, Species::Tchebychev) << keys;
     EXPECT_EQ(ConRowText(3), "                       Catalog of Functions") << keys;
     EXPECT_EQ(ConRowText(17), " your choice:  Tchebychev") << keys;
   }

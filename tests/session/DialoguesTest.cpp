@@ -24,7 +24,7 @@ std::vector<std::string> Rows(int from, int to) {
 }
 
 // A plot range of 2 .. 12 and the keys for the dialogue.
-void RangeSetUp(uint8_t species, const char* keys) {
+void RangeSetUp(Species species, const char* keys) {
   ResetAll();
   PlotScale.xmin = 2;
   PlotScale.xmax = 12;
@@ -34,7 +34,7 @@ void RangeSetUp(uint8_t species, const char* keys) {
 }
 
 TEST(AskRange, XEquivalentsWithDefaultsKeptGiveLenOne) {
-  for (uint8_t species : {Powerseries, Tchebychev, Legendre, Exponential}) {
+  for (Species species : {Species::Powerseries, Species::Tchebychev, Species::Legendre, Species::Exponential}) {
     RangeSetUp(species, "{Enter}{Enter}");
     AskRange();
     EXPECT_EQ(FitSetup.xequivmin, 2) << int(species);
@@ -46,7 +46,7 @@ TEST(AskRange, XEquivalentsWithDefaultsKeptGiveLenOne) {
 }
 
 TEST(AskRange, XEquivalentQuestionsAndTheirHints) {
-  RangeSetUp(Tchebychev, "-1{Enter}1{Enter}");
+  RangeSetUp(Species::Tchebychev, "-1{Enter}1{Enter}");
   AskRange();
   EXPECT_EQ(Rows(1, 3), (std::vector<std::string>{
                             "",
@@ -58,7 +58,7 @@ TEST(AskRange, XEquivalentQuestionsAndTheirHints) {
   EXPECT_EQ(gTextScreen.cells[1][47].attr & 0x0f, 14);
   EXPECT_EQ(gTextScreen.fg, 7);
 
-  RangeSetUp(Powerseries, "0{Enter}1{Enter}");
+  RangeSetUp(Species::Powerseries, "0{Enter}1{Enter}");
   AskRange();
   EXPECT_EQ(Rows(2, 3), (std::vector<std::string>{"xmin,    2.00 equivalent to:  0.0000",
                                                   "xmax,   12.00 equivalent to:  1.0000"}));
@@ -67,7 +67,7 @@ TEST(AskRange, XEquivalentQuestionsAndTheirHints) {
 
 TEST(AskRange, HintsAreNotLimits) {
   // Given Legendre, when 5 and 30 are typed, they are accepted.
-  RangeSetUp(Legendre, "5{Enter}30{Enter}");
+  RangeSetUp(Species::Legendre, "5{Enter}30{Enter}");
   AskRange();
   EXPECT_EQ(FitSetup.xequivmin, 5);
   EXPECT_EQ(FitSetup.xequivmax, 30);
@@ -76,7 +76,7 @@ TEST(AskRange, HintsAreNotLimits) {
 
 TEST(AskRange, EqualXEquivalentsAreAskedAgainWithTheLastValuesAsDefaults) {
   // Given 5 and 5, the two questions come again; Enter keeps 5, then 7.
-  RangeSetUp(Powerseries, "5{Enter}5{Enter}{Enter}7{Enter}");
+  RangeSetUp(Species::Powerseries, "5{Enter}5{Enter}{Enter}7{Enter}");
   AskRange();
   EXPECT_EQ(FitSetup.xequivmin, 5);
   EXPECT_EQ(FitSetup.xequivmax, 7);
@@ -86,13 +86,13 @@ TEST(AskRange, EqualXEquivalentsAreAskedAgainWithTheLastValuesAsDefaults) {
   EXPECT_EQ(Count(TestPresenter().Events(), "beep"), 0);
 
   // Defaults kept on a range whose ends are equal would loop: it keeps asking.
-  RangeSetUp(Exponential, "3{Enter}{Enter}{Enter}{Enter}");
+  RangeSetUp(Species::Exponential, "3{Enter}{Enter}{Enter}{Enter}");
   PlotScale.xmax = 3;
   EXPECT_THROW(AskRange(), KeysExhausted);
 }
 
 TEST(AskRange, CyclesWithTheDefaultSpanTwoPi) {
-  for (uint8_t species : {Sines, Cosines, Fourier, Oddsines}) {
+  for (Species species : {Species::Sines, Species::Cosines, Species::Fourier, Species::Oddsines}) {
     RangeSetUp(species, "{Enter}");
     FitSetup.xequivmin = 3;
     FitSetup.xequivmax = 42;
@@ -106,7 +106,7 @@ TEST(AskRange, CyclesWithTheDefaultSpanTwoPi) {
 }
 
 TEST(AskRange, ZeroCyclesAreAskedAgain) {
-  RangeSetUp(Sines, "0{Enter}2.5{Enter}");
+  RangeSetUp(Species::Sines, "0{Enter}2.5{Enter}");
   AskRange();
   EXPECT_EQ(FitSetup.cycles, 2.5);
   EXPECT_NEAR(FitSetup.len, 10 / (2.5 * 6.283185307179586), 1e-15);
@@ -115,7 +115,7 @@ TEST(AskRange, ZeroCyclesAreAskedAgain) {
 }
 
 TEST(AskRange, BesselDefaultsAndTheirQuestions) {
-  RangeSetUp(Bessels, "{Enter}{Enter}");
+  RangeSetUp(Species::Bessels, "{Enter}{Enter}");
   FitSetup.xequivmin = 7;
   FitSetup.xequivmax = 9;
   AskRange();
@@ -160,7 +160,7 @@ TEST(AskRange, BesselArgumentsOfTwentyFiveAndMoreAreAskedAgain) {
         "xmax,    12.00 equivalent to:  3.0000", ""}},
   };
   for (const Case& c : cases) {
-    RangeSetUp(Bessels, c.keys);
+    RangeSetUp(Species::Bessels, c.keys);
     AskRange();
     EXPECT_EQ(FitSetup.xequivmin, c.xequivmin) << c.keys;
     EXPECT_EQ(FitSetup.xequivmax, c.xequivmax) << c.keys;
@@ -171,7 +171,7 @@ TEST(AskRange, BesselArgumentsOfTwentyFiveAndMoreAreAskedAgain) {
 }
 
 TEST(AskRange, GaussianHasNoDialogue) {
-  RangeSetUp(Gaussian, "");
+  RangeSetUp(Species::Gaussian, "");
   FitSetup.xequivmin = 5;
   FitSetup.xequivmax = 6;
   FitSetup.cycles = 3;
@@ -188,7 +188,7 @@ TEST(AskRange, GaussianHasNoDialogue) {
 void TermsSetUp(int npts, const char* keys) {
   ResetAll();
   DataSet.npts = static_cast<uint16_t>(npts);
-  FitSetup.Species = Powerseries;
+  FitSetup.Species = Species::Powerseries;
   UseKeys(keys);
 }
 
@@ -263,9 +263,9 @@ TEST(AskTerms, AnAnswerKeepsAtMostTwelveCharacters) {
 
 TEST(AskTerms, LogLinearFormsTakeTheirTermsWithoutAQuestion) {
   struct Case {
-    uint8_t species;
+    Species species;
     int npts, nterms;
-  } cases[] = {{Exponential, 3, 2}, {Gaussian, 3, 3}, {Gaussian, 8, 3}};
+  } cases[] = {{Species::Exponential, 3, 2}, {Species::Gaussian, 3, 3}, {Species::Gaussian, 8, 3}};
   for (const Case& c : cases) {
     TermsSetUp(c.npts, "");
     FitSetup.Species = c.species;

@@ -267,20 +267,20 @@ TEST(EditPoints, ACorrectedPointIsErasedAtItsOldPlace) {
 }
 
 // A fit shown on five points: the editor reached through the end menu.
-void AfterAFit(uint8_t species) {
+void AfterAFit(Species species) {
   FivePoints();
   GfxTextMode();
   fitshown = true;
   FitSetup.Species = species;
-  FitSetup.logfit = species == Exponential || species == Gaussian;
-  FitSetup.nterms = species == Gaussian ? 3 : 2;
+  FitSetup.logfit = species == Species::Exponential || species == Species::Gaussian;
+  FitSetup.nterms = species == Species::Gaussian ? 3 : 2;
   FitSetup.maxterm = FitSetup.nterms - 1;
   FitSetup.SpeciesName = "Test";
   PlotScale.ydatamin = 10;
 }
 
 TEST(FudgeData, PowerseriesPointIsCorrectedAndMarked) {
-  AfterAFit(Powerseries);
+  AfterAFit(Species::Powerseries);
   FitResult.a[0] = 1;
   FitResult.a[1] = 2;
   UseKeys("2{Enter}Y{Enter}30{Enter}{Enter}N");
@@ -295,7 +295,7 @@ TEST(FudgeData, PowerseriesPointIsCorrectedAndMarked) {
 TEST(FudgeData, ExponentialPointTakesTheTypedYAndRelativeError) {
   // Given the results of an Exponential fit: a0 = e^c0, a1 = 1 / c1, the ln y
   // coefficients c0 = 0.5, c1 = 0.25 kept beside them
-  AfterAFit(Exponential);
+  AfterAFit(Species::Exponential);
   DataSet.y[1] = 20;
   DataSet.err[1] = 1;
   DataSet.variance[1] = 1;
@@ -319,7 +319,7 @@ TEST(FudgeData, ExponentialPointTakesTheTypedYAndRelativeError) {
 }
 
 TEST(FudgeData, GaussianTakesTheSavedPolynomial) {
-  AfterAFit(Gaussian);
+  AfterAFit(Species::Gaussian);
   FitResult.lna[0] = 3;
   FitResult.lna[1] = 0.4;
   FitResult.lna[2] = -0.02;
