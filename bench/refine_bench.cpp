@@ -61,22 +61,22 @@ void Run(benchmark::State& state, const Data& d, Species species, bool backgroun
 
 void BM_RefineExponential(benchmark::State& state) {
   const Data d = Counts([](double x) { return 5000 * std::exp(-x / 3); });
-  Run(state, d, 8, false, {4800, -3.1});
+  Run(state, d, Species::Exponential, false, {4800, -3.1});
 }
 
 void BM_RefineExponentialBackground(benchmark::State& state) {
   const Data d = Counts([](double x) { return 20 + 5000 * std::exp(-x / 3); });
-  Run(state, d, 8, true, {4800, -3.1, 0});
+  Run(state, d, Species::Exponential, true, {4800, -3.1, 0});
 }
 
 void BM_RefineGaussian(benchmark::State& state) {
   const Data d = Counts([](double x) { return 800 * std::exp(-(x - 5) * (x - 5) / 4.5); });
-  Run(state, d, 9, false, {760, 5.1, 1.6});
+  Run(state, d, Species::Gaussian, false, {760, 5.1, 1.6});
 }
 
 void BM_RefineGaussianBackground(benchmark::State& state) {
   const Data d = Counts([](double x) { return 10 + 800 * std::exp(-(x - 5) * (x - 5) / 4.5); });
-  Run(state, d, 9, true, {700, 5.2, 1.8, 0});
+  Run(state, d, Species::Gaussian, true, {700, 5.2, 1.8, 0});
 }
 
 // With a background, the start is found first from the data.
