@@ -36,6 +36,7 @@ const char kUsage[] =
     "                        {Up} {Down} {Left} {Right} {F1}..{F10} {{ {Snap})\n"
     "  --keys-file=FILE      the same, read from FILE (line ends ignored)\n"
     "  --snap-dir=DIR        where the script display writes snapshots and events.log\n"
+    "  --snap-pictures       the script display's text snapshots as NNN.png pictures too\n"
     "  --printer=FILE        append the printed record to FILE\n"
     "  --print-command=\"CMD ARGS\"  pipe the printed record to CMD (no shell)\n"
     "  --clock=YYYY-MM-DDTHH:MM    a fixed start for the clock\n"
@@ -57,6 +58,7 @@ struct Options {
   std::string keys;
   bool have_keys = false;
   std::string snap_dir = ".";
+  bool snap_pictures = false;
   PrinterTarget printer;
   std::string columns, err;  // --columns, --err as given
   bool refine = false;
@@ -145,6 +147,8 @@ Options ParseOptions(int argc, char** argv) {
       o.err = value;
     } else if (name == "--snap-dir" && has_value) {
       o.snap_dir = value.empty() ? "." : value;
+    } else if (name == "--snap-pictures" && !has_value) {
+      o.snap_pictures = true;
     } else if (name == "--printer" && has_value && !value.empty()) {
       o.printer.file = value;
     } else if (name == "--print-command" && has_value) {
@@ -184,7 +188,9 @@ void ChoosePresenter(const Options& o) {
     std::string error;
     auto tokens = ParseKeyScript(o.keys, error);
     if (!tokens) UsageError(error);
-    presenter = std::make_unique<ScriptPresenter>(std::move(*tokens), o.snap_dir);
+    auto script = std::make_unique<ScriptPresenter>(std::move(*tokens), o.snap_dir);
+    script->SetTextPictures(o.snap_pictures);
+    presenter = std::move(script);
   } else if (o.display == "sdl") {
     presenter = MakeSdlPresenter(why);
   } else if (o.display == "terminal") {

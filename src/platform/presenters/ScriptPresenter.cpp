@@ -97,7 +97,11 @@ std::string TextSnapshot() {
   return text;
 }
 
-bool WriteGraphicsPng(const std::string& path) {
+namespace {
+
+// Writes a width x height picture in the 16 colours; row(y, out) gives row
+// y as colour indices.
+bool WritePalettePng(const std::string& path, int width, int height, void (*row_of)(int y, png_byte* out)) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -108,7 +112,7 @@ bool WriteGraphicsPng(const std::string& path) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, kGfxWidth, gGfx.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
@@ -119,13 +123,36 @@ bool WriteGraphicsPng(const std::string& path) {
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
   png_byte row[kGfxWidth];
-  for (int y = 0; y < gGfx.height; ++y) {
-    for (int x = 0; x < kGfxWidth; ++x) row[x] = GfxShownColor(gGfx.pixels[y][x]);
+  for (int y = 0; y < height; ++y) {
+    row_of(y, row);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+bool WriteGraphicsPng(const std::string& path) {
+  return WritePalettePng(path, kGfxWidth, gGfx.height, [](int y, png_byte* out) {
+    for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
+  });
+}
+
+// The cells are 8 x 16 pixels: each row of a glyph of our 8 x 8 font is
+// drawn twice, in the cell's foreground on its background, as the window
+// shows the text screen (without the cursor).
+bool WriteTextPng(const std::string& path) {
+  static_assert(kTextCols * 8 <= kGfxWidth);
+  return WritePalettePng(path, kTextCols * 8, kTextRows * 16, [](int y, png_byte* out) {
+    for (int col = 0; col < kTextCols; ++col) {
+      const TextCell& cell = gTextScreen.cells[y / 16][col];
+      const uint8_t bits = Font8x8Glyph(cell.ch)[(y % 16) / 2];
+      for (int gx = 0; gx < 8; ++gx)
+        out[col * 8 + gx] = static_cast<png_byte>((bits & (0x80 >> gx)) ? cell.attr & 0x0f : (cell.attr >> 4) & 0x07);
+    }
+  });
 }
 
 ScriptPresenter::ScriptPresenter(std::vector<ScriptToken> tokens, std::string snap_dir)
@@ -165,6 +192,7 @@ void ScriptPresenter::Snapshot() {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
     }
+    if (!graphics && text_pictures_) WriteTextPng(path.substr(0, path.size() - 3) + "png");
   }
   Event(std::string("snap ") + name);
 }

@@ -43,6 +43,9 @@ class ScriptPresenter : public Presenter {
   void KeyRead(uint8_t byte) override;
   void Close() override;
 
+  // A text-screen snapshot is written as a picture NNN.png too.
+  void SetTextPictures(bool on) { text_pictures_ = on; }
+
   // Writes the next snapshot of the screen being shown now.
   void Snapshot();
   const std::vector<std::string>& Events() const { return events_; }
@@ -61,11 +64,15 @@ class ScriptPresenter : public Presenter {
   std::vector<std::string> events_;
   std::function<void()> exhausted_;
   bool closed_ = false;
+  bool text_pictures_ = false;
   std::FILE* log_ = nullptr;  // events.log, written as events happen
 };
 
 // Writes the graphics screen as a PNG of displayed colours (an 8-bit
 // palette image of the 16 colours). False on failure.
 bool WriteGraphicsPng(const std::string& path);
+// Writes the text screen as a PNG of 640 x 400 pixels, as the window shows
+// it, in the same palette. False on failure.
+bool WriteTextPng(const std::string& path);
 // The text screen as 25 lines, trailing blanks cut.
 std::string TextSnapshot();
