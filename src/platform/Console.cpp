@@ -143,7 +143,7 @@ bool ConKeyPressed() {
   return KeyBufferNotEmpty();
 }
 
-std::string ConReadLine(size_t max_len) {
+std::string ConReadLine(size_t max_len, bool ascii_only) {
   std::string line;
   for (;;) {
     uint8_t c = ConReadKey();
@@ -167,6 +167,10 @@ std::string ConReadLine(size_t max_len) {
       }
       s.cells[s.cur_y][s.cur_x] = {' ', Attr()};
       Changed();
+      continue;
+    }
+    if (ascii_only && c > 127) {
+      Beep();
       continue;
     }
     if (c < 32 || line.size() >= max_len) continue;

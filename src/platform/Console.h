@@ -58,8 +58,9 @@ uint8_t ConReadKey();
 bool ConKeyPressed();
 // Reads a typed line: echoes it, Backspace edits, at most max_len
 // characters are kept (further ones are ignored), Enter ends it and its
-// line end is echoed. Special keys are ignored.
-std::string ConReadLine(size_t max_len);
+// line end is echoed. Special keys are ignored. With ascii_only a key
+// above 127 is refused with a beep.
+std::string ConReadLine(size_t max_len, bool ascii_only = false);
 
 void Pause(int delay_ms);
 void Beep();

@@ -9,7 +9,8 @@
 //
 // FileWriteReplace never leaves a half-written file under the target name:
 // it writes a temporary file in the same directory, flushes it to the disk
-// and renames it over the target only when every byte was written.
+// and renames it over the target only when every byte was written. The
+// temporary files of the same name that a killed save left are removed.
 
 #include "platform/Services.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,26 @@ std::optional<std::string> Resolve(const std::string& prefix, const std::vector<
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// Removes the temporary files ".BASE.tmp-PID-N" (BASE in any case) that a
+// save killed before its rename left beside the target: those of a process
+// that no longer runs. A save running now in another process keeps its own.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  const std::string prefix = "." + base + ".tmp-";
+  for (const std::string& entry : ListDirectory(dir.empty() ? "." : dir)) {
+    if (entry.size() <= prefix.size() || !EqualIgnoringCase(entry.substr(0, prefix.size()), prefix)) continue;
+    const std::string rest = entry.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789-") != std::string::npos ||
+        dash > 9)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = JoinPath(dir, entry);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -186,6 +208,11 @@ std::optional<std::string> FileResolveName(const std::string& name) {
   return Resolve(prefix, parts, 0);
 }
 
+bool FileIsRegular(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FileWriteReplace(const std::string& path, std::string_view content, std::string& why) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -194,6 +221,8 @@ bool FileWriteReplace(const std::string& path, std::string_view content, std::st
     why = "No file name";
     return false;
   }
+
+  RemoveStaleTemporaries(dir, base);
 
   // A hidden name beside the target that the "*.DAT" search never lists.
   std::string temp;

@@ -41,6 +41,8 @@ class InputFile {
 // The path to open for a name: the exact name when it exists, else the one
 // path whose every component equals the name's ignoring case.
 std::optional<std::string> FileResolveName(const std::string& name);
+// True when the path names a regular file (a link to one counts).
+bool FileIsRegular(const std::string& path);
 // Writes a whole file through a temporary file beside it, renamed over the
 // old one only when every byte was written. False, with a reason, on failure.
 bool FileWriteReplace(const std::string& path, std::string_view content, std::string& why);

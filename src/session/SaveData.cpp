@@ -1,11 +1,17 @@
 // The save-name prompt: the name the data set is saved under, asked again
 // until it can be written, or given up after a failed write.
+//
+// Names are ASCII: a key outside it is refused with a beep as it is typed.
+// A file of the name that exists already, in any case, is replaced only
+// when the user says so; the new data then go under its spelling, so that
+// no second file of the same name in another case appears.
 
 #include <string>
 #include <string_view>
 
 #include "data/Data.h"
 #include "platform/Console.h"
+#include "platform/Services.h"
 #include "session/Session.h"
 
 namespace {
@@ -27,7 +33,7 @@ void WriteDataFile() {
   bool failed_before = false;
   for (;;) {
     ConWrite("Name of File (no extension): ");
-    std::string name = ConReadLine(14);
+    std::string name = ConReadLine(14, true);
     if (name.empty() && failed_before) {
       // After a failed write an empty line gives up: the data stay unsaved.
       ConWriteLn("Data not saved.");
@@ -40,7 +46,14 @@ void WriteDataFile() {
       continue;
     }
     UpcaseName(name);
-    const std::string file = name + ".DAT";
+    std::string file = name + ".DAT";
+    if (std::optional<std::string> existing = FileResolveName(file); existing && FileIsRegular(*existing)) {
+      ConWrite(" " + *existing + " exists. Replace it? ");
+      const bool replace = AskYesNo();
+      ConWriteLn();
+      if (!replace) continue;
+      file = *existing;
+    }
     ConWrite("Writing data to disk as ");
     ConWriteLn(file);
     std::string why;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -248,10 +249,76 @@ TEST_F(WriteDataFileTest, ReplacesAnOldFileOfTheSameName) {
   SetPoints({{1, 2, 3}});
   PlotScale.xdecimals = 0;
   PlotScale.ydecimals = 0;
-  UseKeys("old{Enter}");
+  UseKeys("old{Enter}Y");
   WriteDataFile();
   EXPECT_EQ(Get("OLD.DAT"), "           1           2           3\r\n");
   for (const auto& e : fs::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "OLD.DAT") << "no temporary left";
+}
+
+TEST_F(WriteDataFileTest, AsksBeforeReplacingAFileOfTheNameInAnyCase) {
+  const std::string old = "           9           9           9\r\n";
+  const std::string fresh = "           1           2           3\r\n";
+  struct Case {
+    const char* keys;
+    std::string decay, other;  // the files after the save ("": none)
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"decay{Enter}Y", fresh, "",
+       {"Name of File (no extension): decay", " decay.dat exists. Replace it?",
+        "Writing data to disk as decay.dat"}},
+      {"decay{Enter}Nother{Enter}", old, fresh,
+       {"Name of File (no extension): decay", " decay.dat exists. Replace it?", "Name of File (no extension): other",
+        "Writing data to disk as OTHER.DAT"}},
+      {"decay{Enter}xdecay{Enter}y", fresh, "",
+       {"Name of File (no extension): decay", " decay.dat exists. Replace it?",
+        "Writing data to disk as decay.dat"}},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    fs::remove("OTHER.DAT");
+    Put("decay.dat", old);
+    SetPoints({{1, 2, 3}});
+    PlotScale.xdecimals = 0;
+    PlotScale.ydecimals = 0;
+    UseKeys(c.keys);
+    WriteDataFile();
+    EXPECT_EQ(Get("decay.dat"), c.decay) << c.keys;
+    EXPECT_EQ(fs::exists("OTHER.DAT") ? Get("OTHER.DAT") : "", c.other) << c.keys;
+    EXPECT_FALSE(fs::exists("DECAY.DAT") && fs::equivalent("DECAY.DAT", "decay.dat") == false) << c.keys;
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(ConRowText(static_cast<int>(i) + 1), c.rows[i]) << c.keys;
+    EXPECT_EQ(Beeps(), 0) << c.keys;
+  }
+}
+
+TEST_F(WriteDataFileTest, RefusesKeysOutsideAsciiWithABeep) {
+  SetPoints({{1, 2, 3}});
+  UseKeys("d\x82" "c\x81{Enter}");
+  WriteDataFile();
+  EXPECT_EQ(ConRowText(1), "Name of File (no extension): dc");
+  EXPECT_EQ(Beeps(), 2);
+  EXPECT_EQ(DataFileName, "DC");
+  EXPECT_TRUE(fs::exists("DC.DAT"));
+}
+
+TEST_F(WriteDataFileTest, RemovesTheTemporariesOfAKilledSaveOfThatName) {
+  // Given temporaries of a process that has ended, of this one, and of another name
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child), alive = std::to_string(getpid());
+  for (const std::string& n : {".RUN1.DAT.tmp-" + dead + "-0", ".run1.dat.tmp-" + dead + "-1",
+                               ".RUN1.DAT.tmp-" + alive + "-7", ".OTHER.DAT.tmp-" + dead + "-0"})
+    Put(n, "half a file");
+  SetPoints({{1, 2, 3}});
+  UseKeys("run1{Enter}");
+  WriteDataFile();
+  // Then the saved name's dead temporaries are gone, the others stay
+  EXPECT_FALSE(fs::exists(".RUN1.DAT.tmp-" + dead + "-0"));
+  EXPECT_FALSE(fs::exists(".run1.dat.tmp-" + dead + "-1"));
+  EXPECT_TRUE(fs::exists(".RUN1.DAT.tmp-" + alive + "-7"));
+  EXPECT_TRUE(fs::exists(".OTHER.DAT.tmp-" + dead + "-0"));
+  EXPECT_TRUE(fs::exists("RUN1.DAT"));
 }
 
 TEST_F(WriteDataFileTest, RoundTripGivesTheSamePointsBitForBit) {
@@ -303,6 +370,7 @@ TEST_F(WriteDataFileTest, ValuesTheDecimalsHoldAreWrittenAsBefore) {
     SetPoints(c.pts);
     PlotScale.xdecimals = static_cast<int16_t>(c.xdecimals);
     PlotScale.ydecimals = static_cast<int16_t>(c.ydecimals);
+    fs::remove("FORM.DAT");
     UseKeys("form{Enter}");
     WriteDataFile();
     EXPECT_EQ(Get("FORM.DAT"), c.file);

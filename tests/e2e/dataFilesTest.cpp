@@ -188,6 +188,30 @@ TEST(SaveRun, TypedDataReadBackBitForBit) {
   }
 }
 
+TEST(SaveRun, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  // Given a 30-point DECAY.DAT and three points typed, saved as "decay"
+  std::string decay;
+  for (int i = 1; i <= 30; ++i) decay += std::to_string(i) + " " + std::to_string(100 - i) + " 1.5\r\n";
+  const std::string typed = "NN1{Enter}2{Enter}0.5{Enter}2{Enter}3{Enter}0.5{Enter}3{Enter}5{Enter}0.5{Enter}{Esc}YY";
+  const std::string three = "       1.000       2.000       0.500\r\n       2.000       3.000       0.500\r\n"
+                            "       3.000       5.000       0.500\r\n";
+  // When the user answers N, the old file stays byte for byte and another name is asked for
+  RunResult r = RunChifit({"NONAME"}, typed + "decay{Enter}{Snap}Nthree{Enter}{Snap}", {{"DECAY.DAT", decay}});
+  ASSERT_EQ(r.status, 3) << r.err;
+  std::vector<std::string> rows = r.Rows(1);
+  const auto question = std::find(rows.begin(), rows.end(), " DECAY.DAT exists. Replace it?");
+  ASSERT_NE(question, rows.end()) << r.Text(1);
+  EXPECT_EQ(*(question - 1), " Save input data to disk? Name of File (no extension): decay");
+  EXPECT_EQ(r.File("DECAY.DAT"), decay);
+  EXPECT_EQ(r.File("THREE.DAT"), three);
+  EXPECT_EQ(r.Rows(3)[0], "Source file: THREE");
+  // When the user answers Y, the three points replace it
+  r = RunChifit({"NONAME"}, typed + "decay{Enter}Y{Snap}", {{"DECAY.DAT", decay}});
+  ASSERT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.File("DECAY.DAT"), three);
+  EXPECT_EQ(r.Rows(2)[0], "Source file: DECAY");
+}
+
 TEST(ChooserRun, ThirtyFilesPageAndTheTwentySeventhIsChosen) {
   // Given 30 data files, their names in mixed case
   std::map<std::string, std::string> files;
