@@ -46,6 +46,8 @@ const char kUsage[] =
     "  --refine              the Exponential and the Gaussian refined by least squares\n"
     "                        in y units, starting from the log-linear fit\n"
     "  --background          with --refine: a constant background fitted too (any y)\n"
+    "  --solver=auto|classic|qr  the least-squares solve: normal equations, or\n"
+    "                        Householder QR where they lose digits (default auto)\n"
     "  --help, --version\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -160,6 +162,11 @@ Options ParseOptions(int argc, char** argv) {
       o.refine = true;
     } else if (name == "--background" && !has_value) {
       o.background = true;
+    } else if (name == "--solver" && has_value) {
+      if (value == "auto") FitSetup.solver = SolverAuto;
+      else if (value == "classic") FitSetup.solver = SolverClassic;
+      else if (value == "qr") FitSetup.solver = SolverQR;
+      else UsageError("unknown solver '" + value + "'");
     } else if (name == "--clock" && has_value) {
       ClockTime t;
       if (!ParseClock(value, t)) UsageError("--clock wants YYYY-MM-DDTHH:MM, not '" + value + "'");

@@ -22,6 +22,21 @@ inline constexpr Species kAllSpecies[kSpeciesCount] = {
 inline constexpr int SpeciesIndex(Species s) { return static_cast<int>(s); }
 
 inline constexpr int kMaxTerms = 12;
+
+// Which solve SolveFit uses (--solver): the normal equations when they can
+// be trusted, else the orthogonal one; always the normal equations; always
+// the orthogonal one.
+enum SolverKind : uint8_t { SolverAuto = 0, SolverClassic = 1, SolverQR = 2 };
+
+// A solve is trusted when its coefficients' estimated relative error is
+// at most this: the five digits that the coefficients are shown with.
+inline constexpr double kTrustedError = 1e-5;
+// The largest condition of the normal matrix (scaled to unit diagonal) for
+// which the classic solve is kept: its error is about the condition times
+// the rounding of a double, 1.1e-16 (or times the residual check, when that
+// is larger), so 1e10 leaves 1.1e-6: the five shown digits and one to spare
+// for the elimination's growth with the number of terms.
+inline constexpr double kClassicConditionLimit = 1e10;
 inline constexpr long double kTwoPi = 6.283185307179586476925286766559L;
 
 struct FitSetupRecord {
@@ -37,12 +52,13 @@ struct FitSetupRecord {
   int maxterm = 1;                // nterms - 1
   bool refine = false;            // --refine: the Exponential and the Gaussian refined in y units
   bool background = false;        // --background: with a constant background term fitted too
+  uint8_t solver = SolverAuto;    // the solve asked for on the command line
 };
 
 struct FitResultRecord {
   double a[kMaxTerms] = {};                       // coefficients
   double InverseMatrix[kMaxTerms][kMaxTerms] = {};  // covariance of the coefficients
-  bool MatrixFailed = false;                      // the last inversion met a pivot too small
+  bool MatrixFailed = false;  // the last solve gave no fit: singular, or a result refused
   double Chisq = 0;                               // weighted sum of squared residuals
   int16_t dof = 0;                                // npts - nterms
   double da[kMaxTerms] = {};                      // standard error of each coefficient
@@ -51,6 +67,12 @@ struct FitResultRecord {
   // Log-linear fits: the coefficients of the polynomial in ln y as solved,
   // kept when a[] becomes the family's parameters; the fudge redraw draws them.
   double lna[kMaxTerms] = {};
+  uint8_t solve = SolverClassic;                  // the solve that gave a and InverseMatrix
+  double condition = 0;    // 1-norm condition of the normal matrix scaled to unit diagonal
+  double residual = 0;     // componentwise relative residual of the normal equations at a
+  double errorbound = 0;   // estimated relative error of the coefficients
+  std::string refusal;     // why the last solve gave no fit (a result that is not a number)
+  std::string warning;     // the ill-condition warning of the last solve; empty when trusted
 };
 
 using BasisRow = std::array<double, kMaxTerms>;
@@ -77,6 +99,25 @@ void FillBessel(double x, uint16_t n);
 void PrecalculateBasis();
 void SolveFit();
 void InvertNormalMatrix();
+
+// The accurate solve and the checks of every fit (fit/Accurate.cpp).
+enum class QRStatus : uint8_t { Solved, RankDeficient, NotFinite };
+// Householder QR with unit column scaling, in long double, of the weighted
+// problem for terms 0..maxterm. Solved: a, InverseMatrix, condition,
+// errorbound and solve written; otherwise nothing is written.
+QRStatus SolveFitQR();
+// ||D N D||_1 ||D^-1 N^-1 D^-1||_1, D = diag(N[i][i])^-1/2; HUGE_VAL when not a number.
+double NormalCondition(const double normal[kMaxTerms][kMaxTerms], const double inverse[kMaxTerms][kMaxTerms],
+                       int last);
+// max_i |N a - b|_i / (|N| |a| + |b|)_i, in long double; HUGE_VAL when not a number.
+double NormalResidual(const double normal[kMaxTerms][kMaxTerms], const long double* rhs, const double* a, int last);
+// The warning line for a fit whose error bound exceeds kTrustedError, else empty.
+std::string ConditionWarning();
+// After ComputeChisq: a fit with a coefficient, an error or chi-square that
+// is not a finite number, or a Gaussian without a peak, is refused: the
+// reason is written on the console and kept in refusal, MatrixFailed is set.
+void CheckFit();
+const char* SolverName(uint8_t solver);
 
 double ModelValue(double x);
 void ComputeChisq();

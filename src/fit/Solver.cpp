@@ -7,13 +7,23 @@
 //   a[i] = sum_j sum_k (y_k / variance_k) phi_j(x_k) InverseMatrix[j][i]
 // Each sum is held in a double and accumulated in the order written, each
 // step evaluated in long double.
+//
+// Every solve is checked (fit/Accurate.cpp): the condition of the normal
+// matrix from the inverse, the residual of the equations at a. Unless the
+// command line asked for one solve, a fit whose coefficients these say may
+// not carry the digits shown, or whose pivots fail the absolute limit, is
+// solved again by Householder QR, which decides the rank relative to the
+// problem; only when that finds it singular does the solve bomb.
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "platform/Console.h"
+#include "platform/Format.h"
 
 namespace {
 
@@ -66,17 +76,9 @@ void FillRow(double x, BasisRow& row) {
   }
 }
 
-}  // namespace
-
-void PrecalculateBasis() {
-  const int npts = PointCount();
-  // Grow only: rows of slots that exist are kept and overwritten.
-  if (BasisTable.size() < static_cast<size_t>(npts) + 1) BasisTable.resize(npts + 1);
-  ConWriteLn("Wait . . precalculating functions");
-  for (int k = 1; k <= npts; ++k) FillRow(DataSet.x[k], BasisTable[k]);
-}
-
-void InvertNormalMatrix() {
+// Gauss-Jordan on the diagonal pivots; false (MatrixFailed set, InverseMatrix
+// untouched) when a pivot is not above the limit.
+bool EliminateNormalMatrix() {
   const int last = LastTerm();
   auto& A = NormalMatrix;
   auto& B = AugmentMatrix;
@@ -103,13 +105,72 @@ void InvertNormalMatrix() {
     }
   }
 
-  if (FitResult.MatrixFailed) {
-    ConWriteLn("MATRIX INVERSION BOMBED");
-    return;
-  }
+  if (FitResult.MatrixFailed) return false;
   for (int i = 0; i <= last; ++i)
     for (int j = 0; j <= last; ++j)
       FitResult.InverseMatrix[i][j] = static_cast<double>(static_cast<long double>(B[i][j]) / A[i][i]);
+  return true;
+}
+
+
+// The normal matrix as built (the elimination works on NormalMatrix in
+// place) and b[j] = sum_k y_k phi_j(x_k) / variance_k, for the condition
+// estimate and the residual check of the solve.
+double BuiltMatrix[kMaxTerms][kMaxTerms];
+long double NormalRhs[kMaxTerms];
+// The last solve's coefficients and covariance, put back when a solve fails.
+double SavedA[kMaxTerms];
+double SavedInverse[kMaxTerms][kMaxTerms];
+
+constexpr double kDoubleRoundoff = 0x1p-53;
+
+void ComputeNormalRhs(int npts, int last) {
+  for (int j = 0; j <= last; ++j) NormalRhs[j] = 0;
+  for (int k = 1; k <= npts; ++k) {
+    const long double w = static_cast<long double>(DataSet.y[k]) / DataSet.variance[k];
+    for (int j = 0; j <= last; ++j) NormalRhs[j] += w * BasisTable[k][j];
+  }
+}
+
+void RestoreLastSolve() {
+  std::memcpy(FitResult.a, SavedA, sizeof SavedA);
+  std::memcpy(FitResult.InverseMatrix, SavedInverse, sizeof SavedInverse);
+}
+
+// The orthogonal solve in place of the classic one; the progress line says
+// which solve gave the fit, and why, once it has given one.
+void SolveAccurately(const std::string& why, int npts, int last) {
+  const QRStatus status = SolveFitQR();
+  if (status != QRStatus::Solved) {
+    RestoreLastSolve();
+    FitResult.MatrixFailed = true;
+    if (status == QRStatus::RankDeficient) {
+      ConWriteLn("MATRIX INVERSION BOMBED");
+    } else {
+      FitResult.refusal = "a coefficient is not a finite number";
+      ConWriteLn("FIT REFUSED: " + FitResult.refusal);
+    }
+    return;
+  }
+  FitResult.MatrixFailed = false;
+  ConWriteLn(why + (why.empty() ? "Solved" : ": solved") + " by Householder QR in extended precision");
+  ComputeNormalRhs(npts, last);
+  FitResult.residual = NormalResidual(BuiltMatrix, NormalRhs, FitResult.a, last);
+  FitResult.warning = ConditionWarning();
+}
+
+}  // namespace
+
+void PrecalculateBasis() {
+  const int npts = PointCount();
+  // Grow only: rows of slots that exist are kept and overwritten.
+  if (BasisTable.size() < static_cast<size_t>(npts) + 1) BasisTable.resize(npts + 1);
+  ConWriteLn("Wait . . precalculating functions");
+  for (int k = 1; k <= npts; ++k) FillRow(DataSet.x[k], BasisTable[k]);
+}
+
+void InvertNormalMatrix() {
+  if (!EliminateNormalMatrix()) ConWriteLn("MATRIX INVERSION BOMBED");
 }
 
 void SolveFit() {
@@ -117,6 +178,8 @@ void SolveFit() {
   const int last = LastTerm();
   const double* variance = DataSet.variance;
 
+  FitResult.refusal.clear();
+  FitResult.warning.clear();
   ConWriteLn("Building matrix");
   // Refused like a singular matrix: a point that cannot be weighed, or a
   // table that does not cover the points (no precalculation yet).
@@ -142,10 +205,30 @@ void SolveFit() {
   }
   for (int i = 0; i <= last; ++i)
     for (int j = i + 1; j <= last; ++j) NormalMatrix[j][i] = NormalMatrix[i][j];
+  std::memcpy(BuiltMatrix, NormalMatrix, sizeof BuiltMatrix);
+  std::memcpy(SavedA, FitResult.a, sizeof SavedA);
+  std::memcpy(SavedInverse, FitResult.InverseMatrix, sizeof SavedInverse);
 
+  const uint8_t solver = FitSetup.solver;
+  if (solver == SolverQR) {
+    SolveAccurately("", npts, last);
+    return;
+  }
   ConWriteLn("Inverting matrix");
-  InvertNormalMatrix();
-  if (FitResult.MatrixFailed) return;
+  if (!EliminateNormalMatrix()) {
+    // Pivots at or below the absolute limit: the orthogonal solve decides
+    // the rank relative to the problem, so data in small units still fit.
+    if (solver == SolverAuto)
+      SolveAccurately("Pivots below the limit", npts, last);
+    else
+      ConWriteLn("MATRIX INVERSION BOMBED");
+    return;
+  }
+  FitResult.condition = NormalCondition(BuiltMatrix, FitResult.InverseMatrix, last);
+  if (solver == SolverAuto && !(FitResult.condition <= kClassicConditionLimit)) {
+    SolveAccurately("Condition" + FormatScientific(FitResult.condition, 10), npts, last);
+    return;
+  }
 
   ConWriteLn("Calculating coefficients");
   for (int k = 1; k <= npts; ++k)
@@ -153,13 +236,29 @@ void SolveFit() {
   // a[i] = sum over j = 0..maxterm, then k = 1..npts, of
   // (w[k] phi_j(x[k])) InverseMatrix[j][i], each a[i] summed in that order;
   // the twelve sums advance together, as the normal matrix's do.
+  // b[j] is summed on the way, in long double, for the residual check.
   double sum[kMaxTerms] = {};
   for (int j = 0; j <= last; ++j) {
     const double* inverse = FitResult.InverseMatrix[j];
+    long double rhs = 0;
     for (int k = 1; k <= npts; ++k) {
       const long double weighted = static_cast<long double>(WeightedY[k]) * BasisTable[k][j];
+      rhs += weighted;
       for (int i = 0; i <= last; ++i) sum[i] = static_cast<double>(weighted * inverse[i] + sum[i]);
     }
+    NormalRhs[j] = rhs;
+  }
+  // The error of the coefficients is about the condition times the
+  // residual check (the relative change of N and b that they solve exactly),
+  // and never less than the condition times the rounding of a double.
+  FitResult.residual = NormalResidual(BuiltMatrix, NormalRhs, sum, last);
+  const double bound = FitResult.condition * std::max(FitResult.residual, kDoubleRoundoff);
+  if (solver == SolverAuto && !(bound <= kClassicConditionLimit * kDoubleRoundoff)) {
+    SolveAccurately("Residual check failed", npts, last);
+    return;
   }
   for (int i = 0; i <= last; ++i) FitResult.a[i] = sum[i];
+  FitResult.solve = SolverClassic;
+  FitResult.errorbound = bound;
+  FitResult.warning = ConditionWarning();
 }

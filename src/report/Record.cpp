@@ -136,4 +136,5 @@ void PrintRecord() {
   PrintLine("Chisq = " + FormatFixed(FitResult.Chisq, 7, 3) + " for " + FormatInteger(FitResult.dof) +
             " degrees of freedom. " + "     Confidence level = " +
             FormatFixed(FitResult.conflevel, 6, 4));
+  if (!FitResult.warning.empty()) PrintLine(FitResult.warning);
 }

@@ -90,14 +90,26 @@ Step TermsStep() {
     if (Refinement.outcome.status != RefineStatus::Converged) SayRefinementFailed();
   } else {
     SolveFit();
+    if (!FitResult.MatrixFailed) {
+      ComputeChisq();
+      CheckFit();
+    }
     if (FitResult.MatrixFailed) {
+      if (!FitResult.refusal.empty()) {  // its reason is on the console: time to read it
+        Beep();
+        Pause(2000);
+      }
       if (FitSetup.nterms == 2 || FitSetup.logfit) {
         if (FitSetup.logfit) FromLogForm();
         return Step::Species;
       }
       return Step::Terms;
     }
-    ComputeChisq();
+    if (!FitResult.warning.empty()) {  // fewer correct digits than the screens show
+      ConWriteLn(FitResult.warning);
+      Beep();
+      Pause(2000);
+    }
     if (RefinementChosen()) {
       RefineLogLinearFit();
       if (!Refinement.shown) SayRefinementFailed();

@@ -42,7 +42,9 @@ TEST(SessionRun, AFailedSolveLeadsToTheCatalogOrToTheNumberOfTerms) {
   std::string many;
   for (int x = 1; x <= 13; ++x) many += std::to_string(x) + " " + std::to_string(2 * x) + " 0.1\r\n";
   for (const Case& c : cases) {
-    RunResult r = RunChifit({"MANY.DAT"}, range + c.terms + "{Enter}{Snap}", {{"MANY.DAT", many}});
+    // The normal equations' absolute pivot limit, kept by --solver=classic
+    // (the automatic solve scales the columns and fits these points).
+    RunResult r = RunChifit({"--solver=classic", "MANY.DAT"}, range + c.terms + "{Enter}{Snap}", {{"MANY.DAT", many}});
     ASSERT_EQ(r.status, 3) << c.terms << r.err;
     const std::vector<std::string> rows = r.Rows(1);
     EXPECT_GE(RowWith(rows, c.next), 0) << c.terms << "\n" << r.Text(1);
@@ -60,7 +62,9 @@ TEST(SessionRun, AFailedSolveLeadsToTheCatalogOrToTheNumberOfTerms) {
 
 TEST(SessionRun, AFailedGaussianReturnsToTheCatalogWithTheMeasuredY) {
   // Given a Gaussian whose log form cannot be inverted, then a Powerseries
-  RunResult r = RunChifit({"FAINT.DAT"}, "G{Snap}P{Enter}{Enter}2{Enter}Y{Snap}", {{"FAINT.DAT", kFaint}});
+  // (with --solver=classic: the automatic solve is not bound by the scale)
+  RunResult r =
+      RunChifit({"--solver=classic", "FAINT.DAT"}, "G{Snap}P{Enter}{Enter}2{Enter}Y{Snap}", {{"FAINT.DAT", kFaint}});
   ASSERT_EQ(r.status, 3) << r.err;
   // Then the catalog comes straight after the failed solve
   EXPECT_EQ(r.Rows(1)[2], "                       Catalog of Functions");

@@ -387,6 +387,7 @@ TEST(SolveFit, IsBitForBitThePlainLoopsForEveryFamilyAndSize) {
       const double len = species == Species::Tchebychev || species == Species::Legendre ? 5 : species == Species::Bessels ? 0.5 : 10 / (2 * std::numbers::pi);
       const double xequivmin = species == Species::Tchebychev || species == Species::Legendre ? -1 : species == Species::Bessels ? 0.4 : 0;
       UseData(points, species, 0, len, xequivmin);
+      FitSetup.solver = SolverClassic;  // the normal equations, whatever the condition
       PrecalculateBasis();
       for (int nterms : {2, 5, 12}) {
         if (nterms >= npts) continue;

@@ -1,0 +1,343 @@
+// The accurate solve, and the checks that every fit passes before it is
+// shown.
+//
+// The normal equations square the condition of the weighted design matrix
+// A (A[k][j] = phi_j(x_k) / err_k): the classic solve loses about
+// log10(kappa) of the digits a double carries, where kappa is the condition
+// of the normal matrix scaled to unit diagonal. (Gauss-Jordan elimination
+// gives the same digits for N and for D N D with D diagonal, so the scaled
+// condition is the one that counts; the raw one would only measure the
+// units of the basis functions.) It is estimated after every solve as
+// ||N||_1 ||N^-1||_1, from the inverse the solve has made anyway.
+//
+// Where the classic solve cannot be trusted, the same weighted problem is
+// solved by Householder QR of A with its columns scaled to unit length, in
+// long double (64-bit mantissa):
+//   A D = Q R,  D = diag(1 / ||A_j||)
+//   z = R^-1 (Q^T b)[0..n),  a = D z
+//   covariance = (A^T A)^-1 = D R^-1 R^-T D
+// which never forms the normal matrix and so loses only log10(kappa) / 2
+// digits (plus a term in kappa times the size of the residual), of 19.
+//
+// Rank is decided relative to the problem, never by an absolute size, so
+// data in any units fit alike:
+//   - a basis function bounded by 1 (sines, cosines, Bessel functions)
+//     whose values at every point are at most 1e-11 vanishes there: such
+//     values are the rounding of the function evaluated at its zeros (sin x'
+//     at x' = pi is 1.2e-16, the rounding of pi itself; 1e-11 leaves room
+//     for arguments up to 1e4). The powers and the polynomials are exact
+//     products and have no such floor;
+//   - a scaled column within 2^-50 (8.9e-16) of the span of the columns
+//     before it is a combination of them as far as double data can tell
+//     (points that share one x, more terms than distinct abscissas).
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "data/Data.h"
+#include "fit/Fit.h"
+#include "platform/Console.h"
+#include "platform/Format.h"
+
+namespace {
+
+constexpr long double kUnitRoundoff = LDBL_EPSILON / 2;  // 2^-64
+constexpr long double kVanishingValue = 1e-11L;
+constexpr long double kDependentColumn = 0x1p-50L;
+constexpr long double kSplitter = 0x1p32L + 1;
+
+// Scratch of the orthogonal solve: the weighted design matrix column by
+// column (overwritten by the Householder vectors and R) and the weighted
+// ordinates (overwritten by Q^T b). Overwritten before every read.
+long double Design[kMaxTerms][kMaxPoints];
+long double WeightedOrdinate[kMaxPoints];
+
+int PointCount() { return std::min<int>(DataSet.npts, kMaxPoints); }
+int LastTerm() { return std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1); }
+
+// A sum held as a value and its rounding error (a running compensation), so
+// that it carries about twice the digits of a long double: the error of
+// each addition from Knuth's two-sum, of each product from Dekker's split
+// into halves of 32 bits.
+struct Compensated {
+  long double sum = 0, error = 0;
+  void Add(long double v) {
+    const long double s = sum + v, bv = s - sum;
+    error += (sum - (s - bv)) + (v - bv);
+    sum = s;
+  }
+  void AddProduct(long double a, long double b) {
+    const long double p = a * b;
+    const long double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
+    const long double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
+    error += ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+    Add(p);
+  }
+  long double Value() const { return sum + error; }
+};
+
+// ||M||_1 of the leading (last + 1) block: the largest column sum of |m|.
+template <typename T>
+long double OneNorm(const T m[kMaxTerms][kMaxTerms], int last) {
+  long double norm = 0;
+  for (int j = 0; j <= last; ++j) {
+    long double sum = 0;
+    for (int i = 0; i <= last; ++i) sum += std::fabs(static_cast<long double>(m[i][j]));
+    norm = std::max(norm, sum);
+  }
+  return norm;
+}
+
+// The basis values of point k for terms 0..n-1, in long double: the
+// polynomial families from their recurrences at the mapped argument (a
+// power held as a double at every step would perturb A by 1.1e-16 in each
+// element, which the worst conditioned fits cannot afford); the others as
+// the basis table holds them.
+void ExtendedRow(int k, int n, long double* phi) {
+  const uint8_t species = FitSetup.Species;
+  if (species != Powerseries && species != Exponential && species != Gaussian && species != Tchebychev &&
+      species != Legendre) {
+    for (int j = 0; j < n; ++j) phi[j] = BasisTable[k][j];
+    return;
+  }
+  const long double xp = MappedArgument(DataSet.x[k]);
+  phi[0] = 1;
+  if (n > 1) phi[1] = xp;
+  for (int j = 2; j < n; ++j) {
+    if (species == Tchebychev)
+      phi[j] = 2 * xp * phi[j - 1] - phi[j - 2];
+    else if (species == Legendre)
+      phi[j] = ((2 * j - 1) * xp * phi[j - 1] - (j - 1) * phi[j - 2]) / j;
+    else
+      phi[j] = phi[j - 1] * xp;
+  }
+}
+
+}  // namespace
+
+const char* SolverName(uint8_t solver) {
+  switch (solver) {
+    case SolverClassic: return "classic";
+    case SolverQR: return "qr";
+    default: return "auto";
+  }
+}
+
+double NormalCondition(const double normal[kMaxTerms][kMaxTerms], const double inverse[kMaxTerms][kMaxTerms],
+                       int last) {
+  // D N D and D^-1 N^-1 D^-1 with D = diag(1 / sqrt(N[i][i])).
+  long double scale[kMaxTerms];
+  for (int i = 0; i <= last; ++i) scale[i] = std::sqrt(static_cast<long double>(normal[i][i]));
+  long double scaled_norm = 0, scaled_inverse = 0;
+  for (int j = 0; j <= last; ++j) {
+    long double n = 0, v = 0;
+    for (int i = 0; i <= last; ++i) {
+      n += std::fabs(normal[i][j] / (scale[i] * scale[j]));
+      v += std::fabs(inverse[i][j] * (scale[i] * scale[j]));
+    }
+    scaled_norm = std::max(scaled_norm, n);
+    scaled_inverse = std::max(scaled_inverse, v);
+  }
+  const long double condition = scaled_norm * scaled_inverse;
+  return std::isnan(condition) ? HUGE_VAL : static_cast<double>(condition);
+}
+
+double NormalResidual(const double normal[kMaxTerms][kMaxTerms], const long double* rhs, const double* a, int last) {
+  // The componentwise relative residual max_i |N a - b|_i / (|N| |a| + |b|)_i:
+  // the smallest relative change of N and b that a solves exactly.
+  long double worst = 0;
+  for (int i = 0; i <= last; ++i) {
+    long double r = -rhs[i], size = std::fabs(rhs[i]);
+    for (int j = 0; j <= last; ++j) {
+      const long double t = static_cast<long double>(normal[i][j]) * a[j];
+      r += t;
+      size += std::fabs(t);
+    }
+    if (std::isnan(r) || std::isnan(size)) return HUGE_VAL;
+    if (size > 0) worst = std::max(worst, std::fabs(r) / size);
+  }
+  return static_cast<double>(worst);
+}
+
+QRStatus SolveFitQR() {
+  const int npts = PointCount();
+  const int last = LastTerm();
+  const int n = last + 1;
+  FitResultRecord& fit = FitResult;
+
+  // A = phi / err and b = y / err; then the column lengths.
+  long double length[kMaxTerms] = {};
+  for (int k = 1; k <= npts; ++k) {
+    const long double w = 1 / std::sqrt(static_cast<long double>(DataSet.variance[k]));
+    long double phi[kMaxTerms];
+    ExtendedRow(k, n, phi);
+    for (int j = 0; j < n; ++j) Design[j][k - 1] = phi[j] * w;
+    WeightedOrdinate[k - 1] = DataSet.y[k] * w;
+  }
+  for (int j = 0; j < n; ++j) {
+    long double sum = 0;
+    for (int k = 0; k < npts; ++k) sum += Design[j][k] * Design[j][k];
+    length[j] = std::sqrt(sum);
+    if (!std::isfinite(length[j])) return QRStatus::NotFinite;
+  }
+  for (int k = 0; k < npts; ++k)
+    if (!std::isfinite(WeightedOrdinate[k])) return QRStatus::NotFinite;
+  const bool bounded = (FitSetup.Species >= Sines && FitSetup.Species <= Oddsines) || FitSetup.Species == Bessels;
+  for (int j = 0; j < n; ++j) {
+    if (!(length[j] > 0)) return QRStatus::RankDeficient;
+    if (!bounded) continue;
+    long double largest = 0;
+    for (int k = 1; k <= npts; ++k) largest = std::max(largest, std::fabs(static_cast<long double>(BasisTable[k][j])));
+    if (!(largest > kVanishingValue)) return QRStatus::RankDeficient;
+  }
+  // Scale A to unit columns.
+  for (int j = 0; j < n; ++j) {
+    const long double s = 1 / length[j];
+    for (int k = 0; k < npts; ++k) Design[j][k] *= s;
+  }
+
+  // Householder reflections H_j = I - v v^T / (sigma (sigma + |a_jj|)),
+  // v = a_j - alpha e_j with alpha = -sign(a_jj) sigma, column by column.
+  long double R[kMaxTerms][kMaxTerms] = {};
+  long double* b = WeightedOrdinate;
+  for (int j = 0; j < n; ++j) {
+    long double* v = Design[j];
+    long double s = 0;
+    for (int k = j; k < npts; ++k) s += v[k] * v[k];
+    const long double sigma = std::sqrt(s);
+    // The part of the unit column outside the span of the columns before it.
+    if (!(sigma > kDependentColumn)) return QRStatus::RankDeficient;
+    const long double alpha = v[j] > 0 ? -sigma : sigma;
+    const long double beta = 1 / (sigma * (sigma + std::fabs(v[j])));
+    v[j] -= alpha;
+    for (int c = j + 1; c < n; ++c) {
+      long double* col = Design[c];
+      long double t = 0;
+      for (int k = j; k < npts; ++k) t += v[k] * col[k];
+      t *= beta;
+      for (int k = j; k < npts; ++k) col[k] -= t * v[k];
+      R[j][c] = col[j];
+    }
+    long double t = 0;
+    for (int k = j; k < npts; ++k) t += v[k] * b[k];
+    t *= beta;
+    for (int k = j; k < npts; ++k) b[k] -= t * v[k];
+    R[j][j] = alpha;
+  }
+
+  // z from R z = (Q^T b)[0..n); the residual is the rest of Q^T b.
+  long double z[kMaxTerms];
+  for (int i = n - 1; i >= 0; --i) {
+    long double sum = b[i];
+    for (int c = i + 1; c < n; ++c) sum -= R[i][c] * z[c];
+    z[i] = sum / R[i][i];
+  }
+
+  // R^-1 (upper triangular), the scaled covariance R^-1 R^-T, and R^T R.
+  long double Rinv[kMaxTerms][kMaxTerms] = {};
+  for (int j = 0; j < n; ++j) {
+    Rinv[j][j] = 1 / R[j][j];
+    for (int i = j - 1; i >= 0; --i) {
+      long double sum = 0;
+      for (int l = i + 1; l <= j; ++l) sum += R[i][l] * Rinv[l][j];
+      Rinv[i][j] = -sum / R[i][i];
+    }
+  }
+  long double covariance[kMaxTerms][kMaxTerms], normal[kMaxTerms][kMaxTerms];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      long double c = 0, m = 0;
+      for (int l = std::max(i, j); l < n; ++l) c += Rinv[i][l] * Rinv[j][l];
+      for (int l = 0; l <= std::min(i, j); ++l) m += R[l][i] * R[l][j];
+      covariance[i][j] = c;
+      normal[i][j] = m;
+    }
+  const long double condition = OneNorm(normal, last) * OneNorm(covariance, last);
+
+  // One step of refinement by the corrected seminormal equations: the
+  // residual r = b - A D z and g = (A D)^T r summed in twice the working
+  // precision, then R^T R d = g. While the condition is below 1/u, d is the
+  // error of z to first order: z + d is taken, and |d| / |z| is the error
+  // estimate of the solve (never less than u sqrt(condition)).
+  long double* r = WeightedOrdinate;
+  for (int k = 1; k <= npts; ++k) {
+    const long double w = 1 / std::sqrt(static_cast<long double>(DataSet.variance[k]));
+    long double phi[kMaxTerms];
+    ExtendedRow(k, n, phi);
+    Compensated sum;
+    sum.Add(DataSet.y[k] * w);  // rounded as b was
+    for (int j = 0; j < n; ++j) {
+      const long double a = phi[j] * w / length[j];
+      Design[j][k - 1] = a;
+      sum.AddProduct(-a, z[j]);
+    }
+    r[k - 1] = sum.Value();
+  }
+  long double d[kMaxTerms];
+  for (int j = 0; j < n; ++j) {
+    Compensated sum;
+    for (int k = 0; k < npts; ++k) sum.AddProduct(Design[j][k], r[k]);
+    d[j] = sum.Value();
+  }
+  for (int i = 0; i < n; ++i) {  // R^T w = g
+    long double sum = d[i];
+    for (int l = 0; l < i; ++l) sum -= R[l][i] * d[l];
+    d[i] = sum / R[i][i];
+  }
+  for (int i = n - 1; i >= 0; --i) {  // R d = w
+    long double sum = d[i];
+    for (int c = i + 1; c < n; ++c) sum -= R[i][c] * d[c];
+    d[i] = sum / R[i][i];
+  }
+  long double z2 = 0, d2 = 0;
+  for (int i = 0; i < n; ++i) {
+    z2 += z[i] * z[i];
+    d2 += d[i] * d[i];
+    z[i] += d[i];
+  }
+
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(z[i] / length[i])) return QRStatus::NotFinite;
+  for (int i = 0; i < n; ++i) {
+    fit.a[i] = static_cast<double>(z[i] / length[i]);
+    for (int j = 0; j < n; ++j) fit.InverseMatrix[i][j] = static_cast<double>(covariance[i][j] / (length[i] * length[j]));
+  }
+  // Beyond 1/u the condition leaves extended precision no digit it can
+  // vouch for, and the correction is no estimate.
+  long double bound = kUnitRoundoff * std::sqrt(condition) + (z2 > 0 ? std::sqrt(d2 / z2) : 0);
+  if (!(condition * kUnitRoundoff < 1)) bound = condition * kUnitRoundoff;
+  fit.condition = static_cast<double>(condition);
+  fit.errorbound = static_cast<double>(bound);
+  fit.solve = SolverQR;
+  return QRStatus::Solved;
+}
+
+std::string ConditionWarning() {
+  if (!(FitResult.errorbound > kTrustedError)) return {};
+  return "Digits lost, condition" + FormatScientific(FitResult.condition, 10) +
+         ": x equivalents -1..1 or an orthogonal family";
+}
+
+void CheckFit() {
+  const int last = LastTerm();
+  const FitResultRecord& fit = FitResult;
+  std::string reason;
+  for (int i = 0; i <= last && reason.empty(); ++i)
+    if (!std::isfinite(fit.a[i])) reason = "a coefficient is not a finite number";
+  for (int i = 0; i <= last && reason.empty(); ++i)
+    if (!(fit.InverseMatrix[i][i] >= 0) || !std::isfinite(fit.InverseMatrix[i][i]))
+      reason = "the error of a coefficient is not a finite number";
+  if (reason.empty() && !std::isfinite(fit.Chisq)) reason = "chi-square is not a finite number";
+  // ln y = c0 + c1 x' + c2 x'^2 has a peak only when c2 < 0.
+  if (reason.empty() && FitSetup.Species == Gaussian && !(fit.a[2] < 0))
+    reason = "the Gaussian has no peak (ln y does not curve down)";
+  if (reason.empty() && FitSetup.Species == Exponential && fit.a[1] == 0)
+    reason = "the exponential has no length (ln y is flat)";
+  if (reason.empty()) return;
+  FitResult.refusal = reason;
+  FitResult.MatrixFailed = true;
+  ConWriteLn("FIT REFUSED: " + reason);
+}
