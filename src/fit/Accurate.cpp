@@ -29,7 +29,10 @@
 //     products and have no such floor;
 //   - a scaled column within 2^-50 (8.9e-16) of the span of the columns
 //     before it is a combination of them as far as double data can tell
-//     (points that share one x, more terms than distinct abscissas).
+//     (points that share one x, more terms than distinct abscissas), and so
+//     are the columns together when the scaled matrix's condition exceeds
+//     2^50 (the normal matrix's 2^100, 1.3e30): beyond it not even the
+//     leading digit of the solution is kept.
 
 #include <algorithm>
 #include <cfloat>
@@ -256,6 +259,9 @@ QRStatus SolveFitQR() {
       normal[i][j] = m;
     }
   const long double condition = OneNorm(normal, last) * OneNorm(covariance, last);
+  // The columns as a whole within 2^-50 of dependent: the scaled matrix's
+  // condition sqrt(condition) beyond 2^50, though no single column showed it.
+  if (!(condition * kDependentColumn * kDependentColumn < 1)) return QRStatus::RankDeficient;
 
   // One step of refinement by the corrected seminormal equations: the
   // residual r = b - A D z and g = (A D)^T r summed in twice the working

@@ -29,7 +29,7 @@ std::string Repeat(const std::string& keys, int times) {
   return all;
 }
 
-const std::string kFilip = ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/tests/fit/certified/FILIP.DAT");
+const std::string kFilip = ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/tests/fixtures/certified/FILIP.DAT");
 const char kWarning[] = "Digits lost, condition 4.0E+0019: x equivalents -1..1 or an orthogonal family";
 
 TEST(AccurateSolve, TheWarningComesBeforeThePlotAndInTheRecord) {

@@ -27,8 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCertified = fs::path(CHIFIT_SOURCE_DIR) / "tests/fit/certified";
+const fs::path kCertified = fs::path(CHIFIT_SOURCE_DIR) / "tests/fixtures/certified";
 const fs::path kExamples = fs::path(CHIFIT_SOURCE_DIR) / "examples";
+const fs::path kFixtures = fs::path(CHIFIT_SOURCE_DIR) / "tests/fixtures";
 
 struct Point {
   double x, y, err;
@@ -325,13 +326,13 @@ TEST(SolveFit, AddingATermNeverRaisesTheShownChisq) {
     const char* file;  // an example, or empty: an exact quadratic on x = first..last
     uint8_t species;
     int first = 0, last = 0;
-  } cases[] = {{"PEAK.DAT", Powerseries}, {"DECAY.DAT", Powerseries}, {"DECAY.DAT", Tchebychev},
+  } cases[] = {{"OLDPEAK.DAT", Powerseries}, {"PEAK.DAT", Powerseries}, {"DECAY.DAT", Powerseries}, {"DECAY.DAT", Tchebychev},
                {"DECAY.DAT", Legendre},   {"WAVE.DAT", Powerseries},  {"WAVE.DAT", Tchebychev},
                {"WAVE.DAT", Legendre},    {"", Powerseries, 1990, 2019}, {"", Tchebychev, 1990, 2019},
                {"", Tchebychev, 0, 10}};
   for (const Case& c : cases) {
     if (*c.file) {
-      UseFile(kExamples / c.file);
+      UseFile(std::string(c.file) == "OLDPEAK.DAT" ? kFixtures / c.file : kExamples / c.file);
     } else {
       std::vector<Point> points;
       for (int x = c.first; x <= c.last; ++x) {
@@ -350,8 +351,9 @@ TEST(SolveFit, AddingATermNeverRaisesTheShownChisq) {
       const std::string where = std::string(c.file) + " species " + std::to_string(c.species) + " x from " +
                                 std::to_string(c.first) + ", " + std::to_string(nterms) + " terms";
       if (FitResult.MatrixFailed) {
-        // Powers of x near 2000 beyond the seventh: dependent even in long double.
-        EXPECT_TRUE(!*c.file && c.first == 1990 && nterms > 7) << where;
+        // Powers of x near 500 beyond the tenth, near 2000 beyond the
+        // sixth: dependent even in long double.
+        EXPECT_TRUE((std::string(c.file) == "PEAK.DAT" && nterms > 10) || (c.first == 1990 && nterms > 6)) << where;
         break;
       }
       EXPECT_LE(ShownChisq(), before) << where;
