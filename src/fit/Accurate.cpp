@@ -100,9 +100,11 @@ long double OneNorm(const T m[kMaxTerms][kMaxTerms], int last) {
 // element, which the worst conditioned fits cannot afford); the others as
 // the basis table holds them.
 void ExtendedRow(int k, int n, long double* phi) {
-  const uint8_t species = FitSetup.Species;
-  if (species != Powerseries && species != Exponential && species != Gaussian && species != Tchebychev &&
-      species != Legendre) {
+  const Species species = FitSetup.Species;
+  const bool polynomial = species == Species::Powerseries || species == Species::Exponential ||
+                          species == Species::Gaussian || species == Species::Tchebychev ||
+                          species == Species::Legendre;
+  if (!polynomial) {
     for (int j = 0; j < n; ++j) phi[j] = BasisTable[k][j];
     return;
   }
@@ -110,9 +112,9 @@ void ExtendedRow(int k, int n, long double* phi) {
   phi[0] = 1;
   if (n > 1) phi[1] = xp;
   for (int j = 2; j < n; ++j) {
-    if (species == Tchebychev)
+    if (species == Species::Tchebychev)
       phi[j] = 2 * xp * phi[j - 1] - phi[j - 2];
-    else if (species == Legendre)
+    else if (species == Species::Legendre)
       phi[j] = ((2 * j - 1) * xp * phi[j - 1] - (j - 1) * phi[j - 2]) / j;
     else
       phi[j] = phi[j - 1] * xp;
@@ -123,9 +125,12 @@ void ExtendedRow(int k, int n, long double* phi) {
 
 const char* SolverName(uint8_t solver) {
   switch (solver) {
-    case SolverClassic: return "classic";
-    case SolverQR: return "qr";
-    default: return "auto";
+    case SolverClassic:
+      return "classic";
+    case SolverQR:
+      return "qr";
+    default:
+      return "auto";
   }
 }
 
@@ -188,7 +193,8 @@ QRStatus SolveFitQR() {
   }
   for (int k = 0; k < npts; ++k)
     if (!std::isfinite(WeightedOrdinate[k])) return QRStatus::NotFinite;
-  const bool bounded = (FitSetup.Species >= Sines && FitSetup.Species <= Oddsines) || FitSetup.Species == Bessels;
+  const Species species = FitSetup.Species;
+  const bool bounded = (species >= Species::Sines && species <= Species::Oddsines) || species == Species::Bessels;
   for (int j = 0; j < n; ++j) {
     if (!(length[j] > 0)) return QRStatus::RankDeficient;
     if (!bounded) continue;
@@ -309,7 +315,8 @@ QRStatus SolveFitQR() {
     if (!std::isfinite(z[i] / length[i])) return QRStatus::NotFinite;
   for (int i = 0; i < n; ++i) {
     fit.a[i] = static_cast<double>(z[i] / length[i]);
-    for (int j = 0; j < n; ++j) fit.InverseMatrix[i][j] = static_cast<double>(covariance[i][j] / (length[i] * length[j]));
+    for (int j = 0; j < n; ++j)
+      fit.InverseMatrix[i][j] = static_cast<double>(covariance[i][j] / (length[i] * length[j]));
   }
   // Beyond 1/u the condition leaves extended precision no digit it can
   // vouch for, and the correction is no estimate.
@@ -338,9 +345,9 @@ void CheckFit() {
       reason = "the error of a coefficient is not a finite number";
   if (reason.empty() && !std::isfinite(fit.Chisq)) reason = "chi-square is not a finite number";
   // ln y = c0 + c1 x' + c2 x'^2 has a peak only when c2 < 0.
-  if (reason.empty() && FitSetup.Species == Gaussian && !(fit.a[2] < 0))
+  if (reason.empty() && FitSetup.Species == Species::Gaussian && !(fit.a[2] < 0))
     reason = "the Gaussian has no peak (ln y does not curve down)";
-  if (reason.empty() && FitSetup.Species == Exponential && fit.a[1] == 0)
+  if (reason.empty() && FitSetup.Species == Species::Exponential && fit.a[1] == 0)
     reason = "the exponential has no length (ln y is flat)";
   if (reason.empty()) return;
   FitResult.refusal = reason;

@@ -36,9 +36,9 @@ TEST(AccurateSolve, TheWarningComesBeforeThePlotAndInTheRecord) {
   // Given Filip's data, eleven powers with the x equivalents offered, the
   // fit accepted, the table paged through and a printed record.
   ASSERT_FALSE(kFilip.empty());
-  const RunResult r = RunChifit({"FILIP.DAT", "--printer=rec.txt", "--clock=2026-12-22T08:00"},
-                                "P{Enter}{Enter}11{Enter}{Snap}Y" + Repeat("{Enter}", 40) + "QY",
-                                {{"FILIP.DAT", kFilip}});
+  const RunResult r =
+      RunChifit({"FILIP.DAT", "--printer=rec.txt", "--clock=2026-12-22T08:00"},
+                "P{Enter}{Enter}11{Enter}{Snap}Y" + Repeat("{Enter}", 40) + "QY", {{"FILIP.DAT", kFilip}});
   ASSERT_EQ(r.status, 0) << r.err;
   // Then the warning line is on the text screen during its pause, below the
   // progress lines that name the solve

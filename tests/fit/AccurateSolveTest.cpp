@@ -49,7 +49,7 @@ bool ConsoleHas(const std::string& text) {
 }
 
 // Given a fresh session with these points, this species and mapping.
-void UseData(const std::vector<Point>& points, uint8_t species, double xmin = 0, double len = 1, double xequivmin = 0) {
+void UseData(const std::vector<Point>& points, Species species, double xmin = 0, double len = 1, double xequivmin = 0) {
   ResetAll();
   DataSet.npts = static_cast<uint16_t>(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
@@ -74,14 +74,14 @@ void UseFile(const fs::path& file) {
 
 // The x equivalents as the range dialogue offers them: xmin and xmax
 // themselves (x' = x), or the given ones.
-void UseEquivalents(uint8_t species, double from, double to) {
+void UseEquivalents(Species species, double from, double to) {
   FitSetup.Species = species;
   FitSetup.xequivmin = from;
   FitSetup.xequivmax = to;
   FitSetup.len = static_cast<double>((static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) /
                                      (static_cast<long double>(to) - from));
 }
-void UseDefaultEquivalents(uint8_t species) { UseEquivalents(species, PlotScale.xmin, PlotScale.xmax); }
+void UseDefaultEquivalents(Species species) { UseEquivalents(species, PlotScale.xmin, PlotScale.xmax); }
 
 void UseTerms(int nterms) {
   FitSetup.nterms = nterms;
@@ -124,8 +124,8 @@ struct CertifiedSet {
   double goal;  // the smallest log relative error over the coefficients
 };
 const CertifiedSet kCertifiedSets[] = {
-    {"NORRIS", 2, 13.5},   {"PONTIUS", 3, 13},  {"WAMPLER1", 6, 12}, {"WAMPLER2", 6, 13},
-    {"WAMPLER3", 6, 12},   {"WAMPLER4", 6, 11}, {"WAMPLER5", 6, 9},  {"FILIP", 11, 10},
+    {"NORRIS", 2, 13.5}, {"PONTIUS", 3, 13},  {"WAMPLER1", 6, 12}, {"WAMPLER2", 6, 13},
+    {"WAMPLER3", 6, 12}, {"WAMPLER4", 6, 11}, {"WAMPLER5", 6, 9},  {"FILIP", 11, 10},
 };
 
 // The smallest log relative error of the coefficients against the
@@ -138,7 +138,7 @@ Accuracy FitCertified(const CertifiedSet& set, uint8_t solver) {
   UseFile(kCertified / (std::string(set.name) + ".DAT"));
   const std::vector<double> certified = ReadNumbers(kCertified / (std::string(set.name) + ".CERT"));
   EXPECT_EQ(certified.size(), static_cast<size_t>(set.nterms) + 1) << set.name;
-  UseDefaultEquivalents(Powerseries);
+  UseDefaultEquivalents(Species::Powerseries);
   FitSetup.solver = solver;
   PrecalculateBasis();
   Fit(set.nterms);
@@ -210,7 +210,7 @@ TEST(SolveFit, TwelvePowersOnZeroToTenReachTheLeastChisq) {
 
   // The same polynomials as Legendre P_0..P_11 on x' = -1..1 here: a
   // well-conditioned classic solve.
-  UseData(points, Legendre, 0, 5, -1);
+  UseData(points, Species::Legendre, 0, 5, -1);
   PrecalculateBasis();
   Fit(12);
   ASSERT_FALSE(FitResult.MatrixFailed);
@@ -219,7 +219,7 @@ TEST(SolveFit, TwelvePowersOnZeroToTenReachTheLeastChisq) {
 
   // The power series with the x equivalents offered (x' = x): the normal
   // matrix keeps no digit, so the orthogonal solve is taken.
-  UseData(points, Powerseries, 0, 1, 0);
+  UseData(points, Species::Powerseries, 0, 1, 0);
   PrecalculateBasis();
   Fit(12);
   ASSERT_FALSE(FitResult.MatrixFailed);
@@ -244,21 +244,25 @@ TEST(SolveFit, TrulyRankDeficientProblemsStillBomb) {
   struct Case {
     const char* what;
     std::vector<Point> points;
-    uint8_t species;
+    Species species;
     double len;
     int nterms;
   };
   std::vector<Case> cases = {
-      {"sin x' vanishes at 0, pi, 2 pi", {{0, 1, 1}, {std::numbers::pi, 2, 1}, {2 * std::numbers::pi, 3, 1}}, Sines, 1, 2},
-      {"J10 and J11 are 0 below x' = 0.2346", {}, Bessels, 1, 12},
-      {"three terms through two abscissas", {{1, 1, 1}, {1, 2, 1}, {2, 3, 1}, {2, 5, 1}}, Powerseries, 1, 3},
+      {"sin x' vanishes at 0, pi, 2 pi",
+       {{0, 1, 1}, {std::numbers::pi, 2, 1}, {2 * std::numbers::pi, 3, 1}},
+       Species::Sines,
+       1,
+       2},
+      {"J10 and J11 are 0 below x' = 0.2346", {}, Species::Bessels, 1, 12},
+      {"three terms through two abscissas", {{1, 1, 1}, {1, 2, 1}, {2, 3, 1}, {2, 5, 1}}, Species::Powerseries, 1, 3},
   };
   for (int i = 1; i <= 14; ++i) cases[1].points.push_back({0.01 * i, 1.0 + i, 1});
   // Ten points at one x, whatever the x.
   for (double x : {5.0, 1e6, -3e9, 1e-7}) {
     std::vector<Point> same;
     for (int i = 0; i < 10; ++i) same.push_back({x, 1.0 + i % 3, 0.5});
-    for (int nterms : {2, 3}) cases.push_back({"ten points at one x", same, Powerseries, 1, nterms});
+    for (int nterms : {2, 3}) cases.push_back({"ten points at one x", same, Species::Powerseries, 1, nterms});
   }
   for (const Case& c : cases) {
     for (uint8_t solver : {SolverAuto, SolverQR}) {
@@ -284,22 +288,23 @@ TEST(SolveFit, TrulyRankDeficientProblemsStillBomb) {
 TEST(SolveFit, DataInLargeUnitsGiveTheShownNumbersScaled) {
   // WAVE.DAT as it is, and with y and err multiplied by 1e10.
   struct Case {
-    uint8_t species;
+    Species species;
     int nterms;
-  } cases[] = {{Powerseries, 4}, {Fourier, 5}, {Legendre, 6}};
+  } cases[] = {{Species::Powerseries, 4}, {Species::Fourier, 5}, {Species::Legendre, 6}};
   for (const Case& c : cases) {
     UseFile(kExamples / "WAVE.DAT");
-    if (c.species == Fourier) {
-      FitSetup.Species = Fourier;
+    if (c.species == Species::Fourier) {
+      FitSetup.Species = Species::Fourier;
       FitSetup.xequivmin = 0;
       FitSetup.len = static_cast<double>((static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) / kTwoPi);
     } else {
-      UseEquivalents(c.species, c.species == Legendre ? -1 : PlotScale.xmin, c.species == Legendre ? 1 : PlotScale.xmax);
+      UseEquivalents(c.species, c.species == Species::Legendre ? -1 : PlotScale.xmin,
+                     c.species == Species::Legendre ? 1 : PlotScale.xmax);
     }
     PrecalculateBasis();
     Fit(c.nterms);
-    ASSERT_FALSE(FitResult.MatrixFailed) << int(c.species);
-    ASSERT_EQ(FitResult.solve, SolverClassic) << int(c.species);
+    ASSERT_FALSE(FitResult.MatrixFailed) << SpeciesIndex(c.species);
+    ASSERT_EQ(FitResult.solve, SolverClassic) << SpeciesIndex(c.species);
     const FitResultRecord plain = FitResult;
 
     for (int k = 1; k <= DataSet.npts; ++k) {
@@ -309,27 +314,29 @@ TEST(SolveFit, DataInLargeUnitsGiveTheShownNumbersScaled) {
     }
     ConClear();
     Fit(c.nterms);
-    ASSERT_FALSE(FitResult.MatrixFailed) << int(c.species);
+    ASSERT_FALSE(FitResult.MatrixFailed) << SpeciesIndex(c.species);
     EXPECT_EQ(ConsoleLines().back(), "Pivots below the limit: solved by Householder QR in extended precision");
     for (int i = 0; i < c.nterms; ++i) {
-      EXPECT_EQ(FormatScientific(FitResult.a[i], 13), FormatScientific(plain.a[i] * 1e10, 13)) << int(c.species) << " a" << i;
+      EXPECT_EQ(FormatScientific(FitResult.a[i], 13), FormatScientific(plain.a[i] * 1e10, 13))
+          << SpeciesIndex(c.species) << " a" << i;
       EXPECT_EQ(FormatScientific(std::sqrt(FitResult.InverseMatrix[i][i]), 10),
                 FormatScientific(std::sqrt(plain.InverseMatrix[i][i]) * 1e10, 10))
-          << int(c.species) << " da" << i;
+          << SpeciesIndex(c.species) << " da" << i;
     }
-    EXPECT_EQ(FormatFixed(FitResult.Chisq, 7, 3), FormatFixed(plain.Chisq, 7, 3)) << int(c.species);
+    EXPECT_EQ(FormatFixed(FitResult.Chisq, 7, 3), FormatFixed(plain.Chisq, 7, 3)) << SpeciesIndex(c.species);
   }
 }
 
 TEST(SolveFit, AddingATermNeverRaisesTheShownChisq) {
   struct Case {
     const char* file;  // an example, or empty: an exact quadratic on x = first..last
-    uint8_t species;
+    Species species;
     int first = 0, last = 0;
-  } cases[] = {{"OLDPEAK.DAT", Powerseries}, {"PEAK.DAT", Powerseries}, {"DECAY.DAT", Powerseries}, {"DECAY.DAT", Tchebychev},
-               {"DECAY.DAT", Legendre},   {"WAVE.DAT", Powerseries},  {"WAVE.DAT", Tchebychev},
-               {"WAVE.DAT", Legendre},    {"", Powerseries, 1990, 2019}, {"", Tchebychev, 1990, 2019},
-               {"", Tchebychev, 0, 10}};
+  } cases[] = {
+      {"OLDPEAK.DAT", Species::Powerseries}, {"PEAK.DAT", Species::Powerseries}, {"DECAY.DAT", Species::Powerseries},
+      {"DECAY.DAT", Species::Tchebychev},    {"DECAY.DAT", Species::Legendre},   {"WAVE.DAT", Species::Powerseries},
+      {"WAVE.DAT", Species::Tchebychev},     {"WAVE.DAT", Species::Legendre},    {"", Species::Powerseries, 1990, 2019},
+      {"", Species::Tchebychev, 1990, 2019}, {"", Species::Tchebychev, 0, 10}};
   for (const Case& c : cases) {
     if (*c.file) {
       UseFile(std::string(c.file) == "OLDPEAK.DAT" ? kFixtures / c.file : kExamples / c.file);
@@ -348,8 +355,8 @@ TEST(SolveFit, AddingATermNeverRaisesTheShownChisq) {
     double before = std::numeric_limits<double>::infinity();
     for (int nterms = 2; nterms <= 12 && nterms < DataSet.npts; ++nterms) {
       Fit(nterms);
-      const std::string where = std::string(c.file) + " species " + std::to_string(c.species) + " x from " +
-                                std::to_string(c.first) + ", " + std::to_string(nterms) + " terms";
+      const std::string where = std::string(c.file) + " species " + std::to_string(SpeciesIndex(c.species)) +
+                                " x from " + std::to_string(c.first) + ", " + std::to_string(nterms) + " terms";
       if (FitResult.MatrixFailed) {
         // Powers of x near 500 beyond the tenth, near 2000 beyond the
         // sixth: dependent even in long double.
@@ -367,7 +374,7 @@ TEST(SolveFit, AddingATermNeverRaisesTheShownChisq) {
 
 TEST(CheckFit, ResultsThatAreNotNumbersAreRefused) {
   // Given y of 1e160 with errors of 1e-80: chi-square overflows.
-  UseData({{0, 1e160, 1e-80}, {1, 2e160, 1e-80}, {2, 2.5e160, 1e-80}, {3, 4e160, 1e-80}}, Powerseries);
+  UseData({{0, 1e160, 1e-80}, {1, 2e160, 1e-80}, {2, 2.5e160, 1e-80}, {3, 4e160, 1e-80}}, Species::Powerseries);
   PrecalculateBasis();
   Fit(2);
   EXPECT_TRUE(FitResult.MatrixFailed);
@@ -375,7 +382,7 @@ TEST(CheckFit, ResultsThatAreNotNumbersAreRefused) {
   EXPECT_EQ(ConsoleLines().back(), "FIT REFUSED: chi-square is not a finite number");
 
   // Given a Gaussian on three rising points whose ln y curves upward.
-  UseData({{1, 1, 0.1}, {2, 2, 0.2}, {3, 8, 0.8}}, Gaussian, 1);
+  UseData({{1, 1, 0.1}, {2, 2, 0.2}, {3, 8, 0.8}}, Species::Gaussian, 1);
   ToLogForm();
   PrecalculateBasis();
   Fit(3);
@@ -383,7 +390,7 @@ TEST(CheckFit, ResultsThatAreNotNumbersAreRefused) {
   EXPECT_EQ(FitResult.refusal, "the Gaussian has no peak (ln y does not curve down)");
 
   // A coefficient whose covariance is not a number, with the normal equations.
-  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}}, Powerseries);
+  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}}, Species::Powerseries);
   PrecalculateBasis();
   UseTerms(2);
   FitSetup.solver = SolverClassic;
@@ -396,7 +403,7 @@ TEST(CheckFit, ResultsThatAreNotNumbersAreRefused) {
 }
 
 TEST(CheckFit, AGaussianWithAPeakAndFiniteNumbersPasses) {
-  UseData({{1, 1, 0.1}, {2, 3, 0.3}, {3, 2, 0.2}}, Gaussian, 1);
+  UseData({{1, 1, 0.1}, {2, 3, 0.3}, {3, 2, 0.2}}, Species::Gaussian, 1);
   ToLogForm();
   PrecalculateBasis();
   Fit(3);
@@ -412,7 +419,7 @@ TEST(SolveFit, BeyondExtendedPrecisionTheWarningNamesTheCondition) {
                                    ": x equivalents -1..1 or an orthogonal family");
   // With x equivalents -1..1 the same fit is well conditioned.
   UseFile(kCertified / "FILIP.DAT");
-  UseEquivalents(Powerseries, -1, 1);
+  UseEquivalents(Species::Powerseries, -1, 1);
   PrecalculateBasis();
   Fit(11);
   EXPECT_FALSE(FitResult.MatrixFailed);
@@ -420,12 +427,13 @@ TEST(SolveFit, BeyondExtendedPrecisionTheWarningNamesTheCondition) {
 }
 
 TEST(SolveFit, TheChosenSolveIsNamedAmongTheProgressLines) {
-  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}, {3, 5, 1}}, Powerseries);
+  UseData({{0, 1, 1}, {1, 2, 1}, {2, 2, 1}, {3, 5, 1}}, Species::Powerseries);
   FitSetup.solver = SolverQR;
   PrecalculateBasis();
   ConClear();
   Fit(2);
-  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Building matrix", "Solved by Householder QR in extended precision"}));
+  EXPECT_EQ(ConsoleLines(),
+            (std::vector<std::string>{"Building matrix", "Solved by Householder QR in extended precision"}));
   EXPECT_EQ(FitResult.solve, SolverQR);
   const FitResultRecord qr = FitResult;
   // The same fit by the normal equations: the same numbers up to rounding.
