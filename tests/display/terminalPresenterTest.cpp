@@ -625,6 +625,25 @@ TEST_F(TerminalTest, AnOpenFailsWithAReasonForAnUnknownTerminalType) {
   EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
+TEST_F(TerminalTest, AnOpenFailsWithAReasonForATerminalThatCannotMoveTheCursor) {
+  // Given TERM=dumb, whose entry has no cursor addressing
+  setenv("TERM", "dumb", 1);
+  Pty pty(100, 30);
+  TerminalSetup setup;
+  setup.in_fd = setup.out_fd = pty.slave();
+  TerminalPresenter p(setup);
+  // When the presenter is opened
+  std::string why;
+  // Then it refuses, naming the missing capability, and has written nothing
+  EXPECT_FALSE(p.Open(why));
+  EXPECT_EQ(why, "the terminal type \"dumb\" cannot move the cursor (no \"cup\" capability)");
+  EXPECT_EQ(pty.Take(), "");
+  struct termios after {};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+}
+
 TEST_F(TerminalTest, MakeTerminalPresenterRefusesWhenNotOnATerminal) {
   // ctest runs the tests with output to a pipe or file
   if (isatty(0) && isatty(1)) GTEST_SKIP() << "run on a terminal";

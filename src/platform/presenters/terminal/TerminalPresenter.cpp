@@ -76,6 +76,23 @@ void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
 
 constexpr uint32_t kKittyImageId = 4242;
 
+// Why the screens cannot be shown on this type of terminal, or empty: the
+// type must be known, and it must be able to put the cursor anywhere
+// (TERM=dumb and printing terminals cannot), else the chooser and the
+// tables would run together on one line.
+std::string MissingCapability(const char* term, int fd) {
+  std::string name;
+  for (const char* c = term; *c != '\0'; ++c)
+    name += (static_cast<unsigned char>(*c) < 32 || *c == 127) ? '?' : *c;
+  int found = 0;
+  if (setupterm(term, fd, &found) != OK) return "the terminal type \"" + name + "\" is not known";
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) return "the terminal type \"" + name + "\" cannot move the cursor (no \"cup\" capability)";
+  return {};
+}
+
 }  // namespace
 
 // ---- the presenter ----
@@ -156,6 +173,10 @@ bool TerminalPresenter::Open(std::string& why) {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (tcgetattr(setup_.in_fd, &saved_tty_) != 0) {
     why = "the terminal modes cannot be read";
+    return false;
+  }
+  if (const std::string missing = MissingCapability(term, setup_.out_fd); !missing.empty()) {
+    why = missing;
     return false;
   }
   ChooseGraphics();

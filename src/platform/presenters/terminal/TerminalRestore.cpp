@@ -19,8 +19,12 @@ struct RestoreState {
 RestoreState gRestore;
 volatile sig_atomic_t gContinued = 0;  // the program came back from a stop
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the program (the real-time
+// signals too, below); SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2,
+                                  SIGPIPE, SIGALRM,   SIGXCPU, SIGXFSZ,  SIGVTALRM,
+                                  SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 struct sigaction gOldAction[NSIG];
 bool gHandled[NSIG] = {};
 
@@ -73,6 +77,7 @@ void DisarmTerminalRestore() { gRestore.armed = 0; }
 void SaveSignalDispositions() {
   for (int s : kEndingSignals) sigaction(s, nullptr, &gOldAction[s]);
   for (int s : kCrashSignals) sigaction(s, nullptr, &gOldAction[s]);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, nullptr, &gOldAction[s]);
   sigaction(SIGCONT, nullptr, &gOldAction[SIGCONT]);
 }
 
@@ -92,6 +97,7 @@ void InstallSignalHandlers() {
   };
   for (int s : kEndingSignals) install(s);
   for (int s : kCrashSignals) install(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s);
   struct sigaction cont {};
   cont.sa_handler = OnContinue;
   sigemptyset(&cont.sa_mask);
