@@ -111,7 +111,7 @@ void BM_PrecalculateBasis(benchmark::State& state) {
   LoadFamily(static_cast<Species>(state.range(0)));
   for (auto _ : state) {
     PrecalculateBasis();
-    benchmark::DoNotOptimize(BasisTable.data());
+    benchmark::DoNotOptimize(FitWorkspace.BasisTable.data());
   }
   Label(state);
 }

@@ -21,7 +21,7 @@ void SetUpPlot(int npts) {
   PlotScale.ymin = -2;
   PlotScale.ymax = 2;
   PlotScale.ydatamin = -1;
-  DataFileName = "BENCH.DAT";
+  DataFile.DataFileName = "BENCH.DAT";
   DataSet.npts = static_cast<uint16_t>(npts);
   for (int i = 1; i <= npts; ++i) {
     DataSet.x[i] = 10.0 * (i - 1) / (npts - 1);

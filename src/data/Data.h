@@ -1,6 +1,17 @@
 #pragma once
 // The data set: the measured points, reading and writing the data file,
 // sorting. No prompts: the dialogues that fill the set live in session/.
+//
+// Owners. Only these operations write the records here:
+// - DataSet: the data file reader and SortByX, keyboard entry and the point
+//   editor (session/) for the points; with these exceptions: the log form
+//   (ToLogForm, FromLogForm in fit/) rewrites y, err, variance and ysave in
+//   place and restores them; ComputePlotLimits takes the copy ysave; the fit
+//   writes ycalc (ComputeChisq, FinishFit); the data step clears fudged and
+//   the point editor sets it.
+// - DataFile: the reader (found, refused, left out) and the dialogues that
+//   name a data set (the chooser, the command line, keyboard entry, the
+//   save-name prompt) for DataFileName.
 
 #include <cstdint>
 #include <string>
@@ -18,12 +29,20 @@ struct DataSetRecord {
   bool fudged[kMaxPoints + 1] = {};   // corrected on the plot after a fit
 };
 
+// Where the data set came from and how its last load went.
+struct DataFileRecord {
+  std::string DataFileName;   // name as opened; "NONAME" for keyboard data; empty: none chosen
+  bool FileFound = false;     // the last data load succeeded
+  bool FileRefused = false;   // the file opened but was refused, and the reader said why
+  uint64_t PointsLeftOut = 0; // points of the last file read after the 1024th, not loaded
+};
+
 extern DataSetRecord DataSet;
-extern std::string DataFileName;  // name as opened; "NONAME" for keyboard data; empty: none chosen
-extern bool FileFound;            // the last data load succeeded
-extern bool FileRefused;          // the file opened but was refused, and the reader said why
-extern uint64_t PointsLeftOut;    // points of the last file read after the 1024th, not loaded
-extern uint16_t k;                // the current point, shared by the point editor and DrawPoint
+extern DataFileRecord DataFile;
+
+// Each record back to its state at start-up.
+void ResetDataSet();
+void ResetDataFile();
 
 // Loads the file named DataFileName: replaces the data set, sorts it and
 // computes the plot limits; FileFound false when it cannot be opened (or

@@ -73,26 +73,26 @@ void AppendValue(std::string& line, double v, int decimals) {
 }  // namespace
 
 void ReadDataFile() {
-  FileFound = true;
-  FileRefused = false;
-  PointsLeftOut = 0;
+  DataFile.FileFound = true;
+  DataFile.FileRefused = false;
+  DataFile.PointsLeftOut = 0;
   static_assert(sizeof(PointFileResult) < 64 * 1024, "the scratch set lives on the stack");
   PointFileResult read;
-  LoadPointFile(DataFileName, DataFileOptions, read);
+  LoadPointFile(DataFile.DataFileName, DataFileOptions, read);
   if (read.status == PointFileStatus::kNotOpened) {
-    FileFound = false;
+    DataFile.FileFound = false;
     return;
   }
   if (read.status == PointFileStatus::kRefused) {
     WriteLines(read.refusal);
-    if (FormOfName(DataFileName) == PointFileForm::kDat) {
+    if (FormOfName(DataFile.DataFileName) == PointFileForm::kDat) {
       Beep();
       Pause(1000);
     } else {
       WaitForKey();
     }
-    FileFound = false;
-    FileRefused = true;
+    DataFile.FileFound = false;
+    DataFile.FileRefused = true;
     return;
   }
 
@@ -105,9 +105,9 @@ void ReadDataFile() {
   }
   SortByX();
   ComputePlotLimits();
-  PointsLeftOut = read.left_out;
+  DataFile.PointsLeftOut = read.left_out;
   if (read.left_out > 0) {
-    WriteLines(LeftOutSentence(DataFileName, read));
+    WriteLines(LeftOutSentence(DataFile.DataFileName, read));
     WaitForKey();
   }
 }

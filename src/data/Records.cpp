@@ -2,12 +2,11 @@
 #include "data/Scale.h"
 
 DataSetRecord DataSet;
-std::string DataFileName;
-bool FileFound = false;
-bool FileRefused = false;
-uint64_t PointsLeftOut = 0;
-uint16_t k = 0;
-
+DataFileRecord DataFile;
 PlotScaleRecord PlotScale;
 const double NiceSteps[20] = {0,    0.01, 0.02, 0.05, 0.1,  0.2,  0.5,  1,    2,    5,
                               10,   20,   50,   100,  200,  500,  1000, 2000, 5000, 10000};
+
+void ResetDataSet() { DataSet = DataSetRecord{}; }
+void ResetDataFile() { DataFile = DataFileRecord{}; }
+void ResetPlotScale() { PlotScale = PlotScaleRecord{}; }

@@ -2,6 +2,11 @@
 // The plot limits and scale of the data set: written when data are loaded
 // (and by the plot frame's ticks and decimals), read by the fit for the
 // mapping of x, by the plot, the tables and the saved file.
+//
+// Owner: the operations below write PlotScale; with these exceptions: the
+// driver sets plotheight at start-up, the log form (ToLogForm, FromLogForm)
+// turns ymin and ymax into logarithms and back, keyboard entry recomputes
+// the limits after a correction.
 
 #include <cstdint>
 
@@ -17,6 +22,7 @@ struct PlotScaleRecord {
 };
 
 extern PlotScaleRecord PlotScale;
+void ResetPlotScale();
 // The 1-2-5 steps 0.01 .. 10000, indexed 1..19 (entry 0 unused).
 extern const double NiceSteps[20];
 

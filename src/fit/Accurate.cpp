@@ -105,7 +105,7 @@ void ExtendedRow(int k, int n, long double* phi) {
                           species == Species::Gaussian || species == Species::Tchebychev ||
                           species == Species::Legendre;
   if (!polynomial) {
-    for (int j = 0; j < n; ++j) phi[j] = BasisTable[k][j];
+    for (int j = 0; j < n; ++j) phi[j] = FitWorkspace.BasisTable[k][j];
     return;
   }
   const long double xp = MappedArgument(DataSet.x[k]);
@@ -199,7 +199,7 @@ QRStatus SolveFitQR() {
     if (!(length[j] > 0)) return QRStatus::RankDeficient;
     if (!bounded) continue;
     long double largest = 0;
-    for (int k = 1; k <= npts; ++k) largest = std::max(largest, std::fabs(static_cast<long double>(BasisTable[k][j])));
+    for (int k = 1; k <= npts; ++k) largest = std::max(largest, std::fabs(static_cast<long double>(FitWorkspace.BasisTable[k][j])));
     if (!(largest > kVanishingValue)) return QRStatus::RankDeficient;
   }
   // Scale A to unit columns.

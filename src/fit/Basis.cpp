@@ -53,15 +53,15 @@ double BasisValue(double x, uint16_t j) {
     case Species::Tchebychev:
       if (j >= kMaxTerms) return 0;  // beyond the tables; never asked for
       FillChebyshev(xp, j);
-      return ChebT[j];
+      return FitWorkspace.ChebT[j];
     case Species::Legendre:
       if (j >= kMaxTerms) return 0;
       FillLegendre(xp, j);
-      return LegP[j];
+      return FitWorkspace.LegP[j];
     case Species::Bessels:
       if (j >= kMaxTerms) return 0;
       FillBessel(xp, j);
-      return BesJ[j];
+      return FitWorkspace.BesJ[j];
     default: {
       // Powerseries, Exponential, Gaussian: x'^j by repeated multiplication,
       // so that a negative x' works and j = 0 gives 1.
@@ -75,31 +75,31 @@ double BasisValue(double x, uint16_t j) {
 void FillChebyshev(double x, uint16_t n) {
   n = TableOrder(n);
   const long double xl = x;
-  ChebT[0] = 1;
-  ChebT[1] = x;
-  ChebT[2] = static_cast<double>(2 * xl * xl - 1);
+  FitWorkspace.ChebT[0] = 1;
+  FitWorkspace.ChebT[1] = x;
+  FitWorkspace.ChebT[2] = static_cast<double>(2 * xl * xl - 1);
   for (uint16_t i = 3; i <= n; ++i)
-    ChebT[i] = static_cast<double>(2 * xl * ChebT[i - 1] - static_cast<long double>(ChebT[i - 2]));
+    FitWorkspace.ChebT[i] = static_cast<double>(2 * xl * FitWorkspace.ChebT[i - 1] - static_cast<long double>(FitWorkspace.ChebT[i - 2]));
 }
 
 void FillLegendre(double x, uint16_t n) {
   n = TableOrder(n);
   const long double xl = x;
-  LegP[0] = 1;
-  LegP[1] = x;
-  LegP[2] = static_cast<double>((3 * xl * xl - 1) / 2);
+  FitWorkspace.LegP[0] = 1;
+  FitWorkspace.LegP[1] = x;
+  FitWorkspace.LegP[2] = static_cast<double>((3 * xl * xl - 1) / 2);
   for (uint16_t i = 3; i <= n; ++i)
-    LegP[i] = static_cast<double>(((2 * i - 1) * xl * LegP[i - 1] - static_cast<long double>(i - 1) * LegP[i - 2]) /
+    FitWorkspace.LegP[i] = static_cast<double>(((2 * i - 1) * xl * FitWorkspace.LegP[i - 1] - static_cast<long double>(i - 1) * FitWorkspace.LegP[i - 2]) /
                                   i);
 }
 
 void FillBessel(double x, uint16_t n) {
   n = TableOrder(n);
-  std::fill(BesJ, BesJ + n + 1, 0.0);
+  std::fill(FitWorkspace.BesJ, FitWorkspace.BesJ + n + 1, 0.0);
 
   // Cut-off: small, negative and undefined arguments give J0 = 1 alone.
   if (!(x > 0.001)) {
-    BesJ[0] = 1;
+    FitWorkspace.BesJ[0] = 1;
     return;
   }
 
@@ -122,5 +122,5 @@ void FillBessel(double x, uint16_t n) {
   }
   s = static_cast<double>(static_cast<long double>(s) + w[0]);
 
-  for (uint16_t i = 0; i <= n; ++i) BesJ[i] = static_cast<double>(static_cast<long double>(w[i]) / s);
+  for (uint16_t i = 0; i <= n; ++i) FitWorkspace.BesJ[i] = static_cast<double>(static_cast<long double>(w[i]) / s);
 }

@@ -2,11 +2,18 @@
 // The fitting engine: basis functions, the weighted least-squares solve,
 // model values and chi-square, the log-linear forms and the confidence
 // level. Pure numerics: only the progress lines go to the console.
+//
+// Owners: FitSetup is written by the set-up dialogues (the catalog, the x
+// range and the terms in session/); FitResult by the engine (SolveFit,
+// ComputeChisq) and FinishFit, with one exception: the fudge redraw puts
+// the ln y coefficients lna back into a. FitWorkspace is the engine's alone.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "data/Data.h"
 
 // The families of the catalog, in its order.
 enum class Species : uint8_t {
@@ -79,14 +86,34 @@ using BasisRow = std::array<double, kMaxTerms>;
 
 extern FitSetupRecord FitSetup;
 extern FitResultRecord FitResult;
-extern double ChebT[kMaxTerms];   // Chebyshev T_0..T_n of the last FillChebyshev
-extern double LegP[kMaxTerms];    // Legendre P_0..P_n of the last FillLegendre
-extern double BesJ[kMaxTerms];    // Bessel J_0..J_n of the last FillBessel
-// One row of basis values per point slot, index 1..npts (slot 0 unused);
-// grows only, reused by every precalculation.
-extern std::vector<BasisRow> BasisTable;
-extern double NormalMatrix[kMaxTerms][kMaxTerms];
-extern double AugmentMatrix[kMaxTerms][kMaxTerms];
+// The fit's scratch: the basis tables, the matrices and the weights of the
+// solve. Written only by the fitting engine; its values between operations
+// mean nothing to anyone else (the tests read them to check the engine).
+struct FitWorkspaceRecord {
+  double ChebT[kMaxTerms] = {};   // Chebyshev T_0..T_n of the last FillChebyshev
+  double LegP[kMaxTerms] = {};    // Legendre P_0..P_n of the last FillLegendre
+  double BesJ[kMaxTerms] = {};    // Bessel J_0..J_n of the last FillBessel
+  // One row of basis values per point slot, index 1..npts (slot 0 unused);
+  // grows only, reused by every precalculation.
+  std::vector<BasisRow> BasisTable;
+  double NormalMatrix[kMaxTerms][kMaxTerms] = {};   // the normal equations of the last solve
+  double AugmentMatrix[kMaxTerms][kMaxTerms] = {};  // the inversion's working copy
+  double WeightedY[kMaxPoints + 1] = {};            // y[k] / variance[k] of the coefficient step
+  // The normal matrix as built (the elimination works on NormalMatrix in
+  // place) and b[j] = sum_k y_k phi_j(x_k) / variance_k, for the condition
+  // estimate and the residual check of the solve.
+  double BuiltMatrix[kMaxTerms][kMaxTerms] = {};
+  long double NormalRhs[kMaxTerms] = {};
+  // The last solve's coefficients and covariance, put back when a solve fails.
+  double SavedA[kMaxTerms] = {};
+  double SavedInverse[kMaxTerms][kMaxTerms] = {};
+};
+extern FitWorkspaceRecord FitWorkspace;
+
+// Each record back to its state at start-up.
+void ResetFitSetup();
+void ResetFitResult();
+void ResetFitWorkspace();
 
 // The basis argument of a raw abscissa: x' = (x - xmin)/len + xequivmin,
 // formed in extended precision and held as a double.

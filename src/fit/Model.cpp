@@ -35,13 +35,13 @@ double ModelValue(double x) {
   switch (FitSetup.Species) {
     case Species::Tchebychev:
       FillChebyshev(MappedArgument(x), order);
-      return TableSum(ChebT, last);
+      return TableSum(FitWorkspace.ChebT, last);
     case Species::Legendre:
       FillLegendre(MappedArgument(x), order);
-      return TableSum(LegP, last);
+      return TableSum(FitWorkspace.LegP, last);
     case Species::Bessels:
       FillBessel(MappedArgument(x), order);
-      return TableSum(BesJ, last);
+      return TableSum(FitWorkspace.BesJ, last);
     case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines: {
       // BasisValue maps the raw abscissa itself.
       double sum = 0;

@@ -2,9 +2,8 @@
 
 FitSetupRecord FitSetup;
 FitResultRecord FitResult;
-double ChebT[kMaxTerms];
-double LegP[kMaxTerms];
-double BesJ[kMaxTerms];
-std::vector<BasisRow> BasisTable;
-double NormalMatrix[kMaxTerms][kMaxTerms];
-double AugmentMatrix[kMaxTerms][kMaxTerms];
+FitWorkspaceRecord FitWorkspace;
+
+void ResetFitSetup() { FitSetup = FitSetupRecord{}; }
+void ResetFitResult() { FitResult = FitResultRecord{}; }
+void ResetFitWorkspace() { FitWorkspace = FitWorkspaceRecord{}; }

@@ -27,10 +27,6 @@
 
 namespace {
 
-// The weights y[k] / variance[k] of the coefficient step, index 1..npts.
-// Scratch of SolveFit, overwritten before every read.
-double WeightedY[kMaxPoints + 1];
-
 constexpr double kPivotLimit = 1e-16;
 
 int PointCount() { return std::min<int>(DataSet.npts, kMaxPoints); }
@@ -57,15 +53,15 @@ void FillRow(double x, BasisRow& row) {
       return;
     case Species::Tchebychev:
       FillChebyshev(MappedArgument(x), kMaxTerms - 1);
-      std::copy(ChebT, ChebT + kMaxTerms, row.begin());
+      std::copy(FitWorkspace.ChebT, FitWorkspace.ChebT + kMaxTerms, row.begin());
       return;
     case Species::Legendre:
       FillLegendre(MappedArgument(x), kMaxTerms - 1);
-      std::copy(LegP, LegP + kMaxTerms, row.begin());
+      std::copy(FitWorkspace.LegP, FitWorkspace.LegP + kMaxTerms, row.begin());
       return;
     case Species::Bessels:
       FillBessel(MappedArgument(x), kMaxTerms - 1);
-      std::copy(BesJ, BesJ + kMaxTerms, row.begin());
+      std::copy(FitWorkspace.BesJ, FitWorkspace.BesJ + kMaxTerms, row.begin());
       return;
     default: {
       const double xp = MappedArgument(x);
@@ -80,8 +76,8 @@ void FillRow(double x, BasisRow& row) {
 // untouched) when a pivot is not above the limit.
 bool EliminateNormalMatrix() {
   const int last = LastTerm();
-  auto& A = NormalMatrix;
-  auto& B = AugmentMatrix;
+  auto& A = FitWorkspace.NormalMatrix;
+  auto& B = FitWorkspace.AugmentMatrix;
   FitResult.MatrixFailed = false;
 
   for (int r = 0; r <= last; ++r)
@@ -113,28 +109,20 @@ bool EliminateNormalMatrix() {
 }
 
 
-// The normal matrix as built (the elimination works on NormalMatrix in
-// place) and b[j] = sum_k y_k phi_j(x_k) / variance_k, for the condition
-// estimate and the residual check of the solve.
-double BuiltMatrix[kMaxTerms][kMaxTerms];
-long double NormalRhs[kMaxTerms];
-// The last solve's coefficients and covariance, put back when a solve fails.
-double SavedA[kMaxTerms];
-double SavedInverse[kMaxTerms][kMaxTerms];
 
 constexpr double kDoubleRoundoff = 0x1p-53;
 
 void ComputeNormalRhs(int npts, int last) {
-  for (int j = 0; j <= last; ++j) NormalRhs[j] = 0;
+  for (int j = 0; j <= last; ++j) FitWorkspace.NormalRhs[j] = 0;
   for (int k = 1; k <= npts; ++k) {
     const long double w = static_cast<long double>(DataSet.y[k]) / DataSet.variance[k];
-    for (int j = 0; j <= last; ++j) NormalRhs[j] += w * BasisTable[k][j];
+    for (int j = 0; j <= last; ++j) FitWorkspace.NormalRhs[j] += w * FitWorkspace.BasisTable[k][j];
   }
 }
 
 void RestoreLastSolve() {
-  std::memcpy(FitResult.a, SavedA, sizeof SavedA);
-  std::memcpy(FitResult.InverseMatrix, SavedInverse, sizeof SavedInverse);
+  std::memcpy(FitResult.a, FitWorkspace.SavedA, sizeof FitWorkspace.SavedA);
+  std::memcpy(FitResult.InverseMatrix, FitWorkspace.SavedInverse, sizeof FitWorkspace.SavedInverse);
 }
 
 // The orthogonal solve in place of the classic one; the progress line says
@@ -155,7 +143,7 @@ void SolveAccurately(const std::string& why, int npts, int last) {
   FitResult.MatrixFailed = false;
   ConWriteLn(why + (why.empty() ? "Solved" : ": solved") + " by Householder QR in extended precision");
   ComputeNormalRhs(npts, last);
-  FitResult.residual = NormalResidual(BuiltMatrix, NormalRhs, FitResult.a, last);
+  FitResult.residual = NormalResidual(FitWorkspace.BuiltMatrix, FitWorkspace.NormalRhs, FitResult.a, last);
   FitResult.warning = ConditionWarning();
 }
 
@@ -164,9 +152,9 @@ void SolveAccurately(const std::string& why, int npts, int last) {
 void PrecalculateBasis() {
   const int npts = PointCount();
   // Grow only: rows of slots that exist are kept and overwritten.
-  if (BasisTable.size() < static_cast<size_t>(npts) + 1) BasisTable.resize(npts + 1);
+  if (FitWorkspace.BasisTable.size() < static_cast<size_t>(npts) + 1) FitWorkspace.BasisTable.resize(npts + 1);
   ConWriteLn("Wait . . precalculating functions");
-  for (int k = 1; k <= npts; ++k) FillRow(DataSet.x[k], BasisTable[k]);
+  for (int k = 1; k <= npts; ++k) FillRow(DataSet.x[k], FitWorkspace.BasisTable[k]);
 }
 
 void InvertNormalMatrix() {
@@ -183,7 +171,7 @@ void SolveFit() {
   ConWriteLn("Building matrix");
   // Refused like a singular matrix: a point that cannot be weighed, or a
   // table that does not cover the points (no precalculation yet).
-  if (!VariancesUsable(npts) || BasisTable.size() < static_cast<size_t>(npts) + 1) {
+  if (!VariancesUsable(npts) || FitWorkspace.BasisTable.size() < static_cast<size_t>(npts) + 1) {
     FitResult.MatrixFailed = true;
     ConWriteLn("MATRIX INVERSION BOMBED");
     return;
@@ -193,21 +181,21 @@ void SolveFit() {
   // The sums are independent, so they advance together, point by point: the
   // same operations on each sum as row by row, without waiting on one sum.
   for (int i = 0; i <= last; ++i)
-    for (int j = i; j <= last; ++j) NormalMatrix[i][j] = 0;
+    for (int j = i; j <= last; ++j) FitWorkspace.NormalMatrix[i][j] = 0;
   for (int k = 1; k <= npts; ++k) {
-    const BasisRow& phi = BasisTable[k];
+    const BasisRow& phi = FitWorkspace.BasisTable[k];
     const long double v = variance[k];
     for (int i = 0; i <= last; ++i) {
       const long double phi_i = phi[i];
-      double* row = NormalMatrix[i];
+      double* row = FitWorkspace.NormalMatrix[i];
       for (int j = i; j <= last; ++j) row[j] = static_cast<double>(phi_i * phi[j] / v + row[j]);
     }
   }
   for (int i = 0; i <= last; ++i)
-    for (int j = i + 1; j <= last; ++j) NormalMatrix[j][i] = NormalMatrix[i][j];
-  std::memcpy(BuiltMatrix, NormalMatrix, sizeof BuiltMatrix);
-  std::memcpy(SavedA, FitResult.a, sizeof SavedA);
-  std::memcpy(SavedInverse, FitResult.InverseMatrix, sizeof SavedInverse);
+    for (int j = i + 1; j <= last; ++j) FitWorkspace.NormalMatrix[j][i] = FitWorkspace.NormalMatrix[i][j];
+  std::memcpy(FitWorkspace.BuiltMatrix, FitWorkspace.NormalMatrix, sizeof FitWorkspace.BuiltMatrix);
+  std::memcpy(FitWorkspace.SavedA, FitResult.a, sizeof FitWorkspace.SavedA);
+  std::memcpy(FitWorkspace.SavedInverse, FitResult.InverseMatrix, sizeof FitWorkspace.SavedInverse);
 
   const uint8_t solver = FitSetup.solver;
   if (solver == SolverQR) {
@@ -224,7 +212,7 @@ void SolveFit() {
       ConWriteLn("MATRIX INVERSION BOMBED");
     return;
   }
-  FitResult.condition = NormalCondition(BuiltMatrix, FitResult.InverseMatrix, last);
+  FitResult.condition = NormalCondition(FitWorkspace.BuiltMatrix, FitResult.InverseMatrix, last);
   if (solver == SolverAuto && !(FitResult.condition <= kClassicConditionLimit)) {
     SolveAccurately("Condition" + FormatScientific(FitResult.condition, 10), npts, last);
     return;
@@ -232,7 +220,7 @@ void SolveFit() {
 
   ConWriteLn("Calculating coefficients");
   for (int k = 1; k <= npts; ++k)
-    WeightedY[k] = static_cast<double>(static_cast<long double>(DataSet.y[k]) / variance[k]);
+    FitWorkspace.WeightedY[k] = static_cast<double>(static_cast<long double>(DataSet.y[k]) / variance[k]);
   // a[i] = sum over j = 0..maxterm, then k = 1..npts, of
   // (w[k] phi_j(x[k])) InverseMatrix[j][i], each a[i] summed in that order;
   // the twelve sums advance together, as the normal matrix's do.
@@ -242,16 +230,16 @@ void SolveFit() {
     const double* inverse = FitResult.InverseMatrix[j];
     long double rhs = 0;
     for (int k = 1; k <= npts; ++k) {
-      const long double weighted = static_cast<long double>(WeightedY[k]) * BasisTable[k][j];
+      const long double weighted = static_cast<long double>(FitWorkspace.WeightedY[k]) * FitWorkspace.BasisTable[k][j];
       rhs += weighted;
       for (int i = 0; i <= last; ++i) sum[i] = static_cast<double>(weighted * inverse[i] + sum[i]);
     }
-    NormalRhs[j] = rhs;
+    FitWorkspace.NormalRhs[j] = rhs;
   }
   // The error of the coefficients is about the condition times the
   // residual check (the relative change of N and b that they solve exactly),
   // and never less than the condition times the rounding of a double.
-  FitResult.residual = NormalResidual(BuiltMatrix, NormalRhs, sum, last);
+  FitResult.residual = NormalResidual(FitWorkspace.BuiltMatrix, FitWorkspace.NormalRhs, sum, last);
   const double bound = FitResult.condition * std::max(FitResult.residual, kDoubleRoundoff);
   if (solver == SolverAuto && !(bound <= kClassicConditionLimit * kDoubleRoundoff)) {
     SolveAccurately("Residual check failed", npts, last);

@@ -24,6 +24,11 @@ void ClockSetStart(const ClockTime& start) {
   fixed_start = true;
 }
 
+void ClockReset() {
+  fixed_start = false;
+  start_seconds = std::time(nullptr);
+}
+
 ClockTime ClockNow() {
   Presenter* p = CurrentPresenter();
   std::time_t now = start_seconds + (p ? static_cast<std::time_t>(p->NowMs() / 1000) : 0);

@@ -18,6 +18,12 @@ void SetPresenter(std::unique_ptr<Presenter> presenter) {
   current = std::move(presenter);
 }
 
+void ResetPresenterState() {
+  failure.clear();
+  exit_messages.clear();
+  exiting = false;
+}
+
 void SetPresenterFailure(const std::string& why) { failure = why; }
 const std::string& PresenterFailure() { return failure; }
 

@@ -31,6 +31,9 @@ class Presenter {
 Presenter* CurrentPresenter();
 void SetPresenter(std::unique_ptr<Presenter> presenter);
 // The reason why no presenter could be had, shown by GfxErrorText.
+// Forgets the open failure, the exit messages and a started exit; the
+// presenter in use stays.
+void ResetPresenterState();
 void SetPresenterFailure(const std::string& why);
 const std::string& PresenterFailure();
 

@@ -13,6 +13,8 @@ struct ClockTime {
 };
 // Sets a fixed start for the clock (--clock); time then runs from it.
 void ClockSetStart(const ClockTime& start);
+// Back to the real time of now, as at start-up without --clock.
+void ClockReset();
 ClockTime ClockNow();
 
 // The whole content of a file, or nothing when it cannot be opened as a regular file.

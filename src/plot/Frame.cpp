@@ -70,7 +70,7 @@ void DrawPlotFrame() {
   }
   GfxMoveTo(350, 5);
   GfxColor(12);
-  GfxText(DataFileName);
+  GfxText(DataFile.DataFileName);
   GfxJustify(kJustLeft, kJustTop);
 }
 

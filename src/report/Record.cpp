@@ -103,7 +103,7 @@ std::string Year2(int year) {
 
 void PrintRecord() {
   const ClockTime now = ClockNow();
-  PrintLine("      Data file: " + PrintableText(DataFileName) + "  fitted at " + Clock2(now.hour) + ":" +
+  PrintLine("      Data file: " + PrintableText(DataFile.DataFileName) + "  fitted at " + Clock2(now.hour) + ":" +
             Clock2(now.minute) + "  on " + Clock2(now.month) + "/" + Clock2(now.day) + "/" +
             Year2(now.year));
   std::string function = "                       function " + FitSpeciesLabel();

@@ -60,7 +60,7 @@ void ShowComparison() {
   const int nterms = FitSetup.nterms;
 
   ConWriteLn();
-  ConWriteLn("   " + DataFileName + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged) ");
+  ConWriteLn("   " + DataFile.DataFileName + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged) ");
   ConWriteLn("  x      ydata   ycalc      x      ydata   ycalc      x      ydata   ycalc    ");
 
   const int rows = ComparisonRows();

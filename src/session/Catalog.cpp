@@ -81,7 +81,7 @@ void DrawCatalog() {
   ConClear();
   FitSetup.logfit = false;
   ConWrite("Source file: ");
-  ConWrite(DataFileName);
+  ConWrite(DataFile.DataFileName);
   ConWriteLn();
   ConWriteLn();
   ConWriteLn("                       Catalog of Functions");

@@ -99,7 +99,7 @@ void ChooseDataFile() {
       if (ParseWholeNumber(answer, number) && number >= 1 && number <= last) break;
     }
     if (number == n + 2) continue;
-    DataFileName = number == n + 1 ? std::string("NONAME") : files[first + number - 1];
+    DataFile.DataFileName = number == n + 1 ? std::string("NONAME") : files[first + number - 1];
     return;
   }
 }

@@ -362,5 +362,5 @@ void KeyboardEntry() {
   ConWriteLn();
   ConWrite(" Save input data to disk? ");
   if (AskYesNo()) WriteDataFile();
-  FileFound = true;
+  DataFile.FileFound = true;
 }

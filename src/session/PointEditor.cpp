@@ -153,7 +153,7 @@ void EditPoints() {
       continue;
     }
     DrawPoint(k, kColorWhite);
-    if (fitshown) DataSet.fudged[k] = true;
+    if (Session.fitshown) DataSet.fudged[k] = true;
     CorrectPoint();
 
     GfxColor(kColorLightMagenta);

@@ -1,5 +1,9 @@
 #include "session/Session.h"
 
-std::string graphoption;
-int16_t grapherror = 0;
-bool fitshown = false;
+SessionRecord Session;
+uint16_t k = 0;
+
+void ResetSession() {
+  Session = SessionRecord{};
+  k = 0;
+}

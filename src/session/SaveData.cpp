@@ -58,7 +58,7 @@ void WriteDataFile() {
     ConWriteLn(file);
     std::string why;
     if (WriteDataSet(file, why)) {
-      DataFileName = name;
+      DataFile.DataFileName = name;
       return;
     }
     Beep();

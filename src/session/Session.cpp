@@ -32,33 +32,33 @@ void SayRefinementFailed() {
 }
 
 Step DataStep() {
-  fitshown = false;
+  Session.fitshown = false;
   FitSetup.logfit = false;
   for (int i = 1; i <= kMaxPoints; ++i) DataSet.fudged[i] = false;
-  if (DataFileName.empty())
+  if (DataFile.DataFileName.empty())
     ChooseDataFile();
   else
-    UpcaseName(DataFileName);
-  if (DataFileName == "NONAME")
+    UpcaseName(DataFile.DataFileName);
+  if (DataFile.DataFileName == "NONAME")
     KeyboardEntry();
   else
     ReadDataFile();
-  if (!FileFound) {
+  if (!DataFile.FileFound) {
     // A file refused for its content has had its own message, beep and pause.
-    if (!FileRefused) {
+    if (!DataFile.FileRefused) {
       ConWriteLn("******* file not found *******");
       Beep();
       Pause(1000);
     }
-    FileRefused = false;
-    DataFileName.clear();
+    DataFile.FileRefused = false;
+    DataFile.DataFileName.clear();
     return Step::Data;
   }
   if (DataSet.npts < 3) {
     ConWrite("Not enough valid points");
     Beep();
     Pause(1000);
-    if (DataFileName != "NONAME") DataFileName.clear();
+    if (DataFile.DataFileName != "NONAME") DataFile.DataFileName.clear();
     return Step::Data;
   }
   return Step::Species;
@@ -142,7 +142,7 @@ Step TermsStep() {
     }
     lastkey = UpcaseKey(key);
     switch (lastkey) {
-      case 'D': DataFileName.clear(); return Step::Data;
+      case 'D': DataFile.DataFileName.clear(); return Step::Data;
       case 'S': return Step::Species;
       case 'R': return Step::Range;
       case 'F': FudgeData(); return Step::Species;
@@ -170,21 +170,21 @@ Step TermsStep() {
 }  // namespace
 
 void FatalGraphicsError(const std::string& text) {
-  std::string line = text + ":" + GfxErrorText(grapherror);
+  std::string line = text + ":" + GfxErrorText(Session.grapherror);
   ConWriteLn(line);
   PlatformExitMessage(line);
   PlatformExit(1);
 }
 
 void ReadCommandLine(const std::vector<std::string>& words) {
-  DataFileName.clear();
-  graphoption.clear();
+  DataFile.DataFileName.clear();
+  Session.graphoption.clear();
   if (!words.empty() && words[0].size() > 2) {
     // A long name is kept whole: a path or a long file name must still open.
-    DataFileName = words[0];
-    if (words.size() > 1) graphoption = words[1].substr(0, 14);
+    DataFile.DataFileName = words[0];
+    if (words.size() > 1) Session.graphoption = words[1].substr(0, 14);
   } else if (!words.empty()) {
-    graphoption = words[0].substr(0, 14);
+    Session.graphoption = words[0].substr(0, 14);
   }
 }
 
@@ -193,12 +193,12 @@ void RunSession(const std::vector<std::string>& words) {
   ReadCommandLine(words);
   int registered = GfxRegisterDriver();
   if (registered < 0) {
-    grapherror = static_cast<int16_t>(registered);
+    Session.grapherror = static_cast<int16_t>(registered);
     FatalGraphicsError("EGA/VGA");
   }
-  bool ega = graphoption == "/e" || graphoption == "/E";
-  grapherror = static_cast<int16_t>(GfxOpen(ega));
-  if (grapherror != 0) FatalGraphicsError("No Graphics");
+  bool ega = Session.graphoption == "/e" || Session.graphoption == "/E";
+  Session.grapherror = static_cast<int16_t>(GfxOpen(ega));
+  if (Session.grapherror != 0) FatalGraphicsError("No Graphics");
   PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
   GfxTextMode();
 

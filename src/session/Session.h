@@ -10,16 +10,24 @@
 
 #include "ui/Ui.h"
 
-extern std::string graphoption; // the option word of the command line
-extern int16_t grapherror;      // the graphics error code FatalGraphicsError shows
+// The driver's own state.
+// Owner: the driver (start-up, the data step) and the verdict (fitshown).
+struct SessionRecord {
+  std::string graphoption;  // the option word of the command line
+  int16_t grapherror = 0;   // the graphics error code FatalGraphicsError shows
+  bool fitshown = false;    // set by the first verdict after a data set is loaded
+};
+extern SessionRecord Session;
+// The current point of the point editor, the one it draws and corrects.
+extern uint16_t k;
+// The session's state and the editor's point back to their start-up values.
+void ResetSession();
 
 // Runs chifit on the system's command line words (long options already
 // taken out). Returns only through Quit or a fatal path.
 [[noreturn]] void RunSession(const std::vector<std::string>& words);
 // Reads the command line words into DataFileName and graphoption.
 void ReadCommandLine(const std::vector<std::string>& words);
-
-extern bool fitshown;           // set by the first verdict after a data set is loaded
 
 [[noreturn]] void FatalGraphicsError(const std::string& text);
 

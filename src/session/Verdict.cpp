@@ -21,7 +21,7 @@ uint8_t ReadVerdictKey() {
 }  // namespace
 
 void ShowVerdict() {
-  fitshown = true;
+  Session.fitshown = true;
   DrawVerdictLine();
   if (!FitSetup.logfit) BlinkCursor();
   lastkey = ReadVerdictKey();

@@ -1,3 +1,5 @@
 #include "ui/Ui.h"
 
 uint8_t lastkey = 0;
+
+void ResetUi() { lastkey = 0; }

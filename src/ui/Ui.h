@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
-extern uint8_t lastkey;  // the last key read; a special key keeps its scan code
+// The last key read; a special key keeps its scan code. Written by the
+// prompts and fields here and by the dialogues that read single keys.
+extern uint8_t lastkey;
+void ResetUi();
 
 // Waits for Y or N (either case), without echo; the key is left in lastkey.
 bool AskYesNo();

@@ -32,7 +32,7 @@ class DataFileTest : public InTempDir {
   // Loads content from a file through ReadDataFile.
   static void Load(const std::string& content) {
     Put("T.DAT", content);
-    DataFileName = "T.DAT";
+    DataFile.DataFileName = "T.DAT";
     ReadDataFile();
   }
   static void SetPoints(const std::vector<Point>& pts) {
@@ -100,7 +100,7 @@ TEST_F(ReadDataFileTest, LoadsThePointsTheStreamRulesGive) {
   for (const Case& c : cases) {
     ResetAll();
     Load(c.content);
-    EXPECT_TRUE(FileFound) << c.label;
+    EXPECT_TRUE(DataFile.FileFound) << c.label;
     ExpectPoints(c.points, c.label);
   }
 }
@@ -113,7 +113,7 @@ TEST_F(ReadDataFileTest, KeepsAtMost1024Points) {
   // then the first 1024 are loaded
   UseKeys(" ");
   Load(content);
-  EXPECT_TRUE(FileFound);
+  EXPECT_TRUE(DataFile.FileFound);
   ASSERT_EQ(DataSet.npts, 1024);
   EXPECT_EQ(DataSet.x[1], 1);
   EXPECT_EQ(DataSet.x[1024], 1024);
@@ -141,20 +141,20 @@ TEST_F(ReadDataFileTest, FindsTheFileIgnoringCase) {
   // Given examples/decay.dat on disk and the upper-cased name of the command line
   fs::create_directory("examples");
   Put("examples/decay.dat", "1 2 3\r\n4 5 6\r\n7 8 9\r\n");
-  DataFileName = "EXAMPLES/DECAY.DAT";
+  DataFile.DataFileName = "EXAMPLES/DECAY.DAT";
   ReadDataFile();
-  EXPECT_TRUE(FileFound);
+  EXPECT_TRUE(DataFile.FileFound);
   EXPECT_EQ(DataSet.npts, 3);
-  EXPECT_EQ(DataFileName, "EXAMPLES/DECAY.DAT") << "the name stays as given";
+  EXPECT_EQ(DataFile.DataFileName, "EXAMPLES/DECAY.DAT") << "the name stays as given";
 }
 
 TEST_F(ReadDataFileTest, AFileThatCannotBeOpenedKeepsThePreviousSet) {
   SetPoints({{1, 2, 3}, {4, 5, 6}});
   PlotScale.xmin = -7;
   for (const char* name : {"MISSING.DAT", "", "."}) {
-    DataFileName = name;
+    DataFile.DataFileName = name;
     ReadDataFile();
-    EXPECT_FALSE(FileFound) << name;
+    EXPECT_FALSE(DataFile.FileFound) << name;
     ExpectPoints({{1, 2, 3}, {4, 5, 6}}, name);
     EXPECT_EQ(PlotScale.xmin, -7) << "no limits computed";
   }
@@ -184,7 +184,7 @@ TEST_F(ReadDataFileTest, RefusesAFieldThatIsNotANumberAndKeepsThePreviousSet) {
     // When a file with a bad field is read
     Load(c.content);
     // Then the load is refused with the message, a beep and a second's pause
-    EXPECT_FALSE(FileFound) << c.content;
+    EXPECT_FALSE(DataFile.FileFound) << c.content;
     EXPECT_EQ(ConRowText(1), c.message);
     const std::vector<std::string>& ev = TestPresenter().Events();
     EXPECT_EQ(ev, (std::vector<std::string>{"beep", "pause 1000"})) << c.content;
@@ -196,7 +196,7 @@ TEST_F(ReadDataFileTest, RefusesAFieldThatIsNotANumberAndKeepsThePreviousSet) {
 
 TEST_F(ReadDataFileTest, ARefusedFieldIsShownShortAndWithoutControlBytes) {
   Load("1 2 3\r\n" + std::string(40, 'q') + "\x7fz 5 6\r\n");
-  EXPECT_FALSE(FileFound);
+  EXPECT_FALSE(DataFile.FileFound);
   EXPECT_EQ(Screen().find("Data file T.DAT, line 2: \"" + std::string(30, 'q') + "...\" is not a number."),
             0u)
       << Screen();
@@ -232,7 +232,7 @@ TEST_F(WriteDataFileTest, WritesNameDotDatInTwelveColumnsAndKeepsTheName) {
   SetPoints({{1.5, 20, 0.25}});
   PlotScale.xdecimals = 2;
   PlotScale.ydecimals = 3;
-  DataFileName = "NONAME";
+  DataFile.DataFileName = "NONAME";
   UseKeys("run1{Enter}");
   // When the user answers run1
   WriteDataFile();
@@ -240,7 +240,7 @@ TEST_F(WriteDataFileTest, WritesNameDotDatInTwelveColumnsAndKeepsTheName) {
   EXPECT_EQ(Get("RUN1.DAT"), "        1.50      20.000       0.250\r\n");
   EXPECT_EQ(ConRowText(1), "Name of File (no extension): run1");
   EXPECT_EQ(ConRowText(2), "Writing data to disk as RUN1.DAT");
-  EXPECT_EQ(DataFileName, "RUN1");
+  EXPECT_EQ(DataFile.DataFileName, "RUN1");
   EXPECT_EQ(Beeps(), 0);
 }
 
@@ -296,7 +296,7 @@ TEST_F(WriteDataFileTest, RefusesKeysOutsideAsciiWithABeep) {
   WriteDataFile();
   EXPECT_EQ(ConRowText(1), "Name of File (no extension): dc");
   EXPECT_EQ(Beeps(), 2);
-  EXPECT_EQ(DataFileName, "DC");
+  EXPECT_EQ(DataFile.DataFileName, "DC");
   EXPECT_TRUE(fs::exists("DC.DAT"));
 }
 
@@ -339,10 +339,10 @@ TEST_F(WriteDataFileTest, RoundTripGivesTheSamePointsBitForBit) {
             "       1.300      0.0001       4e-05\r\n");
   // When it is read back
   ResetAll();
-  DataFileName = "TRIP.DAT";
+  DataFile.DataFileName = "TRIP.DAT";
   ReadDataFile();
   // Then every point is the same double, the small err too
-  ASSERT_TRUE(FileFound);
+  ASSERT_TRUE(DataFile.FileFound);
   ASSERT_EQ(DataSet.npts, 4);
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(DataSet.x[i], pts[i - 1].x);
@@ -386,7 +386,7 @@ TEST_F(WriteDataFileTest, WideValuesAreStillSeparatedByABlank) {
   EXPECT_EQ(Get("WIDE.DAT"),
             "123456789.500 -12345678.2500 1234567.1250\r\n"
             "1234567890123.000      5.0000 123456789012.0000\r\n");
-  DataFileName = "WIDE.DAT";
+  DataFile.DataFileName = "WIDE.DAT";
   ReadDataFile();
   ASSERT_EQ(DataSet.npts, 2);
   EXPECT_EQ(DataSet.y[1], -12345678.25);
@@ -411,7 +411,7 @@ TEST_F(WriteDataFileTest, AsksAgainForAWrongLengthSilentlyAndForABadNameWithARea
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ConRowText(i + 1), rows[i]) << "row " << i + 1;
   EXPECT_EQ(Beeps(), 3) << "only the refusals with a reason beep";
-  EXPECT_EQ(DataFileName, "OK");
+  EXPECT_EQ(DataFile.DataFileName, "OK");
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(".")) files.push_back(e.path().filename());
   EXPECT_EQ(files, std::vector<std::string>{"OK.DAT"});
@@ -423,14 +423,14 @@ TEST_F(WriteDataFileTest, KeepsAtMostFourteenCharactersOfTheAnswer) {
   UseKeys("abcdefghijklmnopqrst{Enter}ab{Enter}");
   WriteDataFile();
   EXPECT_EQ(ConRowText(1), "Name of File (no extension): abcdefghijklmn");
-  EXPECT_EQ(DataFileName, "AB");
+  EXPECT_EQ(DataFile.DataFileName, "AB");
 }
 
 TEST_F(WriteDataFileTest, AFailedWriteSaysWhyAndAsksForAnotherName) {
   // Given a directory in the way of BAD.DAT
   fs::create_directory("BAD.DAT");
   SetPoints({{1, 2, 3}});
-  DataFileName = "NONAME";
+  DataFile.DataFileName = "NONAME";
   UseKeys("bad{Enter}good{Enter}");
   WriteDataFile();
   EXPECT_EQ(ConRowText(2), "Writing data to disk as BAD.DAT");
@@ -438,7 +438,7 @@ TEST_F(WriteDataFileTest, AFailedWriteSaysWhyAndAsksForAnotherName) {
   EXPECT_EQ(ConRowText(4), "Type another name, or press Enter alone to go on without saving.");
   EXPECT_EQ(ConRowText(5), "Name of File (no extension): good");
   EXPECT_EQ(Beeps(), 1);
-  EXPECT_EQ(DataFileName, "GOOD");
+  EXPECT_EQ(DataFile.DataFileName, "GOOD");
   EXPECT_TRUE(fs::is_directory("BAD.DAT"));
   EXPECT_EQ(Get("GOOD.DAT"), "       1.000      2.0000      3.0000\r\n");
 }
@@ -446,11 +446,11 @@ TEST_F(WriteDataFileTest, AFailedWriteSaysWhyAndAsksForAnotherName) {
 TEST_F(WriteDataFileTest, AfterAFailedWriteAnEmptyAnswerGoesOnWithoutSaving) {
   fs::create_directory("BAD.DAT");
   SetPoints({{1, 2, 3}});
-  DataFileName = "NONAME";
+  DataFile.DataFileName = "NONAME";
   UseKeys("bad{Enter}{Enter}");
   WriteDataFile();
   EXPECT_EQ(ConRowText(6), "Data not saved.");
-  EXPECT_EQ(DataFileName, "NONAME") << "the data stay keyboard data";
+  EXPECT_EQ(DataFile.DataFileName, "NONAME") << "the data stay keyboard data";
   EXPECT_FALSE(TestPresenter().KeysLeft());
 }
 

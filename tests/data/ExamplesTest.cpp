@@ -30,9 +30,9 @@ std::string Content(const fs::path& p) {
 TEST(Examples, EachLoadsAtLeastTwentyPointsWithUsableErrors) {
   for (const char* name : kFiles) {
     ResetAll();
-    DataFileName = (kExamples / name).string();
+    DataFile.DataFileName = (kExamples / name).string();
     ReadDataFile();
-    ASSERT_TRUE(FileFound) << name;
+    ASSERT_TRUE(DataFile.FileFound) << name;
     EXPECT_GE(DataSet.npts, 20) << name;
     EXPECT_EQ(TestPresenter().Events().size(), 0u) << name << ": no refusal";
     EXPECT_LT(PlotScale.xmin, PlotScale.xmax) << name;
@@ -52,9 +52,9 @@ TEST(Examples, EachLoadsAtLeastTwentyPointsWithUsableErrors) {
 TEST(Examples, ThePeakOnABackgroundHoldsAnEmptyChannel) {
   // Given PEAKBG.DAT, made for a fit with a background
   ResetAll();
-  DataFileName = (kExamples / "PEAKBG.DAT").string();
+  DataFile.DataFileName = (kExamples / "PEAKBG.DAT").string();
   ReadDataFile();
-  ASSERT_TRUE(FileFound);
+  ASSERT_TRUE(DataFile.FileFound);
   // Then it holds a count of 0, with the error 1, which only such a fit takes
   EXPECT_EQ(PlotScale.ydatamin, 0);
   bool empty_channel = false;

@@ -67,9 +67,9 @@ void UseData(const std::vector<Point>& points, Species species, double xmin = 0,
 // Given a data file read as the session reads it.
 void UseFile(const fs::path& file) {
   ResetAll();
-  DataFileName = file.string();
+  DataFile.DataFileName = file.string();
   ReadDataFile();
-  ASSERT_TRUE(FileFound) << file;
+  ASSERT_TRUE(DataFile.FileFound) << file;
 }
 
 // The x equivalents as the range dialogue offers them: xmin and xmax

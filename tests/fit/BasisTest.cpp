@@ -121,7 +121,7 @@ TEST(BasisValue, RecurrenceFamiliesReturnTheTableEntryOfTheMappedArgument) {
     for (uint16_t j = 0; j < kMaxTerms; ++j) {
       UseMapping(species, 1, 8, 0.1);
       const double value = BasisValue(5, j);
-      const double* table = species == Species::Tchebychev ? ChebT : species == Species::Legendre ? LegP : BesJ;
+      const double* table = species == Species::Tchebychev ? FitWorkspace.ChebT : species == Species::Legendre ? FitWorkspace.LegP : FitWorkspace.BesJ;
       const double expected = species == Species::Tchebychev ? std::cos(j * std::acos(0.6))
                               : species == Species::Legendre ? std::legendre(j, 0.6)
                                                     : std::cyl_bessel_j(double(j), 0.6);
@@ -133,29 +133,29 @@ TEST(BasisValue, RecurrenceFamiliesReturnTheTableEntryOfTheMappedArgument) {
 
 TEST(FillChebyshev, AlwaysFillsOrdersUpToTwoAndLeavesHigherOnesAlone) {
   ResetAll();
-  for (double& v : ChebT) v = 99;
+  for (double& v : FitWorkspace.ChebT) v = 99;
   FillChebyshev(0.5, 0);
-  EXPECT_EQ(ChebT[0], 1.0);
-  EXPECT_EQ(ChebT[1], 0.5);
-  EXPECT_EQ(ChebT[2], -0.5);
-  for (int i = 3; i < kMaxTerms; ++i) EXPECT_EQ(ChebT[i], 99.0) << i;
+  EXPECT_EQ(FitWorkspace.ChebT[0], 1.0);
+  EXPECT_EQ(FitWorkspace.ChebT[1], 0.5);
+  EXPECT_EQ(FitWorkspace.ChebT[2], -0.5);
+  for (int i = 3; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.ChebT[i], 99.0) << i;
   FillChebyshev(0.5, 4);
-  EXPECT_EQ(ChebT[3], -1.0);  // 4x^3 - 3x
-  EXPECT_EQ(ChebT[4], -0.5);  // 8x^4 - 8x^2 + 1
-  EXPECT_EQ(ChebT[5], 99.0);
+  EXPECT_EQ(FitWorkspace.ChebT[3], -1.0);  // 4x^3 - 3x
+  EXPECT_EQ(FitWorkspace.ChebT[4], -0.5);  // 8x^4 - 8x^2 + 1
+  EXPECT_EQ(FitWorkspace.ChebT[5], 99.0);
 }
 
 TEST(FillLegendre, AlwaysFillsOrdersUpToTwoAndLeavesHigherOnesAlone) {
   ResetAll();
-  for (double& v : LegP) v = 99;
+  for (double& v : FitWorkspace.LegP) v = 99;
   FillLegendre(0.5, 1);
-  EXPECT_EQ(LegP[0], 1.0);
-  EXPECT_EQ(LegP[1], 0.5);
-  EXPECT_EQ(LegP[2], -0.125);
-  for (int i = 3; i < kMaxTerms; ++i) EXPECT_EQ(LegP[i], 99.0) << i;
+  EXPECT_EQ(FitWorkspace.LegP[0], 1.0);
+  EXPECT_EQ(FitWorkspace.LegP[1], 0.5);
+  EXPECT_EQ(FitWorkspace.LegP[2], -0.125);
+  for (int i = 3; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.LegP[i], 99.0) << i;
   FillLegendre(0.5, 3);
-  EXPECT_EQ(LegP[3], -0.4375);  // (5x^3 - 3x)/2
-  EXPECT_EQ(LegP[4], 99.0);
+  EXPECT_EQ(FitWorkspace.LegP[3], -0.4375);  // (5x^3 - 3x)/2
+  EXPECT_EQ(FitWorkspace.LegP[4], 99.0);
 }
 
 TEST(FillChebyshev, AgreesWithTheTrigonometricAndHyperbolicClosedForms) {
@@ -164,7 +164,7 @@ TEST(FillChebyshev, AgreesWithTheTrigonometricAndHyperbolicClosedForms) {
     const double x = s / 1000.0;
     FillChebyshev(x, 11);
     for (int n = 0; n < kMaxTerms; ++n)
-      ASSERT_NEAR(ChebT[n], double(std::cos(n * std::acos(static_cast<long double>(x)))), 4e-15) << "x " << x << " n " << n;
+      ASSERT_NEAR(FitWorkspace.ChebT[n], double(std::cos(n * std::acos(static_cast<long double>(x)))), 4e-15) << "x " << x << " n " << n;
   }
   // Outside: T_n = sign^n cosh(n acosh |x|), to a relative 2e-15.
   for (int s = 1; s <= 300; ++s) {
@@ -173,7 +173,7 @@ TEST(FillChebyshev, AgreesWithTheTrigonometricAndHyperbolicClosedForms) {
       FillChebyshev(x, 11);
       for (int n = 0; n < kMaxTerms; ++n) {
         const long double r = std::cosh(n * std::acosh(std::fabs(static_cast<long double>(x)))) * (sign < 0 && n % 2 ? -1 : 1);
-        ASSERT_NEAR(ChebT[n] / double(r), 1.0, 2e-15) << "x " << x << " n " << n;
+        ASSERT_NEAR(FitWorkspace.ChebT[n] / double(r), 1.0, 2e-15) << "x " << x << " n " << n;
       }
     }
   }
@@ -184,7 +184,7 @@ TEST(FillLegendre, AgreesWithTheLibraryAndTheExplicitPolynomial) {
   for (int s = -1000; s <= 1000; ++s) {
     const double x = s / 1000.0;
     FillLegendre(x, 11);
-    for (int n = 0; n < kMaxTerms; ++n) ASSERT_NEAR(LegP[n], std::legendre(n, x), 4e-15) << "x " << x << " n " << n;
+    for (int n = 0; n < kMaxTerms; ++n) ASSERT_NEAR(FitWorkspace.LegP[n], std::legendre(n, x), 4e-15) << "x " << x << " n " << n;
   }
   // Outside: the explicit sum, to a relative 4e-15.
   for (int s = 1; s <= 300; ++s) {
@@ -192,7 +192,7 @@ TEST(FillLegendre, AgreesWithTheLibraryAndTheExplicitPolynomial) {
       const double x = sign * (1 + s / 10.0);
       FillLegendre(x, 11);
       for (int n = 0; n < kMaxTerms; ++n)
-        ASSERT_NEAR(LegP[n] / double(LegendreClosedForm(n, x)), 1.0, 4e-15) << "x " << x << " n " << n;
+        ASSERT_NEAR(FitWorkspace.LegP[n] / double(LegendreClosedForm(n, x)), 1.0, 4e-15) << "x " << x << " n " << n;
     }
   }
 }
@@ -211,7 +211,7 @@ TEST(FillBessel, AgreesWithTheLibraryToTheAccuracyOfItsStartOrder) {
       const double x = r.from + (r.to - r.from) * s / 1000;
       FillBessel(x, 11);
       for (int n = 0; n < kMaxTerms; ++n)
-        ASSERT_NEAR(BesJ[n], std::cyl_bessel_j(double(n), x), r.tolerance) << "x " << x << " n " << n;
+        ASSERT_NEAR(FitWorkspace.BesJ[n], std::cyl_bessel_j(double(n), x), r.tolerance) << "x " << x << " n " << n;
     }
   }
 }
@@ -220,25 +220,25 @@ TEST(FillBessel, WorkedValuesAtOneAndOneTenth) {
   ResetAll();
   FillBessel(1.0, 3);  // start order 12
   const double expected[] = {0.765198, 0.440051, 0.114903, 0.0195634};
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(BesJ[i], expected[i], 5e-7) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(FitWorkspace.BesJ[i], expected[i], 5e-7) << i;
 
   FillBessel(0.1, 11);  // start order 9: orders 10 and 11 are exact zeros
-  EXPECT_GT(BesJ[9], 0.0);
-  EXPECT_EQ(BesJ[10], 0.0);
-  EXPECT_EQ(BesJ[11], 0.0);
+  EXPECT_GT(FitWorkspace.BesJ[9], 0.0);
+  EXPECT_EQ(FitWorkspace.BesJ[10], 0.0);
+  EXPECT_EQ(FitWorkspace.BesJ[11], 0.0);
 }
 
 TEST(FillBessel, CutOffAtOneThousandthAndBelowGivesJ0Alone) {
   for (double x : {0.001, 0.0, -0.0, -1.0, -30.0, -kInf, kNaN}) {
     ResetAll();
-    for (double& v : BesJ) v = 99;
+    for (double& v : FitWorkspace.BesJ) v = 99;
     FillBessel(x, 11);
-    EXPECT_EQ(BesJ[0], 1.0) << "x " << x;
-    for (int i = 1; i < kMaxTerms; ++i) EXPECT_EQ(BesJ[i], 0.0) << "x " << x << " order " << i;
+    EXPECT_EQ(FitWorkspace.BesJ[0], 1.0) << "x " << x;
+    for (int i = 1; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.BesJ[i], 0.0) << "x " << x << " order " << i;
   }
   // Just above the cut-off the recurrence runs: J1 is about x/2.
   FillBessel(0.0011, 1);
-  EXPECT_NEAR(BesJ[1], 0.00055, 1e-9);
+  EXPECT_NEAR(FitWorkspace.BesJ[1], 0.00055, 1e-9);
 }
 
 TEST(FillBessel, OrdersAskedForDecideOnlyHowManyValuesAreCopiedOut) {
@@ -247,11 +247,11 @@ TEST(FillBessel, OrdersAskedForDecideOnlyHowManyValuesAreCopiedOut) {
     const double x = s / 10.0;
     FillBessel(x, 11);
     double all[kMaxTerms];
-    std::copy(BesJ, BesJ + kMaxTerms, all);
-    for (int i = 6; i < kMaxTerms; ++i) BesJ[i] = 99;
+    std::copy(FitWorkspace.BesJ, FitWorkspace.BesJ + kMaxTerms, all);
+    for (int i = 6; i < kMaxTerms; ++i) FitWorkspace.BesJ[i] = 99;
     FillBessel(x, 5);
-    for (int i = 0; i <= 5; ++i) ASSERT_EQ(BesJ[i], all[i]) << "x " << x << " order " << i;
-    for (int i = 6; i < kMaxTerms; ++i) ASSERT_EQ(BesJ[i], 99.0) << "entries above n keep their values";
+    for (int i = 0; i <= 5; ++i) ASSERT_EQ(FitWorkspace.BesJ[i], all[i]) << "x " << x << " order " << i;
+    for (int i = 6; i < kMaxTerms; ++i) ASSERT_EQ(FitWorkspace.BesJ[i], 99.0) << "entries above n keep their values";
   }
 }
 
@@ -261,10 +261,10 @@ TEST(FillBessel, ArgumentsBeyondTheDialoguesRangeStillGetFiniteValues) {
   for (double x : {29.87, 60.0, 1e4, 1e9, 1e300, std::numeric_limits<double>::max(), kInf}) {
     ResetAll();
     FillBessel(x, 11);
-    for (int n = 0; n < kMaxTerms; ++n) EXPECT_TRUE(std::isfinite(BesJ[n])) << "x " << x << " n " << n;
+    for (int n = 0; n < kMaxTerms; ++n) EXPECT_TRUE(std::isfinite(FitWorkspace.BesJ[n])) << "x " << x << " n " << n;
   }
   FillBessel(29.87, 11);
-  EXPECT_NEAR(BesJ[0], std::cyl_bessel_j(0.0, 29.87), 1e-7);
+  EXPECT_NEAR(FitWorkspace.BesJ[0], std::cyl_bessel_j(0.0, 29.87), 1e-7);
 }
 
 }  // namespace
@@ -302,7 +302,7 @@ TEST(FillBessel, IsBitForBitThePlainRecurrenceOverTheDialoguesRange) {
     double expected[kMaxTerms];
     BesselByThePlainSteps(x, 11, expected);
     FillBessel(x, 11);
-    for (int n = 0; n < kMaxTerms; ++n) ASSERT_EQ(BesJ[n], expected[n]) << "x " << x << " n " << n;
+    for (int n = 0; n < kMaxTerms; ++n) ASSERT_EQ(FitWorkspace.BesJ[n], expected[n]) << "x " << x << " n " << n;
   }
 }
 

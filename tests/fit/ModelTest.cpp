@@ -102,7 +102,7 @@ TEST(ModelValue, AgreesWithTheSolvedRowsOfTheBasisTable) {
   ComputeChisq();
   for (int k = 1; k <= 30; ++k) {
     long double sum = 0;
-    for (int i = 0; i < 12; ++i) sum += FitResult.a[i] * BasisTable[k][i];
+    for (int i = 0; i < 12; ++i) sum += FitResult.a[i] * FitWorkspace.BasisTable[k][i];
     EXPECT_NEAR(DataSet.ycalc[k], double(sum), 1e-12) << k;
   }
 }

@@ -25,9 +25,9 @@ using plot_test::TextShown;
 void LoadGaussian(const char* path, bool refine, bool background) {
   ResetAll();
   UseKeys("");
-  DataFileName = std::string(CHIFIT_SOURCE_DIR) + "/" + path;
+  DataFile.DataFileName = std::string(CHIFIT_SOURCE_DIR) + "/" + path;
   ReadDataFile();
-  ASSERT_TRUE(FileFound) << path;
+  ASSERT_TRUE(DataFile.FileFound) << path;
   PlotScale.plotheight = 429;
   FitSetup.refine = refine;
   FitSetup.background = background;

@@ -154,7 +154,7 @@ TEST(InvertNormalMatrix, InverseTimesTheNormalMatrixIsTheIdentity) {
   for (int i = 0; i < 12; ++i)
     for (int j = 0; j < 12; ++j)
       if (i != j) {
-        EXPECT_NEAR(NormalMatrix[i][j], 0.0, 1e-9 * std::fabs(NormalMatrix[i][i])) << i << "," << j;
+        EXPECT_NEAR(FitWorkspace.NormalMatrix[i][j], 0.0, 1e-9 * std::fabs(FitWorkspace.NormalMatrix[i][i])) << i << "," << j;
       }
 }
 
@@ -241,29 +241,29 @@ TEST(InvertNormalMatrix, RunsThroughEveryPivotAndReportsOnce) {
   UseTerms(3);
   const double n[3][3] = {{0, 1, 0}, {1, 2, 0}, {0, 0, 1e-17}};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) NormalMatrix[i][j] = n[i][j];
+    for (int j = 0; j < 3; ++j) FitWorkspace.NormalMatrix[i][j] = n[i][j];
   FitResult.InverseMatrix[2][2] = 5;
   InvertNormalMatrix();
   EXPECT_TRUE(FitResult.MatrixFailed);
   EXPECT_EQ(FitResult.InverseMatrix[2][2], 5.0);
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"MATRIX INVERSION BOMBED"});
   // The second pivot was still eliminated: column 1 is cleared in row 0.
-  EXPECT_EQ(NormalMatrix[0][1], 0.0);
-  EXPECT_EQ(AugmentMatrix[0][1], -0.5);
+  EXPECT_EQ(FitWorkspace.NormalMatrix[0][1], 0.0);
+  EXPECT_EQ(FitWorkspace.AugmentMatrix[0][1], -0.5);
 
   // A pivot of exactly the limit is refused.
   ResetAll();
   UseTerms(2);
-  NormalMatrix[0][0] = 1e-16;
-  NormalMatrix[1][1] = 4;
+  FitWorkspace.NormalMatrix[0][0] = 1e-16;
+  FitWorkspace.NormalMatrix[1][1] = 4;
   InvertNormalMatrix();
   EXPECT_TRUE(FitResult.MatrixFailed);
 
   // A pivot just above the limit is taken; the flag is cleared again.
   ResetAll();
   UseTerms(2);
-  NormalMatrix[0][0] = 2e-16;
-  NormalMatrix[1][1] = 4;
+  FitWorkspace.NormalMatrix[0][0] = 2e-16;
+  FitWorkspace.NormalMatrix[1][1] = 4;
   FitResult.MatrixFailed = true;
   InvertNormalMatrix();
   EXPECT_FALSE(FitResult.MatrixFailed);
@@ -335,7 +335,7 @@ struct PlainSolve {
 PlainSolve SolveByThePlainLoops() {
   PlainSolve p;
   const int npts = DataSet.npts, last = FitSetup.maxterm;
-  auto phi = [](int k, int j) { return BasisTable[k][j]; };
+  auto phi = [](int k, int j) { return FitWorkspace.BasisTable[k][j]; };
   for (int i = 0; i <= last; ++i)
     for (int j = i; j <= last; ++j) {
       p.N[i][j] = 0;
@@ -400,8 +400,8 @@ TEST(SolveFit, IsBitForBitThePlainLoopsForEveryFamilyAndSize) {
         ASSERT_EQ(FitResult.MatrixFailed, plain.failed) << where;
         for (int i = 0; i < nterms; ++i)
           for (int j = 0; j < nterms; ++j) {
-            ASSERT_EQ(std::memcmp(&NormalMatrix[i][j], &plain.N[i][j], sizeof(double)), 0) << where << " N " << i << "," << j;
-            ASSERT_EQ(std::memcmp(&AugmentMatrix[i][j], &plain.B[i][j], sizeof(double)), 0) << where << " B " << i << "," << j;
+            ASSERT_EQ(std::memcmp(&FitWorkspace.NormalMatrix[i][j], &plain.N[i][j], sizeof(double)), 0) << where << " N " << i << "," << j;
+            ASSERT_EQ(std::memcmp(&FitWorkspace.AugmentMatrix[i][j], &plain.B[i][j], sizeof(double)), 0) << where << " B " << i << "," << j;
           }
         if (plain.failed) continue;
         for (int i = 0; i < nterms; ++i) {
@@ -421,27 +421,27 @@ TEST(PrecalculateBasis, RowsGrowOnlyAndAreReusedByLaterPrecalculations) {
   for (int i = 0; i < 10; ++i) points.push_back({double(i), 1, 1});
   UseData(points, Species::Powerseries);
   PrecalculateBasis();
-  ASSERT_EQ(BasisTable.size(), 11u);  // slot 0 unused
+  ASSERT_EQ(FitWorkspace.BasisTable.size(), 11u);  // slot 0 unused
   for (int k = 1; k <= 10; ++k)
-    for (int j = 0; j < kMaxTerms; ++j) EXPECT_EQ(BasisTable[k][j], std::pow(double(k - 1), j)) << k << "," << j;
-  const BasisRow* storage = BasisTable.data();
-  const BasisRow row9 = BasisTable[9];
+    for (int j = 0; j < kMaxTerms; ++j) EXPECT_EQ(FitWorkspace.BasisTable[k][j], std::pow(double(k - 1), j)) << k << "," << j;
+  const BasisRow* storage = FitWorkspace.BasisTable.data();
+  const BasisRow row9 = FitWorkspace.BasisTable[9];
 
   DataSet.npts = 4;
   FitSetup.Species = Species::Cosines;
   PrecalculateBasis();
-  EXPECT_EQ(BasisTable.size(), 11u);
-  EXPECT_EQ(BasisTable.data(), storage) << "no new storage for slots that have rows";
+  EXPECT_EQ(FitWorkspace.BasisTable.size(), 11u);
+  EXPECT_EQ(FitWorkspace.BasisTable.data(), storage) << "no new storage for slots that have rows";
   for (int k = 1; k <= 4; ++k)
-    for (int j = 0; j < kMaxTerms; ++j) EXPECT_NEAR(BasisTable[k][j], std::cos(j * (k - 1.0)), 1e-15) << k << "," << j;
-  EXPECT_EQ(BasisTable[9], row9) << "rows above npts are kept, not read";
+    for (int j = 0; j < kMaxTerms; ++j) EXPECT_NEAR(FitWorkspace.BasisTable[k][j], std::cos(j * (k - 1.0)), 1e-15) << k << "," << j;
+  EXPECT_EQ(FitWorkspace.BasisTable[9], row9) << "rows above npts are kept, not read";
 
   // A larger set obtains rows for the new slots only.
   DataSet.npts = 12;
   DataSet.x[11] = 11, DataSet.x[12] = 12;
   PrecalculateBasis();
-  EXPECT_EQ(BasisTable.size(), 13u);
-  EXPECT_NEAR(BasisTable[12][3], std::cos(36.0), 1e-15);
+  EXPECT_EQ(FitWorkspace.BasisTable.size(), 13u);
+  EXPECT_NEAR(FitWorkspace.BasisTable[12][3], std::cos(36.0), 1e-15);
 }
 
 TEST(PrecalculateBasis, RowsHoldExactlyTheSingleBasisValuesOfEveryFamily) {
@@ -453,7 +453,7 @@ TEST(PrecalculateBasis, RowsHoldExactlyTheSingleBasisValuesOfEveryFamily) {
     PrecalculateBasis();
     for (int k = 1; k <= DataSet.npts; ++k)
       for (uint16_t j = 0; j < kMaxTerms; ++j)
-        ASSERT_EQ(BasisTable[k][j], BasisValue(DataSet.x[k], j)) << "species " << int(species) << " x " << DataSet.x[k]
+        ASSERT_EQ(FitWorkspace.BasisTable[k][j], BasisValue(DataSet.x[k], j)) << "species " << int(species) << " x " << DataSet.x[k]
                                                                   << " j " << j;
   }
 }
@@ -463,10 +463,10 @@ TEST(PrecalculateBasis, BesselRowsComeFromOneRecurrencePerPoint) {
   PrecalculateBasis();
   for (int k = 1; k <= 4; ++k) {
     FillBessel(DataSet.x[k] / 0.5, 11);
-    for (int j = 0; j < kMaxTerms; ++j) EXPECT_EQ(BasisTable[k][j], BesJ[j]) << k << "," << j;
+    for (int j = 0; j < kMaxTerms; ++j) EXPECT_EQ(FitWorkspace.BasisTable[k][j], FitWorkspace.BesJ[j]) << k << "," << j;
   }
-  EXPECT_EQ(BasisTable[1][0], 1.0);  // x' = 0 takes the cut-off
-  EXPECT_EQ(BasisTable[1][1], 0.0);
+  EXPECT_EQ(FitWorkspace.BasisTable[1][0], 1.0);  // x' = 0 takes the cut-off
+  EXPECT_EQ(FitWorkspace.BasisTable[1][1], 0.0);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void SetUpThirteenByThree() {
   PlotScale.ymin = 2;
   PlotScale.ymax = 5;
   PlotScale.ydatamin = 2;
-  DataFileName = "TEST.DAT";
+  DataFile.DataFileName = "TEST.DAT";
   // What the tick computation gives for this range.
   PlotScale.xticks = 4;
   PlotScale.xtickstep = 1500.0 / 13;

@@ -272,7 +272,7 @@ TEST(ShowVerdict, ShowsTheChiSquareLineAndReadsTheAnswer) {
   EXPECT_TRUE(HasEvent("pause 150"));
   // and the key is kept as typed, the flag set, the text screen shown cleared in colour 7
   EXPECT_EQ(lastkey, 'n');
-  EXPECT_TRUE(fitshown);
+  EXPECT_TRUE(Session.fitshown);
   EXPECT_EQ(gDisplayMode, DisplayMode::Text);
   EXPECT_EQ(gTextScreen.fg, 7);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(ConRowText(row), "") << row;
@@ -290,7 +290,7 @@ TEST(ShowVerdict, LogLinearFitOnlyWaitsForAKey) {
     for (int x = 0; x < 250; ++x) ASSERT_EQ(gGfx.pixels[y][x], 0) << x << "," << y;
   EXPECT_FALSE(HasEvent("pause 150"));
   EXPECT_EQ(lastkey, 'x');
-  EXPECT_TRUE(fitshown);
+  EXPECT_TRUE(Session.fitshown);
   EXPECT_EQ(gDisplayMode, DisplayMode::Text);
 }
 

@@ -24,7 +24,7 @@ namespace {
 void FinishedExponentialFit() {
   ResetAll();
   UseKeys("");
-  DataFileName = "EXP.DAT";
+  DataFile.DataFileName = "EXP.DAT";
   DataSet.npts = 6;
   for (int p = 1; p <= 6; ++p) {
     DataSet.x[p] = p - 1;

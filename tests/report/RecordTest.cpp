@@ -228,7 +228,7 @@ TEST(PrintRecord, WritesOutsideTextAsPrintableText) {
     ResetAll();
     UseKeys("");
     SetThreePointFit();
-    DataFileName = c.name;
+    DataFile.DataFileName = c.name;
     TempDir dir;
     // When the record is printed
     const std::string record = PrintAfterResults(dir, {1991, 3, 7, 9, 5, 0});

@@ -29,7 +29,7 @@ inline void SetCountingPoints(int n) {
 
 // A Powerseries fit with nterms terms, every coefficient 1 with error 0.1.
 inline void SetPlainFit(int nterms) {
-  DataFileName = "PLAIN.DAT";
+  DataFile.DataFileName = "PLAIN.DAT";
   FitSetup.Species = Species::Powerseries;
   FitSetup.SpeciesName = "Powerseries";
   FitSetup.FormulaText = "y = SUM a[i] * x^i";
@@ -50,7 +50,7 @@ inline void SetPlainFit(int nterms) {
 // The three-point Powerseries fit of the golden screen and record:
 // a0 = 0.25 +/- 0.1, a1 = 1.5 +/- 0.02, chi-square 0.05 for 1 degree of freedom.
 inline void SetThreePointFit() {
-  DataFileName = "TEST.DAT";
+  DataFile.DataFileName = "TEST.DAT";
   FitSetup.Species = Species::Powerseries;
   FitSetup.SpeciesName = "Powerseries";
   FitSetup.FormulaText = "y = SUM a[i] * x^i";

@@ -248,7 +248,7 @@ TEST(ShowResults, ShowsTheGaussianCentreAndParameters) {
   // with x' = x - 2, errors 0.1, 0.01 and 0.001: the peak is at x = 12
   ResetAll();
   UseKeys("");
-  DataFileName = "GAUSS.DAT";
+  DataFile.DataFileName = "GAUSS.DAT";
   FitSetup.Species = Species::Gaussian;
   FitSetup.SpeciesName = "Gaussian";
   FitSetup.FormulaText = "y = a0*exp(-(x-a1)^2/(2*a2^2))";
@@ -298,7 +298,7 @@ TEST(ShowComparison, BringsALogLinearFitBackToYUnits) {
   // err 0.1, ycalc still in ln y, and the limits back in y units
   ResetAll();
   UseKeys("");
-  DataFileName = "EXP.DAT";
+  DataFile.DataFileName = "EXP.DAT";
   FitSetup.Species = Species::Exponential;
   FitSetup.SpeciesName = "Exponential";
   FitSetup.FormulaText = "y = a0*exp(x/a1)";

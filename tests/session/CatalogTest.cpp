@@ -22,7 +22,7 @@ uint8_t Fg(int row, int col) { return gTextScreen.cells[row - 1][col - 1].attr &
 // Three points with y = base, 2 base, 3 base, limits as a load leaves them.
 void CatalogSetUp(double base, const char* keys) {
   ResetAll();
-  DataFileName = "DECAY.DAT";
+  DataFile.DataFileName = "DECAY.DAT";
   DataSet.npts = 3;
   for (int i = 1; i <= 3; ++i) {
     DataSet.x[i] = i;

@@ -58,7 +58,7 @@ TEST_F(ChooseDataFileTest, AnEmptyDirectoryOffersOnlyKeyboardEntry) {
   EXPECT_EQ(ConRowText(3), "                 1 . .  None of the above . . . .");
   EXPECT_EQ(ConRowText(4), "");
   EXPECT_EQ(ConRowText(5), "Enter number of data file to use: 1");
-  EXPECT_EQ(DataFileName, "NONAME");
+  EXPECT_EQ(DataFile.DataFileName, "NONAME");
 }
 
 TEST_F(ChooseDataFileTest, RefusesAnswersSilentlyUntilOneIsInRange) {
@@ -79,14 +79,14 @@ TEST_F(ChooseDataFileTest, RefusesAnswersSilentlyUntilOneIsInRange) {
   };
   for (const Case& c : cases) {
     ResetAll();
-    DataFileName = "UNCHANGED";
+    DataFile.DataFileName = "UNCHANGED";
     UseKeys(c.keys);
     if (c.name.empty()) {
       EXPECT_THROW(ChooseDataFile(), KeysExhausted) << c.keys;
-      EXPECT_EQ(DataFileName, "UNCHANGED") << c.keys;
+      EXPECT_EQ(DataFile.DataFileName, "UNCHANGED") << c.keys;
     } else {
       ChooseDataFile();
-      EXPECT_EQ(DataFileName, c.name) << c.keys;
+      EXPECT_EQ(DataFile.DataFileName, c.name) << c.keys;
     }
     for (const std::string& e : TestPresenter().Events()) EXPECT_NE(e, "beep") << c.keys;
   }
@@ -99,7 +99,7 @@ TEST_F(ChooseDataFileTest, EachRefusedAnswerGetsANewPromptLine) {
   EXPECT_EQ(ConRowText(6), "Enter number of data file to use: 3");
   EXPECT_EQ(ConRowText(7), "Enter number of data file to use: x");
   EXPECT_EQ(ConRowText(8), "Enter number of data file to use: 2");
-  EXPECT_EQ(DataFileName, "NONAME");
+  EXPECT_EQ(DataFile.DataFileName, "NONAME");
 }
 
 TEST_F(ChooseDataFileTest, ListsTwentyRegularFilesAPageAndPagesToTheRest) {
@@ -118,15 +118,15 @@ TEST_F(ChooseDataFileTest, ListsTwentyRegularFilesAPageAndPagesToTheRest) {
   EXPECT_EQ(ConRowText(22), "                21 . .  None of the above . . . .");
   EXPECT_EQ(ConRowText(23), "                22 . .  More files: page 2 of 2 . . . .");
   EXPECT_EQ(ConRowText(24), "Enter number of data file to use: 21");
-  EXPECT_EQ(DataFileName, "NONAME");
+  EXPECT_EQ(DataFile.DataFileName, "NONAME");
   // and 22 shows the other five, numbered from 1, where 8 is refused, 7
   // leads back to the first page and 6 is keyboard entry
   UseKeys("22{Enter}{Snap}8{Enter}7{Enter}22{Enter}5{Enter}");
   ChooseDataFile();
-  EXPECT_EQ(DataFileName, names[24]);
+  EXPECT_EQ(DataFile.DataFileName, names[24]);
   UseKeys("22{Enter}6{Enter}");
   ChooseDataFile();
-  EXPECT_EQ(DataFileName, "NONAME");
+  EXPECT_EQ(DataFile.DataFileName, "NONAME");
   UseKeys("22{Enter}");
   EXPECT_THROW(ChooseDataFile(), KeysExhausted);
   EXPECT_EQ(ConRowText(1), "Files on this directory with extension \".DAT\" are:");
@@ -147,7 +147,7 @@ TEST_F(ChooseDataFileTest, TwentyFilesKeepTheScreenOfOnePage) {
   EXPECT_EQ(ConRowText(22), "                21 . .  None of the above . . . .");
   EXPECT_EQ(ConRowText(23), "");
   EXPECT_EQ(ConRowText(24), "Enter number of data file to use: 20");
-  EXPECT_EQ(DataFileName, "f120.dat");
+  EXPECT_EQ(DataFile.DataFileName, "f120.dat");
 }
 
 TEST_F(ChooseDataFileTest, SortsIgnoringCase) {
@@ -177,7 +177,7 @@ TEST_F(ChooseDataFileTest, ShowsUtf8NamesDecodedAndCutsLongOnes) {
   EXPECT_EQ(ConRowText(7), "                 5 . .  None of the above . . . .");
   EXPECT_EQ(ConRowText(8), "");
   // and the name chosen is the name on disk
-  EXPECT_EQ(DataFileName, accented);
+  EXPECT_EQ(DataFile.DataFileName, accented);
 }
 
 TEST_F(ChooseDataFileTest, LongNamesAreKeptWholeAndControlBytesShownAsQuestionMarks) {
@@ -189,7 +189,7 @@ TEST_F(ChooseDataFileTest, LongNamesAreKeptWholeAndControlBytesShownAsQuestionMa
   const int long_at = names[0] == long_name ? 1 : 2;
   UseKeys(std::to_string(long_at) + "{Enter}");
   ChooseDataFile();
-  EXPECT_EQ(DataFileName, long_name);
+  EXPECT_EQ(DataFile.DataFileName, long_name);
   EXPECT_EQ(ConRowText(2 + long_at), Entry(long_at, long_name));
   EXPECT_EQ(ConRowText(2 + 3 - long_at), Entry(3 - long_at, "odd?name.DAT"));
 }

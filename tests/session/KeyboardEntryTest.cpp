@@ -59,7 +59,7 @@ TEST(KeyboardEntry, TypedPointsEndSortedByXAndEscDropsTheNewestPoint) {
     EXPECT_EQ(d.err[i], 0.1);
     EXPECT_DOUBLE_EQ(d.variance[i], 0.01);
   }
-  EXPECT_TRUE(FileFound);
+  EXPECT_TRUE(DataFile.FileFound);
   EXPECT_FALSE(TestPresenter().KeysLeft());
 }
 
@@ -222,10 +222,10 @@ TEST(KeyboardEntry, AnEarlierPointsFieldIsShownOnBlackWhileEdited) {
 TEST(KeyboardEntry, EscInTheFirstFieldReturnsWithoutAPlot) {
   ResetAll();
   UseKeys(kPlain + "{Esc}");
-  FileFound = false;
+  DataFile.FileFound = false;
   KeyboardEntry();
   EXPECT_EQ(DataSet.npts, 0);
-  EXPECT_FALSE(FileFound) << "left as it was";
+  EXPECT_FALSE(DataFile.FileFound) << "left as it was";
   EXPECT_EQ(gDisplayMode, DisplayMode::Text);
   EXPECT_EQ(gTextScreen.win_left, 0);
   EXPECT_EQ(gTextScreen.win_bottom, 24);
@@ -235,10 +235,10 @@ TEST(KeyboardEntry, EscInTheFirstFieldReturnsWithoutAPlot) {
 TEST(KeyboardEntry, TwoPointsReturnWithoutAPlotAndKeepFileFound) {
   ResetAll();
   UseKeys(kPlain + "1{Enter}5{Enter}.1{Enter}2{Enter}6{Enter}.1{Enter}{Esc}");
-  FileFound = true;
+  DataFile.FileFound = true;
   KeyboardEntry();
   EXPECT_EQ(DataSet.npts, 2);
-  EXPECT_TRUE(FileFound);
+  EXPECT_TRUE(DataFile.FileFound);
   EXPECT_FALSE(TestPresenter().KeysLeft());
 }
 
@@ -273,7 +273,7 @@ TEST(KeyboardEntry, NoAtTheCheckRunsTheEditorThenTheSaveQuestion) {
   EXPECT_EQ(DataSet.y[2], 9);
   EXPECT_FALSE(DataSet.fudged[2]) << "no fit shown yet: not fudged";
   EXPECT_EQ(DataSet.variance[2], DataSet.err[2] * DataSet.err[2]);
-  EXPECT_TRUE(FileFound);
+  EXPECT_TRUE(DataFile.FileFound);
   EXPECT_FALSE(TestPresenter().KeysLeft());
   EXPECT_EQ(gDisplayMode, DisplayMode::Text);
   EXPECT_EQ(ConRowText(2), " Save input data to disk?");

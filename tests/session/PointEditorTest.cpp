@@ -73,7 +73,7 @@ TEST(EditPoints, EnterInTheValueFieldsKeepsThePointAndMarksItOnlyAfterAFit) {
   for (bool shown : {false, true}) {
     SCOPED_TRACE(shown ? "after a fit" : "before a fit");
     FivePoints();
-    fitshown = shown;
+    Session.fitshown = shown;
     Edit("3{Enter}Y{Enter}{Enter}{Enter}N");
     const DataSetRecord& d = DataSet;
     EXPECT_EQ(d.x[3], 3);
@@ -270,7 +270,7 @@ TEST(EditPoints, ACorrectedPointIsErasedAtItsOldPlace) {
 void AfterAFit(Species species) {
   FivePoints();
   GfxTextMode();
-  fitshown = true;
+  Session.fitshown = true;
   FitSetup.Species = species;
   FitSetup.logfit = species == Species::Exponential || species == Species::Gaussian;
   FitSetup.nterms = species == Species::Gaussian ? 3 : 2;

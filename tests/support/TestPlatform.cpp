@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "data/Data.h"
@@ -36,29 +35,18 @@ void ResetAll() {
   GfxReset(480);
   gDisplayMode = DisplayMode::Text;
   KeyClear();
+  ClockReset();
+  ResetPresenterState();
 
-  DataSet = DataSetRecord{};
-  DataFileName.clear();
-  FileFound = false;
-  FileRefused = false;
-  k = 0;
-
-  PlotScale = PlotScaleRecord{};
-  fitshown = false;
-
-  FitSetup = FitSetupRecord{};
-  FitResult = FitResultRecord{};
+  ResetUi();
+  ResetDataSet();
+  ResetDataFile();
+  ResetPlotScale();
+  ResetFitSetup();
+  ResetFitResult();
+  ResetFitWorkspace();
   Refinement = RefinementRecord{};
-  std::memset(ChebT, 0, sizeof ChebT);
-  std::memset(LegP, 0, sizeof LegP);
-  std::memset(BesJ, 0, sizeof BesJ);
-  BasisTable.clear();
-  std::memset(NormalMatrix, 0, sizeof NormalMatrix);
-  std::memset(AugmentMatrix, 0, sizeof AugmentMatrix);
-
-  lastkey = 0;
-  graphoption.clear();
-  grapherror = 0;
+  ResetSession();
 
   PrinterConfigure({});
   PrinterOpen();

@@ -70,8 +70,8 @@ TEST(ReadCommandLine, NameOptionAndShortWords) {
   for (const Case& c : cases) {
     ResetAll();
     ReadCommandLine(c.words);
-    EXPECT_EQ(DataFileName, c.name);
-    EXPECT_EQ(graphoption, c.option);
+    EXPECT_EQ(DataFile.DataFileName, c.name);
+    EXPECT_EQ(Session.graphoption, c.option);
   }
 }
 
