@@ -1,6 +1,8 @@
 // Pictures of the screens: --snap-pictures draws the script display's text
 // snapshots as the window shows them, and the README's pictures in docs/
-// are what scripts/make-screenshots makes from the program as built.
+// are what scripts/make-screenshots makes from the program as built (the
+// pictures of a real terminal, docs/terminal-*.png, are checked with the
+// display tests).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -84,7 +86,7 @@ TEST(Screenshots, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path made = tmpl;
   const fs::path docs = fs::path(CHIFIT_SOURCE_DIR) / "docs";
-  std::string command = "'" CHIFIT_SOURCE_DIR "/scripts/make-screenshots' '" CHIFIT_BINARY "' '";
+  std::string command = "'" CHIFIT_SOURCE_DIR "/scripts/make-screenshots' --script '" CHIFIT_BINARY "' '";
   command += made.string();
   command += "' 2>&1";
   const int status = std::system(command.c_str());
@@ -92,8 +94,10 @@ TEST(Screenshots, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
 
   auto pictures = [](const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".png") names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() == ".png" && name.rfind("terminal-", 0) != 0) names.insert(name);
+    }
     return names;
   };
   const std::set<std::string> names = pictures(made);

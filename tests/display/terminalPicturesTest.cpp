@@ -1,0 +1,82 @@
+// The README's pictures of chifit in a real terminal (xterm on a private
+// Xvfb, a sixel image and block characters) are what
+// scripts/make-screenshots --terminal makes from the program as built.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RgbImage {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+RgbImage ReadRgb(const fs::path& path) {
+  RgbImage image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+    png_image_free(&png);
+    image.rgb.clear();
+    return image;
+  }
+  image.width = png.width;
+  image.height = png.height;
+  return image;
+}
+
+std::set<std::string> TerminalPictures(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("terminal-", 0) == 0 && e.path().extension() == ".png") names.insert(name);
+  }
+  return names;
+}
+
+TEST(TerminalPictures, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
+  for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "needs " << tool << " (scripts/install-deps)";
+  char tmpl[] = "/tmp/chifit-termshots-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path made = tmpl;
+  std::string command = "'" CHIFIT_SOURCE_DIR "/scripts/make-screenshots' --terminal '" CHIFIT_BINARY "' '";
+  command += made.string();
+  command += "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+
+  const fs::path docs = fs::path(CHIFIT_SOURCE_DIR) / "docs";
+  const std::set<std::string> names = TerminalPictures(made);
+  EXPECT_EQ(names, (std::set<std::string>{"terminal-sixel.png", "terminal-symbols.png"}));
+  EXPECT_EQ(TerminalPictures(docs), names);
+  for (const std::string& name : names) {
+    const RgbImage fresh = ReadRgb(made / name);
+    const RgbImage committed = ReadRgb(docs / name);
+    ASSERT_GT(fresh.width, 0u) << name;
+    EXPECT_EQ(committed.width, fresh.width) << name;
+    EXPECT_EQ(committed.height, fresh.height) << name;
+    EXPECT_TRUE(committed.rgb == fresh.rgb) << name << " is out of date: run scripts/make-screenshots";
+    if (fs::exists(docs / name)) {
+      EXPECT_LE(fs::file_size(docs / name), 51200u) << name;
+    }
+  }
+  if (!::testing::Test::HasFailure()) fs::remove_all(made);
+}
+
+}  // namespace
