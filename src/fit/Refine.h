@@ -80,18 +80,22 @@ const char* RefineStatusText(RefineStatus status);
 // ---- the refinement of the fit in the shared records ----
 
 // The last fit's refinement. FitSetup.refine and FitSetup.background say
-// whether one is made; this record says what came of it.
+// whether one is made; this record says what came of it. Written by
+// RefineLogLinearFit, FitWithBackground and ForgetRefinement (the driver
+// and the batch fit call them); ModelValue, FinishFit and the labels read it.
 struct RefinementRecord {
   bool shown = false;       // the last fit's model is RefinedValue of p: the curve, ycalc and the results show it
   bool tried = false;       // a refinement was made for the last fit
   RefineProblem problem;    // the points in y units and the model, as refined
   RefineOutcome outcome;    // what came of it; p is the log-linear start when it did not converge
   double start_err[kMaxRefineParams] = {};  // errors of the log-linear start of a fit with a background
-  // The points of the problem in y units, index 0..npts-1 (scratch, grows only).
+  // The points of the problem in y units, index 0..npts-1 (scratch).
   double x[kMaxPoints] = {}, y[kMaxPoints] = {}, err[kMaxPoints] = {};
 };
 
 extern RefinementRecord Refinement;
+// The record back to its state at start-up.
+void ResetRefinement();
 
 // The refinement is made for this fit: --refine and the Exponential or the Gaussian.
 bool RefinementChosen();

@@ -14,6 +14,8 @@
 
 RefinementRecord Refinement;
 
+void ResetRefinement() { Refinement = RefinementRecord{}; }
+
 namespace {
 
 double Ld(long double v) { return static_cast<double>(v); }

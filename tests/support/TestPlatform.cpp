@@ -45,7 +45,7 @@ void ResetAll() {
   ResetFitSetup();
   ResetFitResult();
   ResetFitWorkspace();
-  Refinement = RefinementRecord{};
+  ResetRefinement();
   ResetSession();
 
   PrinterConfigure({});
