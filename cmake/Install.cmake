@@ -5,7 +5,7 @@
 #   cd build && cpack -G DEB               chifit_VERSION_ARCH.deb
 #
 # Installed: bin/chifit, share/man/man1/chifit.1, and under share/doc/chifit/
-# the README, LICENSE, CHANGELOG.md and the example data files.
+# the README with its pictures, LICENSE, CHANGELOG.md and the example data files.
 
 include(GNUInstallDirs)
 
@@ -13,6 +13,8 @@ install(TARGETS chifit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/chifit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, so that its links work in the installed copy.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILES_MATCHING PATTERN "*.DAT")
 

@@ -96,7 +96,7 @@ TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
   ASSERT_EQ(unpack.status, 0) << unpack.out;
   const fs::path bin = root / "usr/bin/chifit";
   const fs::path doc = root / "usr/share/doc/chifit";
-  for (const fs::path& p : {bin, doc / "copyright", doc / "README.md", doc / "CHANGELOG.md"})
+  for (const fs::path& p : {bin, doc / "copyright", doc / "README.md", doc / "CHANGELOG.md", doc / "docs/catalog.png"})
     EXPECT_TRUE(fs::is_regular_file(p)) << p;
   const Shell page = Sh("gzip -dc " + Quote(root / "usr/share/man/man1/chifit.1.gz"));
   EXPECT_EQ(page.status, 0) << page.out;
