@@ -49,7 +49,7 @@ std::set<std::string> TerminalPictures(const fs::path& dir) {
 }
 
 TEST(TerminalPictures, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
-  for (const char* tool : {"Xvfb", "xterm", "xdotool", "import"})
+  for (const char* tool : {"Xvfb", "xterm", "xdotool", "import", "identify"})
     if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
       GTEST_SKIP() << "needs " << tool << " (scripts/install-deps)";
   char tmpl[] = "/tmp/chifit-termshots-XXXXXX";
