@@ -35,6 +35,7 @@ struct DataFileRecord {
   bool FileFound = false;     // the last data load succeeded
   bool FileRefused = false;   // the file opened but was refused, and the reader said why
   uint64_t PointsLeftOut = 0; // points of the last file read after the 1024th, not loaded
+  std::string DataFileMessage;  // what the last load has to say (lines apart at '\n'), or empty
 };
 
 extern DataSetRecord DataSet;
@@ -45,8 +46,13 @@ void ResetDataSet();
 void ResetDataFile();
 
 // Loads the file named DataFileName: replaces the data set, sorts it and
-// computes the plot limits; FileFound false when it cannot be opened (or
-// holds a field that is not a number: then the previous set is kept).
+// computes the plot limits. FileFound is false when it cannot be opened,
+// and also (with FileRefused) when it holds a field that is not a number:
+// then the previous set is kept. Says nothing: DataFileMessage holds the
+// refusal, or how many points after the 1024th were left out.
+void LoadDataFile();
+// LoadDataFile, and DataFileMessage on the console with a beep: a refused
+// .DAT file's for a second, the others until a key is pressed.
 void ReadDataFile();
 // Writes the data set as the file named, x, y and err right-aligned in 12
 // columns with the plot's decimals (a value those decimals would change:

@@ -72,10 +72,11 @@ void AppendValue(std::string& line, double v, int decimals) {
 
 }  // namespace
 
-void ReadDataFile() {
+void LoadDataFile() {
   DataFile.FileFound = true;
   DataFile.FileRefused = false;
   DataFile.PointsLeftOut = 0;
+  DataFile.DataFileMessage.clear();
   static_assert(sizeof(PointFileResult) < 64 * 1024, "the scratch set lives on the stack");
   PointFileResult read;
   LoadPointFile(DataFile.DataFileName, DataFileOptions, read);
@@ -84,13 +85,7 @@ void ReadDataFile() {
     return;
   }
   if (read.status == PointFileStatus::kRefused) {
-    WriteLines(read.refusal);
-    if (FormOfName(DataFile.DataFileName) == PointFileForm::kDat) {
-      Beep();
-      Pause(1000);
-    } else {
-      WaitForKey();
-    }
+    DataFile.DataFileMessage = read.refusal;
     DataFile.FileFound = false;
     DataFile.FileRefused = true;
     return;
@@ -106,8 +101,17 @@ void ReadDataFile() {
   SortByX();
   ComputePlotLimits();
   DataFile.PointsLeftOut = read.left_out;
-  if (read.left_out > 0) {
-    WriteLines(LeftOutSentence(DataFile.DataFileName, read));
+  DataFile.DataFileMessage = LeftOutSentence(DataFile.DataFileName, read);
+}
+
+void ReadDataFile() {
+  LoadDataFile();
+  if (DataFile.DataFileMessage.empty()) return;
+  WriteLines(DataFile.DataFileMessage);
+  if (DataFile.FileRefused && FormOfName(DataFile.DataFileName) == PointFileForm::kDat) {
+    Beep();
+    Pause(1000);
+  } else {
     WaitForKey();
   }
 }

@@ -120,6 +120,30 @@ TEST_F(ReadDataFileTest, KeepsAtMost1024Points) {
   EXPECT_EQ(DataSet.y[1024], 2048);
 }
 
+TEST_F(ReadDataFileTest, LoadDataFileSaysNothingAndKeepsWhatItHasToSay) {
+  // Given 1030 points, LoadDataFile waits for no key and writes nothing
+  std::string content;
+  for (int i = 1; i <= 1030; ++i) content += std::to_string(i) + " 1 1\r\n";
+  Put("T.DAT", content);
+  DataFile.DataFileName = "T.DAT";
+  LoadDataFile();
+  EXPECT_TRUE(DataFile.FileFound);
+  EXPECT_EQ(DataSet.npts, 1024);
+  EXPECT_EQ(DataFile.PointsLeftOut, 6u);
+  EXPECT_EQ(DataFile.DataFileMessage, "Data file T.DAT holds more than 1024 points.\nThe first 1024 are read; 6 more are left out.");
+  EXPECT_EQ(Screen().find_first_not_of(" \n"), std::string::npos);
+  EXPECT_EQ(Beeps(), 0);
+  // and a refused table keeps its reason there, with the data set as it was
+  Put("T.CSV", "x,y,err\r\n1,2,x\r\n");
+  DataFile.DataFileName = "T.CSV";
+  LoadDataFile();
+  EXPECT_FALSE(DataFile.FileFound);
+  EXPECT_TRUE(DataFile.FileRefused);
+  EXPECT_EQ(DataFile.DataFileMessage, "Data file T.CSV, line 2: \"x\" is not a number.");
+  EXPECT_EQ(DataSet.npts, 1024);
+  EXPECT_EQ(DataFile.PointsLeftOut, 0u);
+}
+
 TEST_F(ReadDataFileTest, DroppedPointsDoNotCountTowardsTheLimit) {
   std::string content;
   for (int i = 1; i <= 1030; ++i) content += std::to_string(i) + " 1 " + (i % 2 ? "1" : "0") + "\r\n";

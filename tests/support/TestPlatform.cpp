@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/Data.h"
+#include "data/PointFile.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
 #include "platform/Platform.h"
@@ -41,6 +42,7 @@ void ResetAll() {
   ResetUi();
   ResetDataSet();
   ResetDataFile();
+  DataFileOptions = PointFileOptions{};
   ResetPlotScale();
   ResetFitSetup();
   ResetFitResult();
