@@ -41,7 +41,9 @@ add_custom_target(uninstall
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chifit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "chifit developers <chifit@localhost>")
+set(CHIFIT_MAINTAINER "chifit maintainers <maintainers@chifit.example>" CACHE STRING
+    "The Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${CHIFIT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive weighted least-squares curve fitter")
 set(CPACK_PACKAGE_DESCRIPTION
     "chifit fits a function to measured points (x, y and the standard error of y)
@@ -59,8 +61,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the binary links (libpng, ncurses, libchafa, SDL2, the C++ runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Debian's layout inside the package: a compressed manual page and a
-# copyright file; see cmake/DebLayout.cmake.
+# Debian's layout inside the package: a compressed manual page and
+# changelog, a copyright file; see cmake/DebLayout.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebLayout.cmake)
 include(CPack)
 

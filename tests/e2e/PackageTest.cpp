@@ -98,6 +98,10 @@ TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
   const fs::path doc = root / "usr/share/doc/chifit";
   for (const fs::path& p : {bin, doc / "copyright", doc / "README.md", doc / "CHANGELOG.md", doc / "docs/catalog.png"})
     EXPECT_TRUE(fs::is_regular_file(p)) << p;
+  // Debian's changelog names the package's version, which --version shows.
+  const Shell changelog = Sh("dpkg-parsechangelog -l " + Quote(doc / "changelog.gz") + " -S Version");
+  EXPECT_EQ(changelog.status, 0) << changelog.out;
+  EXPECT_EQ("chifit " + changelog.out, Sh(Quote(CHIFIT_BINARY) + " --version").out);
   const Shell page = Sh("gzip -dc " + Quote(root / "usr/share/man/man1/chifit.1.gz"));
   EXPECT_EQ(page.status, 0) << page.out;
   EXPECT_EQ(page.out, ReadWholeFile(CHIFIT_SOURCE_DIR "/docs/chifit.1"));
