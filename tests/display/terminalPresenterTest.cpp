@@ -143,7 +143,10 @@ class TerminalTest : public ::testing::Test {
     }
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    for (const char* name : {"TMUX", "STY", "KITTY_WINDOW_ID", "CHIFIT_GRAPHICS"}) unsetenv(name);
+    for (const char* name : {"TMUX", "STY", "KITTY_WINDOW_ID", "CHIFIT_GRAPHICS", "CHIFIT_IMAGE_SCALE",
+                             "TERM_PROGRAM", "TERM_PROGRAM_VERSION"}) {
+      unsetenv(name);
+    }
   }
   void TearDown() override {
     for (size_t i = 0; i < saved_.size(); ++i) {
@@ -160,6 +163,10 @@ class TerminalTest : public ::testing::Test {
     TerminalSetup setup;
     setup.in_fd = setup.out_fd = pty.slave();
     setup.graphics = graphics;
+    // The quadrant blocks and the whole-factor images that these tests
+    // measure (CHIFIT_GRAPHICS=blocks, CHIFIT_IMAGE_SCALE=whole).
+    setup.symbols = SymbolSet::Quadrants;
+    setup.image_scale = ImageScale::Whole;
     setup.cell_w = 10;
     setup.cell_h = 20;
     auto p = std::make_unique<TerminalPresenter>(setup);
@@ -168,8 +175,9 @@ class TerminalTest : public ::testing::Test {
     return p;
   }
 
-  static constexpr const char* kNames[] = {"TERM", "LC_ALL", "TMUX", "STY", "KITTY_WINDOW_ID",
-                                           "CHIFIT_GRAPHICS"};
+  static constexpr const char* kNames[] = {"TERM",         "LC_ALL",          "TMUX",
+                                           "STY",          "KITTY_WINDOW_ID", "CHIFIT_GRAPHICS",
+                                           "CHIFIT_IMAGE_SCALE", "TERM_PROGRAM", "TERM_PROGRAM_VERSION"};
   std::vector<std::optional<std::string>> saved_;
 };
 

@@ -99,10 +99,10 @@ class TmuxSession {
 
   // Starts chifit in the shell, which then shows its exit status (unless
   // it gives up the command line, as after Ctrl-C); chifit's process id
-  // goes to chifit.pid.
-  void StartChifit(bool show_status = true) const {
-    Type("sh -c 'echo $$ > chifit.pid; exec " + std::string(CHIFIT_BINARY) + " --display=terminal'" +
-         (show_status ? "; echo STATUS=$?" : ""));
+  // goes to chifit.pid. env: assignments for chifit's environment.
+  void StartChifit(bool show_status = true, const std::string& env = "") const {
+    Type("sh -c 'echo $$ > chifit.pid; exec " + (env.empty() ? "" : "env " + env + " ") +
+         std::string(CHIFIT_BINARY) + " --display=terminal'" + (show_status ? "; echo STATUS=$?" : ""));
     Press("Enter");
   }
   pid_t ChifitPid() const {
@@ -157,7 +157,8 @@ TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
   TmuxSession tmux(80, 25);
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("chifit-test$", screen)) << screen;
-  tmux.StartChifit();
+  // The plot in quadrant blocks, the characters this run has always read
+  tmux.StartChifit(true, "CHIFIT_GRAPHICS=blocks");
 
   // The chooser lists the example files, numbered, and the keyboard entry
   ASSERT_TRUE(tmux.WaitForText("Enter number of data file to use:", screen)) << screen;

@@ -22,16 +22,23 @@ struct Anchor {
   std::unordered_map<Pattern, uint8_t> glyphs;
 };
 
-std::vector<Anchor> BuildAnchors() {
+// Whether pixel (x, y) of a character's box is lit, upright or turned a
+// quarter left (the glyph's top facing left, read bottom to top).
+bool GlyphLit(uint8_t ch, int x, int y, bool turned) {
+  const uint8_t* rows = Font8x8Glyph(ch);
+  if (turned) return (rows[x] & (0x80 >> (7 - y))) != 0;
+  return (rows[y] & (0x80 >> x)) != 0;
+}
+
+std::vector<Anchor> BuildAnchors(bool turned) {
   std::vector<Anchor> anchors;
   for (int ch = 33; ch <= 126; ++ch) {
-    const uint8_t* rows = Font8x8Glyph(static_cast<uint8_t>(ch));
     Pattern p = 0;
     int dx = -1, dy = -1;
     for (int r = 0; r < 8; ++r) {
       uint8_t flipped = 0;
       for (int c = 0; c < 8; ++c) {
-        if (rows[r] & (0x80 >> c)) {
+        if (GlyphLit(static_cast<uint8_t>(ch), c, r, turned)) {
           flipped |= static_cast<uint8_t>(1 << c);
           if (dy < 0) {
             dx = c;
@@ -41,7 +48,8 @@ std::vector<Anchor> BuildAnchors() {
       }
       p |= static_cast<Pattern>(flipped) << (8 * r);
     }
-    if (dy < 0 || dx == 0) continue;  // empty, or no blank column at its left
+    // Empty, or (upright) no blank column at its left.
+    if (dy < 0 || (dx == 0 && !turned)) continue;
     auto it = std::find_if(anchors.begin(), anchors.end(),
                            [&](const Anchor& a) { return a.dx == dx && a.dy == dy; });
     if (it == anchors.end()) {
@@ -53,14 +61,13 @@ std::vector<Anchor> BuildAnchors() {
   return anchors;
 }
 
-const std::vector<Anchor>& Anchors() {
-  static const std::vector<Anchor> anchors = BuildAnchors();
-  return anchors;
+const std::vector<Anchor>& Anchors(bool turned) {
+  static const std::vector<Anchor> upright = BuildAnchors(false);
+  static const std::vector<Anchor> quarter = BuildAnchors(true);
+  return turned ? quarter : upright;
 }
 
-}  // namespace
-
-std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame) {
+std::vector<GlyphHit> Find(const ShownFrame& frame, bool turned) {
   std::vector<GlyphHit> hits;
   const int w = frame.width, h = frame.height;
   if (w < 8 || h < 8) return hits;
@@ -86,23 +93,26 @@ std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame) {
     if (bit != 0) v |= row[word + 1] << (64 - bit);
     return v & 0xFF;
   };
-  const std::vector<Anchor>& anchors = Anchors();
+  const std::vector<Anchor>& anchors = Anchors(turned);
   for (int y = 0; y < h; ++y) {
     const uint8_t* line = &frame.pixels[static_cast<size_t>(y) * w];
-    for (int x = 1; x < w; ++x) {
+    for (int x = turned ? 0 : 1; x < w; ++x) {
       const uint8_t c = line[x] & 15;
-      // Every glyph has a blank column at its left.
-      if ((line[x - 1] & 15) == c) continue;
+      // Every upright glyph has a blank column at its left.
+      const bool left = x > 0 && (line[x - 1] & 15) == c;
+      if (left && !turned) continue;
       const std::vector<uint64_t>& m = masks[c];
       const bool above = y > 0 && (frame.pixels[static_cast<size_t>(y - 1) * w + x] & 15) == c;
+      if (turned && left && above) continue;
       for (const Anchor& a : anchors) {
         if (above && a.dy > 0) continue;
+        if (left && a.dx > 0) continue;
         const int x0 = x - a.dx, y0 = y - a.dy;
         if (x0 < 0 || y0 < 0 || x0 + 8 > w || y0 + 8 > h) continue;
         Pattern p = 0;
         for (int r = 0; r < 8; ++r) p |= row_bits(m, x0, y0 + r) << (8 * r);
         const auto it = a.glyphs.find(p);
-        if (it != a.glyphs.end()) hits.push_back(GlyphHit{x0, y0, it->second, c});
+        if (it != a.glyphs.end()) hits.push_back(GlyphHit{x0, y0, it->second, c, turned});
       }
     }
   }
@@ -112,13 +122,51 @@ std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame) {
   return hits;
 }
 
+}  // namespace
+
+std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame) { return Find(frame, false); }
+std::vector<GlyphHit> FindTurnedGlyphs(const ShownFrame& frame) { return Find(frame, true); }
+
+void RunBox(const TextRun& run, size_t i, int& x, int& y) {
+  x = run.turned ? run.x : run.x + 8 * static_cast<int>(i);
+  y = run.turned ? run.y - 8 * static_cast<int>(i) : run.y;
+}
+
+bool RunPixelLit(const TextRun& run, size_t i, int dx, int dy) {
+  return run.text[i] != 0 && GlyphLit(run.text[i], dx, dy, run.turned);
+}
+
 namespace {
 
-struct Run {
-  int x = 0, y = 0;   // the first character's box
-  uint8_t color = 0;
-  std::vector<uint8_t> text;  // 0 for a blank between words
-};
+using Run = TextRun;
+
+// Turned runs: hits of one column and colour, read bottom to top.
+std::vector<Run> TurnedRuns(const std::vector<GlyphHit>& hits) {
+  std::vector<GlyphHit> sorted = hits;
+  std::sort(sorted.begin(), sorted.end(), [](const GlyphHit& a, const GlyphHit& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.color != b.color) return a.color < b.color;
+    return a.y > b.y;
+  });
+  std::vector<Run> runs;
+  for (const GlyphHit& g : sorted) {
+    Run* last = runs.empty() ? nullptr : &runs.back();
+    const int next_y = last ? last->y - 8 * static_cast<int>(last->text.size()) : 0;
+    if (last && last->x == g.x && last->color == g.color && g.y <= next_y && g.y >= next_y - 8 * 3 &&
+        (next_y - g.y) % 8 == 0) {
+      for (int gap = (next_y - g.y) / 8; gap > 0; --gap) last->text.push_back(0);
+      last->text.push_back(g.ch);
+    } else {
+      runs.push_back(Run{g.x, g.y, g.color, true, {g.ch}});
+    }
+  }
+  std::vector<Run> kept;
+  // A lone turned character is no text.
+  for (const Run& r : runs) {
+    if (r.text.size() > 1) kept.push_back(r);
+  }
+  return kept;
+}
 
 std::vector<Run> Runs(const std::vector<GlyphHit>& hits) {
   // Hits of one row and colour, by x; a run goes on while the next
@@ -137,7 +185,7 @@ std::vector<Run> Runs(const std::vector<GlyphHit>& hits) {
       if (g.x != next_x) last->text.push_back(0);
       last->text.push_back(g.ch);
     } else {
-      runs.push_back(Run{g.x, g.y, g.color, {g.ch}});
+      runs.push_back(Run{g.x, g.y, g.color, false, {g.ch}});
     }
   }
   // Parts of a character can look like another one ('p' in the top of a
@@ -169,6 +217,22 @@ std::vector<Run> Runs(const std::vector<GlyphHit>& hits) {
 }
 
 }  // namespace
+
+std::vector<TextRun> TextRuns(const std::vector<GlyphHit>& hits) {
+  std::vector<GlyphHit> upright, turned;
+  for (const GlyphHit& h : hits) (h.turned ? turned : upright).push_back(h);
+  std::vector<TextRun> runs = Runs(upright);
+  // A character that reads the same turned ('o', 'x') is upright text.
+  std::vector<GlyphHit> only_turned;
+  for (const GlyphHit& t : turned) {
+    const bool upright_too = std::any_of(upright.begin(), upright.end(), [&](const GlyphHit& u) {
+      return u.x == t.x && u.y == t.y && u.color == t.color;
+    });
+    if (!upright_too) only_turned.push_back(t);
+  }
+  for (TextRun& r : TurnedRuns(only_turned)) runs.push_back(std::move(r));
+  return runs;
+}
 
 void OverlayText(const std::vector<GlyphHit>& hits, int frame_w, int frame_h, int cols, int rows,
                  uint8_t background, std::vector<BlockCell>& cells) {

@@ -25,12 +25,31 @@ struct GlyphHit {
   int x = 0, y = 0;     // top left of the 8 x 8 box, screen pixels
   uint8_t ch = 0;       // the character
   uint8_t color = 0;    // its displayed colour
+  bool turned = false;  // turned a quarter left (vertical text, read bottom to top)
   bool operator==(const GlyphHit&) const = default;
 };
 
 // Every printable character of our font found on the frame, top to bottom,
 // left to right.
 std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame);
+// Every character of vertical text (turned a quarter left) on the frame.
+std::vector<GlyphHit> FindTurnedGlyphs(const ShownFrame& frame);
+
+// Characters in a row (upright) or a column (turned, read bottom to top),
+// one blank between words allowed; runs that are parts of larger ones and
+// lone stroke-like characters left out.
+struct TextRun {
+  int x = 0, y = 0;   // the first character's box
+  uint8_t color = 0;
+  bool turned = false;  // each next character 8 pixels higher
+  std::vector<uint8_t> text;  // 0 for a blank between words
+};
+std::vector<TextRun> TextRuns(const std::vector<GlyphHit>& hits);
+
+// The 8 x 8 box of character i of a run, and whether its pixel (dx, dy) of
+// the box is lit by the character.
+void RunBox(const TextRun& run, size_t i, int& x, int& y);
+bool RunPixelLit(const TextRun& run, size_t i, int dx, int dy);
 
 // Writes the runs of characters over the block cells (cols x rows over the
 // frame); background: the frame's background colour.

@@ -109,28 +109,45 @@ std::vector<CellRect> ChangedRects(const ShownFrame& before, const ShownFrame& a
 
 namespace {
 
-// Image pixel -> screen pixel for one axis, and screen pixel -> image cells.
-void MapAxis(int src, int shown, int cells, int cell, std::vector<int>& src_of, AxisMap& map) {
+// Image pixel -> screen pixels for one axis, and screen pixel -> image
+// cells. The scaled screen begins at image pixel pad and is shown wide.
+void MapAxis(int src, int shown, int pad, int cells, int cell, std::vector<int>& src_of,
+             std::vector<int>& src_end, AxisMap& map) {
   // Past the last cell: the rows a sixel band of six may add.
-  src_of.assign(static_cast<size_t>(cells) * cell + kSixelBand, -1);
-  for (int v = 0; v < shown; ++v) {
-    src_of[v] = std::min(src - 1, static_cast<int>(static_cast<long long>(v) * src / shown));
+  const size_t n = static_cast<size_t>(cells) * cell + kSixelBand;
+  src_of.assign(n, -1);
+  src_end.assign(n, -1);
+  for (int u = 0; u < shown; ++u) {
+    const size_t v = static_cast<size_t>(pad + u);
+    if (v >= n) break;
+    const int a = std::min(src - 1, static_cast<int>(static_cast<long long>(u) * src / shown));
+    const int b = static_cast<int>(static_cast<long long>(u + 1) * src / shown);
+    src_of[v] = a;
+    src_end[v] = std::clamp(b, a + 1, src);
   }
   map.first.assign(src, -1);
   map.last.assign(src, -1);
-  for (int v = 0; v < shown; ++v) {
-    const int s = src_of[v], c = v / cell;
-    if (map.first[s] < 0) map.first[s] = c;
-    map.last[s] = c;
+  for (int v = 0; v < cells * cell; ++v) {
+    if (src_of[v] < 0) continue;
+    const int c = v / cell;
+    for (int s = src_of[v]; s < src_end[v]; ++s) {
+      if (map.first[s] < 0) map.first[s] = c;
+      map.last[s] = std::max(map.last[s], c);
+    }
   }
   // A screen pixel that a shrunk image does not show still changes the
   // cell where it would fall.
   for (int s = 0; s < src; ++s) {
     if (map.first[s] < 0) {
-      const int c = std::min(cells - 1, static_cast<int>(static_cast<long long>(s) * shown / src) / cell);
+      const int c = std::min(cells - 1, (pad + static_cast<int>(static_cast<long long>(s) * shown / src)) / cell);
       map.first[s] = map.last[s] = c;
     }
   }
+}
+
+void MapAxes(ImageLayout& l) {
+  MapAxis(l.src_w, l.shown_w, l.pad_x, l.cols, l.cell_w, l.src_x, l.src_x_end, l.xs);
+  MapAxis(l.src_h, l.shown_h, l.pad_y, l.rows, l.cell_h, l.src_y, l.src_y_end, l.ys);
 }
 
 }  // namespace
@@ -156,30 +173,143 @@ ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, in
   }
   l.cols = (l.shown_w + l.cell_w - 1) / l.cell_w;
   l.rows = (l.shown_h + l.cell_h - 1) / l.cell_h;
-  MapAxis(l.src_w, l.shown_w, l.cols, l.cell_w, l.src_x, l.xs);
-  MapAxis(l.src_h, l.shown_h, l.rows, l.cell_h, l.src_y, l.ys);
+  MapAxes(l);
   return l;
 }
 
-struct SixelEncoder::Impl {
-  ChafaTermInfo* term = nullptr;
-  std::vector<uint8_t> rgba;
-};
-
-SixelEncoder::SixelEncoder() : impl_(new Impl) {
-  // One thread: handing a frame to a pool costs more than it saves, most
-  // of all for the small images of a blinking cursor.
-  chafa_set_n_threads(1);
-  impl_->term = chafa_term_info_new();
-  // DCS with transparent unset pixels, and the string terminator.
-  chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_BEGIN_SIXELS, "\033P%1;%2;%3q", nullptr);
-  chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_END_SIXELS, "\033\\", nullptr);
+ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h,
+                     int keep_px) {
+  ImageLayout l;
+  l.cell_w = std::max(cell_w, 1);
+  l.cell_h = std::max(cell_h, 1);
+  l.src_w = std::max(src_w, 1);
+  l.src_h = std::max(src_h, 1);
+  const long long win_w = static_cast<long long>(std::max(term_cols, 1)) * l.cell_w;
+  const long long win_h = static_cast<long long>(std::max(term_rows, 1)) * l.cell_h;
+  const long long room_w = win_w, room_h = std::max<long long>(win_h - std::max(keep_px, 0), 1);
+  if (room_w * l.src_h <= room_h * l.src_w) {
+    l.shown_w = static_cast<int>(room_w);
+    l.shown_h = std::max(1, static_cast<int>(l.src_h * room_w / l.src_w));
+  } else {
+    l.shown_h = static_cast<int>(room_h);
+    l.shown_w = std::max(1, static_cast<int>(l.src_w * room_h / l.src_h));
+  }
+  // Centred in the window, as far as the room at the bottom allows.
+  const long long left = (win_w - l.shown_w) / 2;
+  const long long top = std::min((win_h - l.shown_h) / 2, room_h - l.shown_h);
+  l.col0 = static_cast<int>(left / l.cell_w);
+  l.row0 = static_cast<int>(top / l.cell_h);
+  l.pad_x = static_cast<int>(left - static_cast<long long>(l.col0) * l.cell_w);
+  l.pad_y = static_cast<int>(top - static_cast<long long>(l.row0) * l.cell_h);
+  l.cols = (l.pad_x + l.shown_w + l.cell_w - 1) / l.cell_w;
+  l.rows = (l.pad_y + l.shown_h + l.cell_h - 1) / l.cell_h;
+  MapAxes(l);
+  return l;
 }
 
-SixelEncoder::~SixelEncoder() {
-  chafa_term_info_unref(impl_->term);
-  delete impl_;
+void ScaleRect(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect, int h,
+               uint8_t background, std::vector<uint8_t>& out) {
+  const int w = rect.cols * layout.cell_w;
+  out.assign(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), background);
+  if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return;
+  const size_t y_first = static_cast<size_t>(rect.row) * layout.cell_h;
+  const size_t x_first = static_cast<size_t>(rect.col) * layout.cell_w;
+  const uint8_t* px = frame.pixels.data();
+  for (int y = 0; y < h; ++y) {
+    const size_t iy = y_first + y;
+    if (iy >= layout.src_y.size() || layout.src_y[iy] < 0) continue;
+    const int sy0 = layout.src_y[iy], sy1 = layout.src_y_end[iy];
+    uint8_t* line = &out[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x) {
+      const size_t ix = x_first + x;
+      if (ix >= layout.src_x.size() || layout.src_x[ix] < 0) continue;
+      const int sx0 = layout.src_x[ix], sx1 = layout.src_x_end[ix];
+      if (sy1 - sy0 == 1 && sx1 - sx0 == 1) {
+        line[x] = px[static_cast<size_t>(sy0) * frame.width + sx0];
+        continue;
+      }
+      // Several screen pixels: the most frequent colour besides the background.
+      uint8_t count[16] = {};
+      for (int sy = sy0; sy < sy1; ++sy) {
+        const uint8_t* row = px + static_cast<size_t>(sy) * frame.width;
+        for (int sx = sx0; sx < sx1; ++sx) ++count[row[sx] & 15];
+      }
+      int best = background & 15;
+      for (int k = 0; k < 16; ++k) {
+        if (k != (background & 15) && count[k] > 0 && (best == (background & 15) || count[k] > count[best])) best = k;
+      }
+      line[x] = static_cast<uint8_t>(best);
+    }
+  }
 }
+
+std::string SixelOfPixels(const uint8_t* pixels, int w, int h) {
+  std::string out = "\033P0;1;0q\"1;1;";
+  out += std::to_string(w);
+  out += ';';
+  out += std::to_string(h);
+  if (w <= 0 || h <= 0) return out + "\033\\";
+  bool used[16] = {};
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) used[pixels[i] & 15] = true;
+  for (int k = 0; k < 16; ++k) {
+    if (!used[k]) continue;
+    const uint32_t rgb = kPaletteRgb[k];
+    out += '#';
+    out += std::to_string(k);
+    out += ";2";
+    for (int shift : {16, 8, 0}) {
+      out += ';';
+      out += std::to_string((((rgb >> shift) & 255) * 100 + 127) / 255);
+    }
+  }
+  std::vector<uint8_t> bits(static_cast<size_t>(16) * w);
+  auto run = [&](char ch, int n) {
+    if (n >= 4) {
+      out += '!';
+      out += std::to_string(n);
+      out += ch;
+    } else {
+      out.append(static_cast<size_t>(n), ch);
+    }
+  };
+  for (int band = 0; band * kSixelBand < h; ++band) {
+    std::fill(bits.begin(), bits.end(), 0);
+    bool in_band[16] = {};
+    const int y0 = band * kSixelBand, y1 = std::min(h, y0 + kSixelBand);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = pixels + static_cast<size_t>(y) * w;
+      const auto bit = static_cast<uint8_t>(1 << (y - y0));
+      for (int x = 0; x < w; ++x) {
+        const int k = row[x] & 15;
+        bits[static_cast<size_t>(k) * w + x] |= bit;
+        in_band[k] = true;
+      }
+    }
+    bool first = true;
+    for (int k = 0; k < 16; ++k) {
+      if (!in_band[k]) continue;
+      if (!first) out += '$';
+      first = false;
+      out += '#';
+      out += std::to_string(k);
+      const uint8_t* b = &bits[static_cast<size_t>(k) * w];
+      int end = w;
+      while (end > 0 && b[end - 1] == 0) --end;
+      for (int x = 0; x < end;) {
+        int n = 1;
+        while (x + n < end && b[x + n] == b[x]) ++n;
+        run(static_cast<char>('?' + b[x]), n);
+        x += n;
+      }
+    }
+    out += '-';
+  }
+  out += "\033\\";
+  return out;
+}
+
+SixelEncoder::SixelEncoder() = default;
+SixelEncoder::~SixelEncoder() = default;
 
 std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout,
                                  const CellRect& rect, uint8_t background) {
@@ -188,29 +318,47 @@ std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& lay
   const int w = rect.cols * layout.cell_w;
   const int h = (rect.rows * layout.cell_h + kSixelBand - 1) / kSixelBand * kSixelBand;
   if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
+  ScaleRect(frame, layout, rect, h, background, pixels_);
+  return SixelOfPixels(pixels_.data(), w, h);
+}
+
+struct ItermEncoder::Impl {
+  ChafaTermInfo* term = nullptr;
+  std::vector<uint8_t> pixels, rgba;
+};
+
+ItermEncoder::ItermEncoder() : impl_(new Impl) {
+  // One thread: handing a frame to a pool costs more than it saves.
+  chafa_set_n_threads(1);
+  impl_->term = chafa_term_info_new();
+  chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE,
+                          "\033]1337;File=inline=1;width=%1;height=%2;preserveAspectRatio=0:", nullptr);
+  chafa_term_info_set_seq(impl_->term, CHAFA_TERM_SEQ_END_ITERM2_IMAGE, "\a", nullptr);
+}
+
+ItermEncoder::~ItermEncoder() {
+  chafa_term_info_unref(impl_->term);
+  delete impl_;
+}
+
+std::string ItermEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect,
+                                 uint8_t background) {
+  const int w = rect.cols * layout.cell_w, h = rect.rows * layout.cell_h;
+  if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
+  ScaleRect(frame, layout, rect, h, background, impl_->pixels);
   auto& rgba = impl_->rgba;
   rgba.resize(static_cast<size_t>(w) * h * 4);
-  const uint32_t pad = kPaletteRgb[background & 15];
-  for (int y = 0; y < h; ++y) {
-    const int sy = layout.src_y[static_cast<size_t>(rect.row) * layout.cell_h + y];
-    uint8_t* out = &rgba[static_cast<size_t>(y) * w * 4];
-    const int* sxs = &layout.src_x[static_cast<size_t>(rect.col) * layout.cell_w];
-    for (int x = 0; x < w; ++x) {
-      const int sx = sxs[x];
-      const uint32_t rgb = (sx < 0 || sy < 0)
-                               ? pad
-                               : kPaletteRgb[frame.pixels[static_cast<size_t>(sy) * frame.width + sx] & 15];
-      out[0] = static_cast<uint8_t>(rgb >> 16);
-      out[1] = static_cast<uint8_t>(rgb >> 8);
-      out[2] = static_cast<uint8_t>(rgb);
-      out[3] = 255;
-      out += 4;
-    }
+  for (size_t i = 0; i < impl_->pixels.size(); ++i) {
+    const uint32_t rgb = kPaletteRgb[impl_->pixels[i] & 15];
+    rgba[4 * i] = static_cast<uint8_t>(rgb >> 16);
+    rgba[4 * i + 1] = static_cast<uint8_t>(rgb >> 8);
+    rgba[4 * i + 2] = static_cast<uint8_t>(rgb);
+    rgba[4 * i + 3] = 255;
   }
   ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, rect.cols, 1);
-  chafa_canvas_config_set_cell_geometry(config, layout.cell_w, h);
-  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_geometry(config, rect.cols, rect.rows);
+  chafa_canvas_config_set_cell_geometry(config, layout.cell_w, layout.cell_h);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_ITERM2);
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
@@ -241,13 +389,14 @@ std::string Base64(const uint8_t* data, size_t n) {
   return out;
 }
 
-// The RGB pixels of a screen rectangle, compressed, in base64.
-std::string KittyPayload(const ShownFrame& frame, const CellRect& px) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(px.cols) * px.rows * 3);
+// RGB pixels of displayed colours (a row of `stride`), compressed, in base64.
+std::string RgbPayload(const uint8_t* px, int w, int h, size_t stride) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
   uint8_t* out = rgb.data();
-  for (int y = px.row; y < px.row + px.rows; ++y) {
-    for (int x = px.col; x < px.col + px.cols; ++x) {
-      const uint32_t c = kPaletteRgb[frame.pixels[static_cast<size_t>(y) * frame.width + x] & 15];
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* line = px + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = kPaletteRgb[line[x] & 15];
       *out++ = static_cast<uint8_t>(c >> 16);
       *out++ = static_cast<uint8_t>(c >> 8);
       *out++ = static_cast<uint8_t>(c);
@@ -277,6 +426,12 @@ std::string KittyChunks(const std::string& control, const std::string& payload) 
   return out;
 }
 
+// The RGB pixels of a screen rectangle, compressed, in base64.
+std::string KittyPayload(const ShownFrame& frame, const CellRect& px) {
+  return RgbPayload(&frame.pixels[static_cast<size_t>(px.row) * frame.width + px.col], px.cols, px.rows,
+                    static_cast<size_t>(frame.width));
+}
+
 }  // namespace
 
 std::string KittyImage(const ShownFrame& frame, uint32_t id, int cols, int rows) {
@@ -294,6 +449,34 @@ std::string KittyEdit(const ShownFrame& frame, uint32_t id, const CellRect& px) 
   const std::string control = "a=f,r=1,i=" + std::to_string(id) + ",x=" + std::to_string(px.col) +
                               ",y=" + std::to_string(px.row) + ",s=" + std::to_string(px.cols) +
                               ",v=" + std::to_string(px.rows) + ",f=24,o=z,X=1,q=2";
+  return KittyChunks(control, payload);
+}
+
+std::string KittyFittedImage(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
+                             uint8_t background) {
+  std::vector<uint8_t> px;
+  const CellRect all{0, 0, layout.cols, layout.rows};
+  const int w = layout.cols * layout.cell_w, h = layout.rows * layout.cell_h;
+  ScaleRect(frame, layout, all, h, background, px);
+  if (px.empty()) return {};
+  const std::string payload = RgbPayload(px.data(), w, h, static_cast<size_t>(w));
+  if (payload.empty()) return {};
+  const std::string control = "a=T,i=" + std::to_string(id) + ",f=24,o=z,s=" + std::to_string(w) +
+                              ",v=" + std::to_string(h) + ",C=1,q=2";
+  return KittyChunks(control, payload);
+}
+
+std::string KittyFittedEdit(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
+                            const CellRect& rect, uint8_t background) {
+  std::vector<uint8_t> px;
+  const int w = rect.cols * layout.cell_w, h = rect.rows * layout.cell_h;
+  ScaleRect(frame, layout, rect, h, background, px);
+  if (px.empty()) return {};
+  const std::string payload = RgbPayload(px.data(), w, h, static_cast<size_t>(w));
+  if (payload.empty()) return {};
+  const std::string control = "a=f,r=1,i=" + std::to_string(id) + ",x=" + std::to_string(rect.col * layout.cell_w) +
+                              ",y=" + std::to_string(rect.row * layout.cell_h) + ",s=" + std::to_string(w) +
+                              ",v=" + std::to_string(h) + ",f=24,o=z,X=1,q=2";
   return KittyChunks(control, payload);
 }
 

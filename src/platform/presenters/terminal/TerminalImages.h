@@ -1,6 +1,6 @@
 #pragma once
-// The graphics screen as terminal images: sixel (encoded by libchafa) or
-// the kitty image protocol.
+// The graphics screen as terminal images: sixel, the kitty image protocol,
+// or iTerm2 inline images (encoded by libchafa).
 //
 // The presenter keeps the frame it sent last (the displayed colour of each
 // pixel) and, when the graphics model changes, compares: an unchanged frame
@@ -8,13 +8,19 @@
 // only the rectangles of cells that hold changed pixels; a large one sends
 // the whole frame again.
 //
-// A sixel image is laid out in terminal cells of known pixel size: the
-// screen is scaled by a whole factor when the terminal has room (else
-// shrunk to fit), each displayed pixel shows the screen pixel under it, and
-// the image is padded to whole cells, so a cell rectangle of the image can
-// be encoded alone and drawn at its cell. Kitty images are sent at the
-// screen's own size and scaled by the terminal; changes edit the image in
-// place (a frame edit), in screen pixels.
+// An image is laid out in terminal cells of known pixel size and padded to
+// whole cells, so that a cell rectangle of it can be encoded alone and
+// drawn at its cell. The fitted layout (the program's own) shows the
+// screen as large as the window allows, aspect kept, centred; the layout
+// by whole factors shows it at a whole multiple of its pixels (else
+// shrunk) at the top left, and kitty images are then sent at the screen's
+// own size and scaled by the terminal, edited in screen pixels.
+//
+// Scaling up, each displayed pixel shows the screen pixel under it.
+// Scaling down, a displayed pixel covers a few screen pixels and shows the
+// most frequent colour among them that is not the background, so no line,
+// point or stroke of a letter is lost: text stays legible where a plain
+// sample would drop every eighth column of it.
 
 #include <cstdint>
 #include <string>
@@ -53,16 +59,35 @@ std::vector<CellRect> ChangedRects(const ShownFrame& before, const ShownFrame& a
 // reach into the row below it, and the cursor then stands below that, so
 // drawing never scrolls the terminal.
 struct ImageLayout {
+  int col0 = 0, row0 = 0;      // the terminal cell of the image's top left
+  int pad_x = 0, pad_y = 0;    // where the scaled screen begins in the image, pixels
   int cell_w = 0, cell_h = 0;  // terminal cell, pixels
   int cols = 0, rows = 0;      // cells the image takes
   int shown_w = 0, shown_h = 0;  // the scaled screen, pixels (the rest is padding)
   int src_w = 0, src_h = 0;    // the screen, pixels
   AxisMap xs, ys;              // screen pixels -> image cells
-  std::vector<int> src_x, src_y;  // image pixel -> screen pixel, -1 for padding
+  // Image pixel -> the screen pixels [src_x, src_x_end) it covers; -1 for padding.
+  std::vector<int> src_x, src_y, src_x_end, src_y_end;
 };
 ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h);
 
-// The sixel encoder: libchafa with a fixed terminal description.
+// The fitted layout: the screen as large as term_cols x term_rows cells
+// allow with keep_px pixel rows left free at the bottom, aspect kept,
+// centred in the whole window.
+ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h,
+                     int keep_px);
+
+// The displayed colours of the image pixels of the cell rectangle, h
+// pixel rows of it (rows past the image show the screen rows below, or
+// the background), row by row, into out.
+void ScaleRect(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect, int h,
+               uint8_t background, std::vector<uint8_t>& out);
+
+// A sixel image of w x h pixels of displayed colours (h a whole number
+// of six-row bands), the sixteen colours as its palette.
+std::string SixelOfPixels(const uint8_t* pixels, int w, int h);
+
+// The sixel encoder of cell rectangles.
 class SixelEncoder {
  public:
   SixelEncoder();
@@ -75,9 +100,32 @@ class SixelEncoder {
                      uint8_t background);
 
  private:
+  std::vector<uint8_t> pixels_;
+};
+
+// iTerm2 inline images of cell rectangles: libchafa with a fixed terminal
+// description. The image fills its cells exactly.
+class ItermEncoder {
+ public:
+  ItermEncoder();
+  ~ItermEncoder();
+  ItermEncoder(const ItermEncoder&) = delete;
+  ItermEncoder& operator=(const ItermEncoder&) = delete;
+  std::string Encode(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect,
+                     uint8_t background);
+
+ private:
   struct Impl;
   Impl* impl_;
 };
+
+// The kitty protocol for a fitted layout: the image as `id` at its own
+// pixel size at the cursor (the cursor stays), and an edit of a cell
+// rectangle of it.
+std::string KittyFittedImage(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
+                             uint8_t background);
+std::string KittyFittedEdit(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
+                            const CellRect& rect, uint8_t background);
 
 // The kitty protocol: the whole frame as image `id` placed over cols x rows
 // cells at the cursor (the cursor stays), and an edit of the rectangle

@@ -24,6 +24,7 @@
 #include "platform/presenters/terminal/TerminalKeys.h"
 #include "platform/presenters/terminal/TerminalProbe.h"
 #include "platform/presenters/terminal/TerminalRestore.h"
+#include "platform/presenters/terminal/TerminalSymbols.h"
 #include "platform/presenters/terminal/TerminalText.h"
 
 // term.h defines macros named after terminal capabilities; the presenter
@@ -47,8 +48,6 @@ int64_t SteadyMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
   lines.clear();
@@ -101,36 +100,64 @@ TerminalPresenter::TerminalPresenter(const TerminalSetup& setup) : setup_(setup)
 
 TerminalPresenter::~TerminalPresenter() { Close(); }
 
+namespace {
+
+// tmux's allow-passthrough, asked of the tmux the program runs in.
+bool TmuxPassthroughOn() {
+  FILE* pipe = popen("tmux display-message -p '#{allow-passthrough}' 2>/dev/null", "r");
+  if (pipe == nullptr) return false;
+  char buf[64] = {};
+  const bool got = std::fgets(buf, sizeof buf, pipe) != nullptr;
+  pclose(pipe);
+  const std::string v = got ? std::string(buf, std::strcspn(buf, "\n")) : "";
+  return v == "1" || v == "on" || v == "all";
+}
+
+}  // namespace
+
 void TerminalPresenter::ChooseGraphics() {
   graphics_ = setup_.graphics;
-  if (graphics_ == TerminalGraphics::Auto) {
-    const char* want = std::getenv("CHIFIT_GRAPHICS");
-    const std::string choice = want ? want : "";
-    if (choice == "symbols") graphics_ = TerminalGraphics::Symbols;
-    if (choice == "sixel") graphics_ = TerminalGraphics::Sixel;
-    if (choice == "kitty") graphics_ = TerminalGraphics::Kitty;
+  symbols_ = setup_.symbols;
+  image_scale_ = setup_.image_scale;
+  const char* want = std::getenv("CHIFIT_GRAPHICS");
+  if (graphics_ == TerminalGraphics::Auto && want != nullptr) {
+    SymbolSet symbols = SymbolSet::Auto;
+    if (ParseGraphicsChoice(want, graphics_, symbols) && symbols_ == SymbolSet::Auto) symbols_ = symbols;
   }
+  if (image_scale_ == ImageScale::Auto) {
+    const char* scale = std::getenv("CHIFIT_IMAGE_SCALE");
+    image_scale_ = scale != nullptr && std::strcmp(scale, "whole") == 0 ? ImageScale::Whole : ImageScale::Fit;
+  }
+  if (symbols_ == SymbolSet::Auto) symbols_ = SymbolSet::Braille;
+  const TerminalEnv env = ReadTerminalEnv();
+  passthrough_ = false;
   ReadCellSize();
-  const char* term_env = std::getenv("TERM");
-  const std::string term = term_env ? term_env : "";
   if (graphics_ == TerminalGraphics::Auto) {
-    if (term.find("kitty") != std::string::npos || std::getenv("KITTY_WINDOW_ID") != nullptr) {
-      graphics_ = TerminalGraphics::Kitty;
-    } else if (std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
-               StartsWith(term, "screen") || StartsWith(term, "tmux") || term == "linux" ||
-               term == "dumb" || term.empty()) {
-      // Multiplexers and the console draw no images.
-      graphics_ = TerminalGraphics::Symbols;
-    } else {
-      const TerminalReport report =
-          AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, std::string("\033[16t") + kAttributesQuery, 300);
+    const Ask ask = WhomToAsk(env, PassthroughMatters(env) && TmuxPassthroughOn());
+    TerminalReport report;
+    if (ask != Ask::Nobody) {
+      std::string queries = std::string(kSizeQueries) + kNameQuery + kAttributesQuery;
+      if (ask == Ask::Terminal) queries = kKittyQuery + queries;
+      if (ask == Ask::ThroughTmux) queries = ThroughTmux(queries);
+      report = AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, queries, 300);
       typed_ahead_ = report.typed;
-      if (cell_w_ <= 0 && report.cell_w > 0) {
-        cell_w_ = report.cell_w;
-        cell_h_ = report.cell_h;
-      }
-      graphics_ = report.sixel && cell_w_ > 0 ? TerminalGraphics::Sixel : TerminalGraphics::Symbols;
     }
+    if (ask == Ask::ThroughTmux) {
+      // The pane's size in pixels is tmux's guess: the terminal's cell counts.
+      cell_w_ = report.cell_w;
+      cell_h_ = report.cell_h;
+    } else if (cell_w_ <= 0 && report.cell_w > 0) {
+      cell_w_ = report.cell_w;
+      cell_h_ = report.cell_h;
+    } else if (cell_w_ <= 0 && report.area_w > 0) {
+      struct winsize ws {};
+      if (ioctl(setup_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cell_w_ = report.area_w / ws.ws_col;
+        cell_h_ = report.area_h / ws.ws_row;
+      }
+    }
+    graphics_ = GraphicsFor(env, ask, report, cell_w_ > 0 && cell_h_ > 0);
+    passthrough_ = ask == Ask::ThroughTmux && graphics_ != TerminalGraphics::Symbols;
   }
   if (graphics_ != TerminalGraphics::Symbols && (cell_w_ <= 0 || cell_h_ <= 0)) {
     // Asked for images on a terminal that does not say its cell size.
@@ -145,6 +172,7 @@ void TerminalPresenter::ReadCellSize() {
     cell_h_ = setup_.cell_h;
     return;
   }
+  if (passthrough_) return;  // the terminal's answer stands
   struct winsize ws {};
   if (ioctl(setup_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
       ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
@@ -244,6 +272,7 @@ bool TerminalPresenter::Open(std::string& why) {
     gAtExitRegistered = true;
   }
   if (graphics_ == TerminalGraphics::Sixel) sixel_ = std::make_unique<SixelEncoder>();
+  if (graphics_ == TerminalGraphics::Iterm) iterm_ = std::make_unique<ItermEncoder>();
 
   gOpenPresenter = this;
   open_ = true;
@@ -408,8 +437,10 @@ void TerminalPresenter::Show() {
   if (shown_ == Shown::TooSmall || COLS != shown_cols_ || LINES != shown_lines_) shown_ = Shown::Nothing;
   if (gDisplayMode == DisplayMode::Text) {
     ShowText();
-  } else if (graphics_ == TerminalGraphics::Symbols) {
+  } else if (graphics_ == TerminalGraphics::Symbols && symbols_ == SymbolSet::Quadrants) {
     ShowBlocks();
+  } else if (graphics_ == TerminalGraphics::Symbols) {
+    ShowSymbols();
   } else {
     ShowImage();
   }
@@ -488,17 +519,101 @@ void TerminalPresenter::ShowBlocks() {
   Refresh();
 }
 
+void TerminalPresenter::ShowSymbols() {
+  if (shown_ != Shown::Graphics) {
+    ClearTerminal();
+    shown_ = Shown::Graphics;
+    curs_set(0);
+  }
+  if (gfx_valid_ && gGfx.generation == gfx_gen_) return;
+  CaptureShownFrame(frame_);
+  RenderSymbols(frame_, COLS, LINES, symbols_, utf8_, GfxShownColor(0), blocks_);
+  const bool all = !gfx_valid_ || blocks_shown_.size() != blocks_.size();
+  for (int r = 0; r < LINES; ++r) {
+    for (int c = 0; c < COLS; ++c) {
+      const size_t i = static_cast<size_t>(r) * COLS + c;
+      if (!all && blocks_[i] == blocks_shown_[i]) continue;
+      PutCell(r, c, blocks_[i].ch, blocks_[i].fg, blocks_[i].bg);
+    }
+  }
+  blocks_shown_ = blocks_;
+  gfx_valid_ = true;
+  gfx_gen_ = gGfx.generation;
+  Refresh();
+}
+
 void TerminalPresenter::ShowImage() {
   if (shown_ != Shown::Graphics) {
     ClearTerminal();
     shown_ = Shown::Graphics;
     curs_set(0);
+    // Black around the image, as around the PC's screen.
+    for (int r = 0; r < LINES; ++r) {
+      for (int c = 0; c < COLS; ++c) PutCell(r, c, U' ', 0, 0);
+    }
     Refresh();  // the terminal is cleared before the image comes
   }
   if (gfx_valid_ && gGfx.generation == gfx_gen_) return;
   CaptureShownFrame(frame_);
+  if (image_scale_ == ImageScale::Whole) {
+    ShowWholeFactorImage();
+  } else {
+    ShowFittedImage();
+  }
+  frame_sent_ = frame_;
+  gfx_valid_ = true;
+  gfx_gen_ = gGfx.generation;
+}
+
+std::string TerminalPresenter::EncodeCells(const CellRect& rect) {
   const uint8_t background = GfxShownColor(0);
-  const bool sixel = graphics_ == TerminalGraphics::Sixel;
+  if (graphics_ == TerminalGraphics::Iterm) return iterm_->Encode(frame_, layout_, rect, background);
+  return sixel_->Encode(frame_, layout_, rect, background);
+}
+
+void TerminalPresenter::WriteImage(const std::string& bytes) {
+  WriteRaw(passthrough_ ? ThroughTmux(bytes) : bytes);
+}
+
+void TerminalPresenter::ShowFittedImage() {
+  const uint8_t background = GfxShownColor(0);
+  const bool kitty = graphics_ == TerminalGraphics::Kitty;
+  std::string out;
+  bool whole = !gfx_valid_ || frame_sent_.width != frame_.width || frame_sent_.height != frame_.height;
+  if (!whole) {
+    const std::vector<CellRect> rects =
+        ChangedRects(frame_sent_, frame_, layout_.xs, layout_.ys, layout_.cols, layout_.rows);
+    long area = 0;
+    for (const CellRect& r : rects) area += static_cast<long>(r.cols) * r.rows;
+    // Past half the image one whole frame is lighter than its pieces.
+    whole = area * 2 > static_cast<long>(layout_.cols) * layout_.rows;
+    for (size_t i = 0; !whole && i < rects.size(); ++i) {
+      const CellRect& r = rects[i];
+      if (kitty) {
+        WriteImage(KittyFittedEdit(frame_, layout_, kKittyImageId, r, background));
+      } else {
+        WriteRaw(CursorTo(layout_.row0 + r.row, layout_.col0 + r.col));
+        WriteImage(EncodeCells(r));
+      }
+    }
+  }
+  if (!whole) return;
+  // A sixel or iTerm2 image may move the cursor below it: the last row,
+  // and room for a band of six pixel rows, stay free, so nothing scrolls.
+  const int keep_px = kitty ? 0 : cell_h_ + 10;
+  layout_ = FitImage(COLS, LINES, cell_w_, cell_h_, frame_.width, frame_.height, keep_px);
+  WriteRaw(CursorTo(layout_.row0, layout_.col0));
+  if (kitty) {
+    if (kitty_placed_) WriteImage(KittyDelete(kKittyImageId));
+    WriteImage(KittyFittedImage(frame_, layout_, kKittyImageId, background));
+    kitty_placed_ = true;
+  } else {
+    WriteImage(EncodeCells(CellRect{0, 0, layout_.cols, layout_.rows}));
+  }
+}
+
+void TerminalPresenter::ShowWholeFactorImage() {
+  const bool sixel = graphics_ != TerminalGraphics::Kitty;
   std::string out;
   bool whole = !gfx_valid_ || frame_sent_.width != frame_.width || frame_sent_.height != frame_.height;
   if (!whole) {
@@ -522,7 +637,7 @@ void TerminalPresenter::ShowImage() {
       const CellRect& r = rects[i];
       if (sixel) {
         out += CursorTo(r.row, r.col);
-        out += sixel_->Encode(frame_, layout_, r, background);
+        out += EncodeCells(r);
       } else {
         const int x0 = r.col * kKittyTile, y0 = r.row * kKittyTile;
         const CellRect px{x0, y0, std::min(r.cols * kKittyTile, frame_.width - x0),
@@ -535,17 +650,14 @@ void TerminalPresenter::ShowImage() {
     layout_ = LayoutImage(COLS, LINES, cell_w_, cell_h_, frame_.width, frame_.height);
     out = CursorTo(0, 0);
     if (sixel) {
-      out += sixel_->Encode(frame_, layout_, CellRect{0, 0, layout_.cols, layout_.rows}, background);
+      out += EncodeCells(CellRect{0, 0, layout_.cols, layout_.rows});
     } else {
       if (kitty_placed_) out = KittyDelete(kKittyImageId) + out;
       out += KittyImage(frame_, kKittyImageId, layout_.cols, layout_.rows);
       kitty_placed_ = true;
     }
   }
-  WriteRaw(out);
-  frame_sent_ = frame_;
-  gfx_valid_ = true;
-  gfx_gen_ = gGfx.generation;
+  WriteImage(out);
 }
 
 // ---- the factory ----

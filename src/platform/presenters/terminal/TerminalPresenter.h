@@ -5,9 +5,11 @@
 // ncurses drives the terminal and decodes its keys. Text mode shows the 80
 // x 25 text screen at the terminal's top left in the terminal's 16
 // colours, with the cursor where the text screen has it; only cells that
-// changed are sent. Graphics mode shows the graphics screen as a sixel or
-// kitty image where the terminal has one of those, else as colour block
-// symbols filling the terminal; unchanged frames are not sent again and a
+// changed are sent. Graphics mode shows the graphics screen as a sixel,
+// kitty or iTerm2 image where the terminal has one of those
+// (TerminalDetect.h), as large as the window allows, centred; else as
+// colour symbols filling the terminal, with the screen's texts as terminal
+// text (TerminalSymbols.h). Unchanged frames are not sent again and a
 // small change sends only the cells it touches.
 //
 // The terminal is given back as it was found on every way out: Close
@@ -29,19 +31,27 @@
 #include "platform/Console.h"
 #include "platform/Presenter.h"
 #include "platform/presenters/terminal/TerminalBlocks.h"
+#include "platform/presenters/terminal/TerminalDetect.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalKeys.h"
 
-enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty };
+// How an image is sized: as large as the window allows, aspect kept,
+// centred (Fit); or at a whole multiple of the screen's pixels (else
+// shrunk), at the top left (Whole).
+enum class ImageScale { Auto, Fit, Whole };
 
 // Where and how the presenter runs. The defaults are the program's own:
 // standard input and output, the graphics the terminal offers.
 struct TerminalSetup {
   int in_fd = 0;   // keys come from here (a terminal)
   int out_fd = 1;  // output goes here (the same terminal)
-  // Auto: the environment variable CHIFIT_GRAPHICS (symbols, sixel,
-  // kitty) when set, else what the terminal reports.
+  // Auto: the environment variable CHIFIT_GRAPHICS when set, else what
+  // the terminal reports (TerminalDetect.h).
   TerminalGraphics graphics = TerminalGraphics::Auto;
+  // Auto: CHIFIT_GRAPHICS's set when it names one, else braille.
+  SymbolSet symbols = SymbolSet::Auto;
+  // Auto: CHIFIT_IMAGE_SCALE=whole for Whole, else Fit.
+  ImageScale image_scale = ImageScale::Auto;
   int cell_w = 0, cell_h = 0;  // a cell's pixels; 0: ask the terminal
 };
 
@@ -62,6 +72,8 @@ class TerminalPresenter : public Presenter {
 
   // The graphics chosen at Open.
   TerminalGraphics graphics() const { return graphics_; }
+  SymbolSet symbols() const { return symbols_; }
+  bool passthrough() const { return passthrough_; }
 
  private:
   enum class Shown { Nothing, Text, Graphics, TooSmall };
@@ -73,7 +85,12 @@ class TerminalPresenter : public Presenter {
   void Show();
   void ShowText();
   void ShowBlocks();
+  void ShowSymbols();
   void ShowImage();
+  void ShowWholeFactorImage();
+  void ShowFittedImage();
+  std::string EncodeCells(const CellRect& rect);
+  void WriteImage(const std::string& bytes);
   void ShowTooSmall();
   void ClearTerminal();
   void PutCell(int row, int col, char32_t ch, int fg, int bg);
@@ -86,6 +103,9 @@ class TerminalPresenter : public Presenter {
   bool open_ = false;
   bool utf8_ = false;
   TerminalGraphics graphics_ = TerminalGraphics::Symbols;
+  SymbolSet symbols_ = SymbolSet::Braille;
+  ImageScale image_scale_ = ImageScale::Fit;
+  bool passthrough_ = false;  // images go through tmux to the terminal outside
   int cell_w_ = 0, cell_h_ = 0;
   struct termios saved_tty_ {};
   void* screen_ = nullptr;  // the curses SCREEN
@@ -114,5 +134,6 @@ class TerminalPresenter : public Presenter {
   ShownFrame frame_, frame_sent_;
   ImageLayout layout_;
   std::unique_ptr<SixelEncoder> sixel_;
+  std::unique_ptr<ItermEncoder> iterm_;
   bool kitty_placed_ = false;
 };
