@@ -203,6 +203,7 @@ ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int s
   l.pad_y = static_cast<int>(top - static_cast<long long>(l.row0) * l.cell_h);
   l.cols = (l.pad_x + l.shown_w + l.cell_w - 1) / l.cell_w;
   l.rows = (l.pad_y + l.shown_h + l.cell_h - 1) / l.cell_h;
+  l.exact_height = true;
   MapAxes(l);
   return l;
 }
@@ -313,10 +314,12 @@ SixelEncoder::~SixelEncoder() = default;
 
 std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout,
                                  const CellRect& rect, uint8_t background) {
-  // Sixel images are whole bands of six pixel rows: the last band takes
-  // the image rows below the rectangle, drawn as they are.
+  // Sixel images are drawn in bands of six pixel rows: unless the image
+  // ends at its last row, the last band takes the image rows below the
+  // rectangle, drawn as they are.
   const int w = rect.cols * layout.cell_w;
-  const int h = (rect.rows * layout.cell_h + kSixelBand - 1) / kSixelBand * kSixelBand;
+  const int h = layout.exact_height ? rect.rows * layout.cell_h
+                                    : (rect.rows * layout.cell_h + kSixelBand - 1) / kSixelBand * kSixelBand;
   if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
   ScaleRect(frame, layout, rect, h, background, pixels_);
   return SixelOfPixels(pixels_.data(), w, h);

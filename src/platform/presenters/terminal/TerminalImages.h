@@ -66,6 +66,10 @@ struct ImageLayout {
   int shown_w = 0, shown_h = 0;  // the scaled screen, pixels (the rest is padding)
   int src_w = 0, src_h = 0;    // the screen, pixels
   AxisMap xs, ys;              // screen pixels -> image cells
+  // A sixel image of cells ends at their last pixel row, its last band
+  // cut short (the fitted layout): a terminal then never finds the image
+  // reaching into the row below and scrolling.
+  bool exact_height = false;
   // Image pixel -> the screen pixels [src_x, src_x_end) it covers; -1 for padding.
   std::vector<int> src_x, src_y, src_x_end, src_y_end;
 };
@@ -83,8 +87,8 @@ ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int s
 void ScaleRect(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect, int h,
                uint8_t background, std::vector<uint8_t>& out);
 
-// A sixel image of w x h pixels of displayed colours (h a whole number
-// of six-row bands), the sixteen colours as its palette.
+// A sixel image of w x h pixels of displayed colours, the sixteen colours
+// as its palette; a last band of fewer than six rows sets only those.
 std::string SixelOfPixels(const uint8_t* pixels, int w, int h);
 
 // The sixel encoder of cell rectangles.

@@ -598,9 +598,9 @@ void TerminalPresenter::ShowFittedImage() {
     }
   }
   if (!whole) return;
-  // A sixel or iTerm2 image may move the cursor below it: the last row,
-  // and room for a band of six pixel rows, stay free, so nothing scrolls.
-  const int keep_px = kitty ? 0 : cell_h_ + 10;
+  // A sixel or iTerm2 image may move the cursor below it: the last row
+  // stays free, so nothing scrolls.
+  const int keep_px = kitty ? 0 : cell_h_;
   layout_ = FitImage(COLS, LINES, cell_w_, cell_h_, frame_.width, frame_.height, keep_px);
   WriteRaw(CursorTo(layout_.row0, layout_.col0));
   if (kitty) {

@@ -230,13 +230,13 @@ class Placer {
   }
 
   // Each piece at the nearest cells of the row that nothing in mask takes,
-  // at most its own width (or four cells) from where it wants to be, and
-  // right of the piece before it.
+  // with a blank between it and any other text, at most half its width (or
+  // four cells) from where it wants to be, and right of the piece before it.
   bool Fit(Line& l, int row, uint8_t mask) {
     int min_col = 0;
     for (Piece& p : l.pieces) {
       const int n = Width(p);
-      const int reach = l.letter ? 1 : std::max(4, n);
+      const int reach = l.letter ? 1 : std::max(4, n / 2);
       const int want = std::clamp(p.col, 0, cols_ - n);
       p.at = -1;
       for (int d = 0; d <= reach && p.at < 0; ++d) {
@@ -244,6 +244,9 @@ class Placer {
           if (c < min_col || c + n > cols_) continue;
           bool free = true;
           for (int k = 0; k < n && free; ++k) free = (taken_[Index(row, c + k)] & mask) == 0;
+          for (int k : {c - 1, c + n}) {
+            if (free && k >= 0 && k < cols_) free = (taken_[Index(row, k)] & kText) == 0;
+          }
           if (free) {
             p.at = c;
             break;
