@@ -540,6 +540,80 @@ TEST_F(TerminalTest, GraphicsAsKittyImagesAreEditedInPlace) {
   EXPECT_TRUE(Has(pty.Take(), "\033_Ga=d,d=I,i=4242,q=2\033\\"));
 }
 
+// The presenter as the program opens it (images fitted, braille symbols),
+// on a terminal of 10 x 20 pixel cells.
+std::unique_ptr<TerminalPresenter> OpenAsTheProgram(const Pty& pty, TerminalGraphics graphics) {
+  TerminalSetup setup;
+  setup.in_fd = setup.out_fd = pty.slave();
+  setup.graphics = graphics;
+  setup.cell_w = 10;
+  setup.cell_h = 20;
+  auto p = std::make_unique<TerminalPresenter>(setup);
+  std::string why;
+  EXPECT_TRUE(p->Open(why)) << why;
+  return p;
+}
+
+TEST_F(TerminalTest, SixelImagesFillTheWindowCentredAndFollowAResize) {
+  // Given a 100 x 30 terminal: 1000 x 600 pixels, the last row kept free
+  Pty pty(100, 30);
+  auto p = OpenAsTheProgram(pty, TerminalGraphics::Sixel);
+  DrawSomePlot();
+  p->Poll();
+  const std::string first = pty.Take();
+  // Then the screen is drawn 773 x 580, from pixel 113 (column 12, 3
+  // pixels into it), in 78 whole cells across and 29 down
+  EXPECT_TRUE(Has(first, "\033[1;12H\033P0;1;0q\"1;1;780;580#")) << first.substr(0, 200);
+  EXPECT_EQ(CountOf(first, "\033P"), 1);
+
+  // When one pixel changes, one cell's image is sent at that cell, its
+  // height the cell's own
+  GfxPixel(255, 105, 14);  // image pixel 3 + 255 * 773 / 640 = 311 across, 105 * 580 / 480 = 126 down
+  p->Poll();
+  const std::string blink = pty.Take();
+  EXPECT_TRUE(Has(blink, "\033[7;43H\033P0;1;0q\"1;1;10;20#")) << blink.substr(0, 60);
+  EXPECT_EQ(CountOf(blink, "\033P"), 1);
+
+  // When the window grows to 120 x 40, the image is fitted again: 1040 x 780 from column 9
+  pty.Resize(120, 40);
+  p->Poll();
+  const std::string resized = pty.Take();
+  EXPECT_TRUE(Has(resized, "\033[1;9H\033P0;1;0q\"1;1;1040;780#")) << resized.substr(0, 200);
+}
+
+TEST_F(TerminalTest, KittyImagesFillTheWindowAtTheirOwnPixelsAndAreEditedByCells) {
+  Pty pty(100, 30);
+  auto p = OpenAsTheProgram(pty, TerminalGraphics::Kitty);
+  DrawSomePlot();
+  p->Poll();
+  const std::string first = pty.Take();
+  // 800 x 600 from column 11: the whole height, no row kept
+  EXPECT_TRUE(Has(first, "\033[1;11H\033_Ga=T,i=4242,f=24,o=z,s=800,v=600,C=1,q=2")) << first.substr(0, 200);
+  GfxPixel(20, 21, 14);  // image pixel 25 across, 26 down: cell 2, row 1
+  p->Poll();
+  const std::string blink = pty.Take();
+  EXPECT_TRUE(Has(blink, "\033_Ga=f,r=1,i=4242,x=20,y=20,s=10,v=20,")) << blink.substr(0, 80);
+  EXPECT_FALSE(Has(blink, "a=T"));
+}
+
+TEST_F(TerminalTest, SymbolsAreBrailleWithTheTextsAsTextAndABlinkSendsOneCell) {
+  Pty pty(80, 25);
+  auto p = OpenAsTheProgram(pty, TerminalGraphics::Symbols);
+  EXPECT_EQ(p->symbols(), SymbolSet::Braille);
+  DrawSomePlot();
+  GfxColor(10);
+  GfxTextAt(120, 467, "Accept fit? ");
+  p->Poll();
+  const std::string first = pty.Take();
+  EXPECT_TRUE(Has(first, "\u2847")) << first;  // the frame's left edge: dots 1, 2, 3 and 7
+  EXPECT_TRUE(Has(first, "Accept fit?")) << first;
+  GfxPixel(20, 20, 14);
+  p->Poll();
+  const std::string blink = pty.Take();
+  EXPECT_FALSE(blink.empty());
+  EXPECT_LT(blink.size(), 64u) << blink;
+}
+
 TEST_F(TerminalTest, SixelIsChosenWhenTheTerminalSaysItDrawsThem) {
   // Given a terminal that answers: cells of 9 x 18 pixels, sixel graphics (4)
   Pty pty(100, 30);
