@@ -222,6 +222,147 @@ TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
   EXPECT_EQ(screen.find("chifit-test$ sh -c 'echo $$ > chifit.pid; exec "), 0u) << screen;
 }
 
+// The screen's rows, as capture-pane gives them.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start <= screen.size()) {
+    size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  return rows;
+}
+
+// The characters of a row (UTF-8 decoded).
+std::u32string Chars(const std::string& row) {
+  std::u32string out;
+  for (size_t i = 0; i < row.size();) {
+    const auto b = static_cast<unsigned char>(row[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < n && i + k < row.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(row[i + k]) & 0x3F);
+    out += c;
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+bool IsPictureChar(char32_t c) { return (c >= 0x2800 && c <= 0x28FF) || (c >= 0x2580 && c <= 0x259F); }
+
+// Starts chifit (braille, the default here) and fits the example file with
+// the catalog keys; the plot as the pane shows it.
+std::string PlotInTmux(TmuxSession& tmux, const std::string& file, const std::vector<std::string>& keys) {
+  std::string screen;
+  EXPECT_TRUE(tmux.WaitForText("chifit-test$", screen)) << screen;
+  tmux.StartChifit();
+  EXPECT_TRUE(tmux.WaitForText("Enter number of data file to use:", screen)) << screen;
+  // The file's number in the chooser's list
+  const size_t at = screen.find(file);
+  EXPECT_NE(at, std::string::npos) << screen;
+  const size_t line = screen.rfind('\n', at) + 1;
+  tmux.Type(std::to_string(std::atoi(screen.c_str() + line)));
+  tmux.Press("Enter");
+  EXPECT_TRUE(tmux.WaitForText("Catalog of Functions", screen)) << screen;
+  for (const std::string& k : keys) {
+    if (k == "Enter") {
+      tmux.Press("Enter");
+    } else {
+      tmux.Type(k);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  EXPECT_TRUE(tmux.WaitFor([](const std::string& s) {
+    return s.find("Accept fit?") != std::string::npos || s.find("Press any key to continue") != std::string::npos;
+  }, screen)) << screen;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return tmux.Screen();
+}
+
+TEST(TerminalRun, ThePlotInBrailleKeepsItsLabelsWholeOnFreeCells) {
+  ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
+  for (const auto& [cols, rows] : {std::pair{80, 25}, std::pair{120, 40}}) {
+    const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+    TmuxSession tmux(cols, rows);
+    const std::string screen = PlotInTmux(tmux, "WAVE.DAT", {"p", "Enter", "Enter", "3", "Enter"});
+    std::printf("The plot in braille, %s:\n%s\n", size.c_str(), screen.c_str());
+    const std::vector<std::string> lines = Rows(screen);
+    // The picture is braille: the frame's left edge is a column of dots
+    int edge_rows = 0;
+    for (const std::string& l : lines) edge_rows += l.find("\u2847") != std::string::npos || l.find("\u28b8") != std::string::npos;
+    EXPECT_GE(edge_rows, rows * 3 / 4) << size;
+    // Every label is whole text: the x labels together on one row, the
+    // verdict with its prompt on one, the title and the y labels
+    int x_row = -1, verdict_row = -1, title_row = -1;
+    for (size_t r = 0; r < lines.size(); ++r) {
+      const std::string& l = lines[r];
+      size_t at = 0;
+      bool all = true;
+      for (const char* label : {"0.000", "2.000", "4.000", "6.000", "8.000", "10.00"}) {
+        at = l.find(label, at);
+        if (at == std::string::npos) {
+          all = false;
+          break;
+        }
+      }
+      if (all) x_row = static_cast<int>(r);
+      if (l.find("Chisq = 7495. for 38 degrees of freedom.   Accept fit?") != std::string::npos) verdict_row = static_cast<int>(r);
+      if (l.find("Powerseries, 3 terms") != std::string::npos) title_row = static_cast<int>(r);
+    }
+    EXPECT_GE(x_row, 0) << size;
+    EXPECT_EQ(verdict_row, rows - 1) << size;
+    EXPECT_GE(title_row, 0) << size;
+    EXPECT_NE(title_row, x_row) << size;
+    for (const char* label : {"3.000", "1.500", "-1.50", "-3.00", "WAVE.DAT"}) {
+      EXPECT_NE(screen.find(label), std::string::npos) << label << " " << size;
+    }
+    // and no dot or block is left of their glyphs: the verdict's row holds
+    // nothing else, and each x label stands between blanks
+    if (verdict_row >= 0) {
+      for (char32_t c : Chars(lines[static_cast<size_t>(verdict_row)])) EXPECT_FALSE(IsPictureChar(c)) << size;
+    }
+    if (x_row >= 0) {
+      const std::u32string chars = Chars(lines[static_cast<size_t>(x_row)]);
+      const std::u32string row(chars.begin(), chars.end());
+      for (const std::u32string label : {U"0.000", U"2.000", U"4.000", U"6.000", U"8.000", U"10.00"}) {
+        const size_t at = row.find(label);
+        ASSERT_NE(at, std::u32string::npos) << size;
+        EXPECT_TRUE(at == 0 || row[at - 1] == U' ') << size << ": " << lines[static_cast<size_t>(x_row)];
+        EXPECT_TRUE(at + 5 >= row.size() || row[at + 5] == U' ' || IsPictureChar(row[at + 5]))
+            << size << ": " << lines[static_cast<size_t>(x_row)];
+      }
+    }
+    tmux.Type("n");
+  }
+}
+
+TEST(TerminalRun, TheVerticalLogScaleTitleIsOneLetterARow) {
+  ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
+  TmuxSession tmux(80, 25);
+  const std::string screen = PlotInTmux(tmux, "DECAY.DAT", {"e", "Enter", "Enter"});
+  std::printf("The log-scale plot in braille:\n%s\n", screen.c_str());
+  // The letters read down one column, the words a row apart
+  std::string column;
+  int col = -1;
+  for (const std::string& l : Rows(screen)) {
+    const std::u32string chars = Chars(l);
+    if (col < 0) {
+      for (size_t c = 0; c + 1 < chars.size() && c < 10; ++c) {
+        if (chars[c] == U'L' && (c + 1 >= chars.size() || chars[c + 1] == U' ')) col = static_cast<int>(c);
+      }
+    }
+    if (col >= 0 && static_cast<size_t>(col) < chars.size() && chars[col] < 128) {
+      column += static_cast<char>(chars[col]);
+    } else if (col >= 0) {
+      column += '#';
+    }
+  }
+  EXPECT_NE(column.find("LOGARITMIC SCALE"), std::string::npos) << column << "\n" << screen;
+  EXPECT_NE(screen.find("Press any key to continue"), std::string::npos) << screen;
+  tmux.Press("Enter");
+}
+
 TEST(TerminalRun, SignalsLeaveTheTerminalModesAsTheyWere) {
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   struct WayOut {

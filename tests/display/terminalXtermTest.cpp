@@ -1,0 +1,291 @@
+// chifit in a real xterm with sixel graphics (xterm -ti vt340) on a private
+// virtual X display: Xvfb keeps its screen in a file (-fbdir), keys are
+// typed with xdotool, and the plot is measured on that screen. Every wait
+// polls with a bound.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& program) {
+  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A child process, ended (SIGTERM, then SIGKILL) with the test.
+class Child {
+ public:
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 3000)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+  }
+  // Starts argv in dir with the extra variables; keep_fd stays open in it.
+  bool Start(std::vector<std::string> argv, const std::vector<std::string>& extra_env, const std::string& dir,
+             int keep_fd = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("TMUX", 0) != 0) env.push_back(entry);
+    }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      for (int fd = 3; fd < 256; ++fd) {
+        if (fd != keep_fd) close(fd);
+      }
+      std::vector<char*> a, e;
+      for (std::string& s : argv) a.push_back(s.data());
+      a.push_back(nullptr);
+      for (std::string& s : env) e.push_back(s.data());
+      e.push_back(nullptr);
+      execvpe(a[0], a.data(), e.data());
+      _exit(127);
+    }
+    return true;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The screen of Xvfb as 0xRRGGBB, read from its file.
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t BigEndian(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// Xvfb's -fbdir file is an XWD image: a header of 25 big-endian words, a
+// colour map, then the pixels.
+Screen ReadXwd(const std::string& path) {
+  Screen screen;
+  std::ifstream in(path, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() < 100) return screen;
+  const uint32_t header = BigEndian(data, 0), width = BigEndian(data, 16), height = BigEndian(data, 20);
+  const uint32_t lsb_first = BigEndian(data, 28) == 0, bits = BigEndian(data, 44), line = BigEndian(data, 48);
+  const uint32_t colors = BigEndian(data, 76);
+  const size_t start = header + static_cast<size_t>(colors) * 12;
+  if (bits != 32 || data.size() < start + static_cast<size_t>(line) * height) return screen;
+  screen.width = static_cast<int>(width);
+  screen.height = static_cast<int>(height);
+  screen.pixels.resize(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = start + static_cast<size_t>(y) * line + 4 * x;
+      uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) {
+        const auto b = static_cast<unsigned char>(data[at + (lsb_first ? 3 - i : i)]);
+        v = (v << 8) | b;
+      }
+      screen.pixels[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
+    }
+  }
+  return screen;
+}
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive
+  int Width() const { return x1 - x0 + 1; }
+  int Height() const { return y1 - y0 + 1; }
+};
+
+// The plot's background (PC blue, 0x0000AA as a sixel colour rounds it).
+bool IsPlotBlue(uint32_t rgb) {
+  const int r = rgb >> 16, g = (rgb >> 8) & 255, b = rgb & 255;
+  return r < 16 && g < 16 && b > 150 && b < 190;
+}
+
+// chifit with WAVE.DAT in an xterm of cols x rows on its own Xvfb.
+class XtermSession {
+ public:
+  XtermSession(int cols, int rows) {
+    char tmpl[] = "/tmp/chifit-xterm-XXXXXX";
+    dir_ = mkdtemp(tmpl) ? tmpl : "";
+    fs::copy_file(fs::path(CHIFIT_SOURCE_DIR) / "examples" / "WAVE.DAT", fs::path(dir_) / "WAVE.DAT");
+    fs::create_directory(fs::path(dir_) / "fb");
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x900x24", "-fbdir",
+                 dir_ + "/fb", "-nolisten", "tcp"},
+                {}, "", fds[1]);
+    close(fds[1]);
+    std::string number;
+    struct pollfd p {fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline && poll(&p, 1, 200) >= 0) {
+      char c = 0;
+      if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    // DejaVu Sans Mono at 11 points: cells of 9 x 19 pixels. Keys are
+    // typed into the window that has the focus.
+    xterm_.Start({"xterm", "-ti", "vt340", "-geometry", std::to_string(cols) + "x" + std::to_string(rows) + "+0+0",
+                  "-fa", "DejaVu Sans Mono", "-fs", "11", "-e", "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                  CHIFIT_BINARY, "--display=terminal"},
+                 {"DISPLAY=" + display_}, dir_);
+  }
+  ~XtermSession() {
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir_, ec);
+  }
+
+  std::string Xdotool(const std::string& args) const {
+    return Run("DISPLAY=" + display_ + " xdotool " + args);
+  }
+  // The xterm's window, focused.
+  bool FindWindow() {
+    WaitUntil(
+        [&] {
+          window_ = Xdotool("search --onlyvisible --pid " + std::to_string(xterm_.pid()));
+          return !window_.empty();
+        },
+        15000);
+    if (window_.empty()) return false;
+    window_ = window_.substr(0, window_.find('\n'));
+    Xdotool("windowfocus --sync " + window_);
+    const std::string g = Xdotool("getwindowgeometry --shell " + window_);
+    auto field = [&](const char* name) {
+      const size_t at = g.find(name);
+      return at == std::string::npos ? -1 : std::atoi(g.c_str() + at + std::string(name).size());
+    };
+    win_.x0 = field("X=");
+    win_.y0 = field("Y=");
+    win_.x1 = win_.x0 + field("WIDTH=") - 1;
+    win_.y1 = win_.y0 + field("HEIGHT=") - 1;
+    return win_.x0 >= 0 && win_.Width() > 0;
+  }
+  void Keys(const std::string& keys) const { Xdotool("key --delay 60 " + keys); }
+  Screen Shot() const { return ReadXwd(dir_ + "/fb/Xvfb_screen0"); }
+  const Box& window() const { return win_; }
+  bool Started() const { return !display_.empty(); }
+
+ private:
+  std::string dir_, display_, window_;
+  Child xvfb_, xterm_;
+  Box win_;
+};
+
+TEST(XtermSixel, ThePlotFillsTheWindowCentredAt80x25And120x40) {
+  for (const char* tool : {"Xvfb", "xterm", "xdotool"}) {
+    ASSERT_TRUE(OnPath(tool)) << tool << " is needed (scripts/install-deps)";
+  }
+  struct Size {
+    int cols, rows;
+  };
+  for (const Size size : {Size{80, 25}, Size{120, 40}}) {
+    const std::string name = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+    XtermSession x(size.cols, size.rows);
+    ASSERT_TRUE(x.Started()) << "Xvfb did not start";
+    ASSERT_TRUE(x.FindWindow()) << name;
+    // Given the chooser, a Powerseries of 3 terms on WAVE.DAT
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    x.Keys("1 Return p Return Return 3 Return");
+    // When the plot is drawn (the blue of its background spreads)
+    const Box& win = x.window();
+    Box blue;
+    Screen shot;
+    const bool drawn = WaitUntil(
+        [&] {
+          shot = x.Shot();
+          if (shot.width <= win.x1 || shot.height <= win.y1) return false;
+          blue = Box{};
+          for (int y = win.y0; y <= win.y1; ++y) {
+            for (int xx = win.x0; xx <= win.x1; ++xx) {
+              if (!IsPlotBlue(shot.At(xx, y))) continue;
+              blue.x0 = std::min(blue.x0, xx);
+              blue.y0 = std::min(blue.y0, y);
+              blue.x1 = std::max(blue.x1, xx);
+              blue.y1 = std::max(blue.y1, y);
+            }
+          }
+          return blue.x1 >= 0 && blue.Width() > win.Width() / 2;
+        },
+        20000);
+    ASSERT_TRUE(drawn) << name << ": no plot in the window";
+    // Then the plot lies inside the window and covers 80 % of its width or height
+    EXPECT_GE(blue.x0, win.x0) << name;
+    EXPECT_LE(blue.x1, win.x1) << name;
+    EXPECT_GE(blue.y0, win.y0) << name;
+    EXPECT_LE(blue.y1, win.y1) << name;
+    EXPECT_TRUE(blue.Width() * 5 >= win.Width() * 4 || blue.Height() * 5 >= win.Height() * 4)
+        << name << ": " << blue.Width() << " x " << blue.Height() << " of " << win.Width() << " x " << win.Height();
+    // centred across (the margins differ by less than a cell)
+    EXPECT_LE(std::abs((blue.x0 - win.x0) - (win.x1 - blue.x1)), 9) << name;
+    // and whole: the frame's top and bottom edges (light grey lines over
+    // most of the plot's width) are both in sight, nothing scrolled away
+    std::vector<int> edges;
+    for (int y = blue.y0; y <= blue.y1; ++y) {
+      int grey = 0;
+      for (int xx = blue.x0; xx <= blue.x1; ++xx) grey += shot.At(xx, y) == 0xABABAB || shot.At(xx, y) == 0xAAAAAA;
+      if (grey * 10 > blue.Width() * 7) edges.push_back(y);
+    }
+    ASSERT_FALSE(edges.empty()) << name;
+    EXPECT_LT(edges.front() - blue.y0, blue.Height() / 20) << name;
+    EXPECT_GT(edges.back() - blue.y0, blue.Height() * 8 / 10) << name;
+  }
+}
+
+}  // namespace
