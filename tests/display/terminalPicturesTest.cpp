@@ -1,5 +1,5 @@
 // The README's pictures of chifit in a real terminal (xterm on a private
-// Xvfb, a sixel image and block characters) are what
+// Xvfb, a sixel image and braille dots) are what
 // scripts/make-screenshots --terminal makes from the program as built.
 
 #include <gtest/gtest.h>
