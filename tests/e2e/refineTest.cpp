@@ -1,7 +1,8 @@
 // Whole runs with --refine and --background: the refined Exponential and
 // Gaussian on the screens and in the record, a refinement that fails, a
-// fit with a background through data with an empty channel, and every
-// other fit left exactly as it is.
+// fit with a background through data with an empty channel, every other
+// fit left exactly as it is, and the two families without the option shown
+// exactly as before it existed.
 //
 // The screens show the numbers rounded; the references they round are
 // SciPy's curve_fit with absolute sigma (scripts/refine-references.py):
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,6 +172,53 @@ TEST(Refine, EveryOtherFitIsShownExactlyAsWithoutIt) {
       EXPECT_EQ(a.index, b.index) << "snapshot " << n;
     }
     EXPECT_EQ(r.events, plain.events);
+  }
+}
+
+TEST(Refine, WithoutItTheExponentialAndTheGaussianAreShownAsBefore) {
+  // Given sessions of the two log-linear families without --refine: every
+  // snapshot, events.log and the record in tests/fixtures/loglinear/NAME/
+  // were written by chifit as it was before --refine existed, built from
+  // that source and run with the same files, options and keys.
+  const struct {
+    const char* name;
+    const char* file;
+    const char* source;
+    const char* keys;
+  } sessions[] = {
+      // the Exponential, a point fudged and the fit made again
+      {"decay", "DECAY.DAT", "examples/DECAY.DAT",
+       "E{Enter}{Enter}{Snap} {Snap}{Enter}{Snap}F3{Enter}Y{Enter}1500{Enter}.03{Enter}N{Snap}"
+       "E{Enter}{Enter}{Snap} {Snap}{Enter}{Snap}QY"},
+      {"oldpeak", "OLDPEAK.DAT", "tests/fixtures/OLDPEAK.DAT", "G{Snap} {Snap}{Enter}{Snap}QY"},
+      {"peak", "PEAK.DAT", "examples/PEAK.DAT", "G{Snap} {Snap}{Enter}{Snap}QY"},
+  };
+  for (const auto& s : sessions) {
+    SCOPED_TRACE(s.name);
+    const std::string before = std::string(CHIFIT_SOURCE_DIR) + "/tests/fixtures/loglinear/" + s.name + "/";
+    const RunResult r = RunChifit({s.file, "--printer=rec.txt", "--clock=2026-12-22T08:00"}, s.keys,
+                                  {{s.file, Source(s.source)}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Then each snapshot is the same, text byte for byte and pictures pixel for pixel
+    int texts = 0, pictures = 0;
+    for (int n = 1; n <= r.SnapCount(); ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d", n);
+      if (!r.Text(n).empty() || !ReadWholeFile(before + name + ".txt").empty()) {
+        EXPECT_EQ(r.Text(n), ReadWholeFile(before + name + ".txt")) << "snapshot " << n;
+        ++texts;
+      } else {
+        const PngImage was = ReadPngIndices(before + name + ".png");
+        ASSERT_GT(was.width, 0) << "snapshot " << n << " has no picture to compare with";
+        EXPECT_EQ(r.Png(n).index, was.index) << "snapshot " << n;
+        ++pictures;
+      }
+    }
+    EXPECT_GE(texts, 3);
+    EXPECT_GE(pictures, 1);
+    // and so are the events and the record
+    EXPECT_EQ(r.File("events.log"), ReadWholeFile(before + "events.log"));
+    EXPECT_EQ(r.File("rec.txt"), ReadWholeFile(before + "rec.txt"));
   }
 }
 
