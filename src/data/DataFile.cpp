@@ -101,7 +101,7 @@ void LoadDataFile() {
   SortByX();
   ComputePlotLimits();
   DataFile.PointsLeftOut = read.left_out;
-  DataFile.DataFileMessage = LeftOutSentence(DataFile.DataFileName, read);
+  DataFile.DataFileMessage = LeftOutSentence(read.file, read);
 }
 
 void ReadDataFile() {

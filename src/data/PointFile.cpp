@@ -301,6 +301,7 @@ void LoadPointFile(const std::string& name, const PointFileOptions& options, Poi
   result.status = PointFileStatus::kNotOpened;
   const std::optional<std::string> path = FileResolveName(name);
   InputFile file;
+  result.file = path.value_or(name);
   if (!path || !file.Open(*path)) return;
   FileSource source(file);
   ReadPoints(source, FormOfName(name), options, *path, result);

@@ -56,6 +56,9 @@ struct PointFileResult {
   // kRefused: why, in sentences that name the file and the line, one per
   // line of text.
   std::string refusal;
+  // The file as LoadPointFile found it (its spelling on disk), for the
+  // sentences that name it.
+  std::string file;
 };
 
 // A source of bytes: Read gives up to n bytes, 0 at the end, -1 on an error.

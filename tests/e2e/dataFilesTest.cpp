@@ -23,8 +23,9 @@
 namespace {
 
 const std::string kLineFit = "P{Enter}{Enter}2{Enter}Y";
-// Counts with their counting errors, so that --err=sqrt gives the same points.
-const std::string kDecayDat = "1 49 7\r\n2 36 6\r\n3 25 5\r\n4 16 4\r\n5 9 3\r\n6 4 2\r\n";
+// Counts with their counting errors, so that --err=sqrt gives the same
+// points, at times that need the decimal point.
+const std::string kDecayDat = "0.5 49 7\r\n1.25 36 6\r\n2 25 5\r\n2.75 16 4\r\n3.5 9 3\r\n4.25 4 2\r\n";
 
 // The printed record of a line fit to the file, without its first line
 // (which names the file and the time).
@@ -63,14 +64,16 @@ TEST(TableFileRun, EveryFormFitsAsTheDatFileItCameFrom) {
     std::string name, content;
   } cases[] = {
       {"header, CR LF, quoted fields", {"decay.csv"}, "decay.csv",
-       "time_s,counts,err\r\n1,\"49\",7\r\n\"2\",36,6\r\n3,25,\"5\"\r\n4,16,4\r\n5,9,3\r\n6,4,2\r\n"},
+       "time_s,counts,err\r\n0.5,\"49\",7\r\n\"1.25\",36,6\r\n2,25,\"5\"\r\n2.75,16,4\r\n3.5,9,3\r\n4.25,4,2\r\n"},
       {"semicolons and decimal commas", {"DECAY.CSV"}, "Decay.csv",
-       "# exported\r\nt;n;dn\r\n1,0;49,0;7,00\r\n2;36;6\r\n3;25;5\r\n4;16;4\r\n5;9;3\r\n6;4;2\r\n"},
-      {"tabs", {"decay.tsv"}, "decay.tsv", "t\tn\tdn\n1\t49\t7\n2\t36\t6\n3\t25\t5\n4\t16\t4\n5\t9\t3\n6\t4\t2\n"},
+       "# exported\r\nt;n;dn\r\n0,5;49,0;7,00\r\n1,25;36;6\r\n2;25;5\r\n2,75;16;4\r\n\"3,5\";9;3\r\n4,25;4;2\r\n"},
+      {"tabs", {"decay.tsv"}, "decay.tsv",
+       "t\tn\tdn\n0.5\t49\t7\n1.25\t36\t6\n2\t25\t5\n2.75\t16\t4\n3.5\t9\t3\n4.25\t4\t2\n"},
       {"two columns with counting errors", {"--err=sqrt", "decay.csv"}, "decay.csv",
-       "time_s,counts\r\n1,49\r\n2,36\r\n3,25\r\n4,16\r\n5,9\r\n6,4\r\n"},
-      {"columns by header name", {"--columns=time_s,counts,err", "decay.csv"}, "decay.csv",
-       "err,counts,time_s\r\n7,49,1\r\n6,36,2\r\n5,25,3\r\n4,16,4\r\n3,9,5\r\n2,4,6\r\n"},
+       "time_s,counts\r\n0.5,49\r\n1.25,36\r\n2,25\r\n2.75,16\r\n3.5,9\r\n4.25,4\r\n"},
+      // rows out of order and a point of err 0, which a .DAT file also sorts and leaves out
+      {"columns by header name, sorted, err 0 left out", {"--columns=time_s,counts,err", "decay.csv"}, "decay.csv",
+       "err,counts,time_s\r\n2,4,4.25\r\n6,36,1.25\r\n0,100,3\r\n7,49,0.5\r\n3,9,3.5\r\n5,25,2\r\n4,16,2.75\r\n"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> got = RecordOfFit(c.args, {{c.name, c.content}}, err);
@@ -105,24 +108,32 @@ TEST(TableFileRun, AFileWithoutAnErrorColumnSaysWhatToGive) {
 }
 
 TEST(DataFileRun, MorePointsThanTheCapAreCountedAloud) {
-  std::string big;
-  for (int i = 1; i <= 2000; ++i) big += std::to_string(i) + " " + std::to_string(2 * i + 1) + " 1\r\n";
   // (the comparison table of 1024 points takes some pages)
   std::string pages;
   for (int i = 0; i < 30; ++i) pages += "{Enter}";
-  const RunResult r = RunChifit({"BIG.DAT", "--printer=rec.txt", "--clock=1991-03-07T09:05"},
-                                "{Snap} " + kLineFit + pages + "QY", {{"BIG.DAT", big}});
-  ASSERT_EQ(r.status, 0) << r.err << r.Text(r.SnapCount());
-  // The message, a beep and a key to go on
-  const std::vector<std::string> rows = r.Rows(1);
-  EXPECT_EQ(rows[0], "Data file BIG.DAT holds more than 1024 points.");
-  EXPECT_EQ(rows[1], "The first 1024 are read; 976 more are left out.");
-  EXPECT_EQ(rows[2], "Press a key to go on.");
-  EXPECT_EQ(r.events[0], "beep");
-  EXPECT_EQ(r.events[2], "key 32");
-  // and the fit is of the first 1024 points
-  const std::string record = r.File("rec.txt");
-  EXPECT_NE(record.find("for 1022 degrees of freedom."), std::string::npos) << record;
+  struct Case {
+    const char* name;
+    std::string head;
+    const char* separator;
+  } cases[] = {{"BIG.DAT", "", " "}, {"big.csv", "x,y,err\r\n", ","}};
+  for (const Case& c : cases) {
+    std::string big = c.head;
+    for (int i = 1; i <= 2000; ++i)
+      big += std::to_string(i) + c.separator + std::to_string(2 * i + 1) + c.separator + "1\r\n";
+    const RunResult r = RunChifit({c.name, "--printer=rec.txt", "--clock=1991-03-07T09:05"},
+                                  "{Snap} " + kLineFit + pages + "QY", {{c.name, big}});
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err << r.Text(r.SnapCount());
+    // The message, naming the file as it is spelt, a beep and a key to go on
+    const std::vector<std::string> rows = r.Rows(1);
+    EXPECT_EQ(rows[0], std::string("Data file ") + c.name + " holds more than 1024 points.");
+    EXPECT_EQ(rows[1], "The first 1024 are read; 976 more are left out.") << c.name;
+    EXPECT_EQ(rows[2], "Press a key to go on.") << c.name;
+    EXPECT_EQ(r.events[0], "beep") << c.name;
+    EXPECT_EQ(r.events[2], "key 32") << c.name;
+    // and the fit is of the first 1024 points
+    const std::string record = r.File("rec.txt");
+    EXPECT_NE(record.find("for 1022 degrees of freedom."), std::string::npos) << c.name << "\n" << record;
+  }
 }
 
 TEST(DataFileRun, AThreeGigabyteFileIsReadInSmallMemory) {
@@ -185,6 +196,34 @@ TEST(SaveRun, TypedDataReadBackBitForBit) {
       EXPECT_EQ(std::bit_cast<uint64_t>(back.y[i]), std::bit_cast<uint64_t>(y)) << c.label << ", point " << i;
       EXPECT_EQ(std::bit_cast<uint64_t>(back.err[i]), std::bit_cast<uint64_t>(err)) << c.label << ", point " << i;
     }
+  }
+}
+
+TEST(SaveRun, ValuesTheDecimalsHoldAreWrittenAsBefore) {
+  // The files as chifit wrote them before saved values were made to read back
+  struct Case {
+    const char* label;
+    std::string keys;
+    std::string file;
+  } cases[] = {
+      {"counting errors", "NY10{Enter}16{Enter}20{Enter}25{Enter}30{Enter}36{Enter}",
+       "       10.00       16.00        4.00\r\n       20.00       25.00        5.00\r\n"
+       "       30.00       36.00        6.00\r\n"},
+      {"large values", "NN-3.5{Enter}1500{Enter}12{Enter}0{Enter}2500{Enter}12{Enter}7.25{Enter}3500{Enter}12{Enter}",
+       "      -3.500      1500.0        12.0\r\n       0.000      2500.0        12.0\r\n"
+       "       7.250      3500.0        12.0\r\n"},
+      {"uniform steps", "Y-1{Enter}.25{Enter}N0.036{Enter}0.01{Enter}0.095{Enter}0.01{Enter}0.115{Enter}0.01{Enter}",
+       "      -1.000       0.036       0.010\r\n      -0.750       0.095       0.010\r\n"
+       "      -0.500       0.115       0.010\r\n"},
+      // only the value the decimals would round is written otherwise (it was 0.095)
+      {"one value the decimals round", "Y-1{Enter}.25{Enter}N0.036{Enter}0.01{Enter}0.0945{Enter}0.01{Enter}0.115{Enter}0.01{Enter}",
+       "      -1.000       0.036       0.010\r\n      -0.750      0.0945       0.010\r\n"
+       "      -0.500       0.115       0.010\r\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunChifit({"NONAME"}, c.keys + "{Esc}YYsaved{Enter}");
+    ASSERT_EQ(r.status, 3) << c.label << ": " << r.err;
+    EXPECT_EQ(r.File("SAVED.DAT"), c.file) << c.label;
   }
 }
 
