@@ -83,6 +83,7 @@ Step TermsStep() {
   ForgetRefinement();
   const bool background = BackgroundFitChosen();
   if (background) {
+    FitResult.warning.clear();  // no normal equations here: nothing to warn of
     if (!FitWithBackground()) {
       SayRefinementFailed();
       return Step::Species;  // nothing to show: the catalog again, as after a failed solve
