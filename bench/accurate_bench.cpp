@@ -20,10 +20,10 @@ constexpr int kPoints = 1024;
 // 1024 points of a smooth curve on x = 0..10 with scattered errors, the
 // given family and mapping, 12 terms, the basis table filled.
 void Load(Species species, double len, double xequivmin, uint8_t solver) {
-  DataSet = DataSetRecord{};
+  ResetDataSet();
   PlotScale = PlotScaleRecord{};
-  FitSetup = FitSetupRecord{};
-  FitResult = FitResultRecord{};
+  ResetFitSetup();
+  ResetFitResult();
   uint32_t seed = 12345;
   DataSet.npts = kPoints;
   for (int k = 1; k <= kPoints; ++k) {
@@ -47,21 +47,6 @@ void Load(Species species, double len, double xequivmin, uint8_t solver) {
   PrecalculateBasis();
 }
 
-// The normal matrix and b as SolveFit builds them, before the elimination.
-double Normal[kMaxTerms][kMaxTerms];
-long double Rhs[kMaxTerms];
-void BuildNormal() {
-  for (int i = 0; i < kMaxTerms; ++i) {
-    Rhs[i] = 0;
-    for (int j = 0; j < kMaxTerms; ++j) {
-      long double sum = 0;
-      for (int k = 1; k <= kPoints; ++k) sum += BasisTable[k][i] * BasisTable[k][j] / DataSet.variance[k];
-      Normal[i][j] = static_cast<double>(sum);
-    }
-    for (int k = 1; k <= kPoints; ++k) Rhs[i] += DataSet.y[k] / DataSet.variance[k] * BasisTable[k][i];
-  }
-}
-
 // Legendre on x' = -1..1: well conditioned, the classic solve is kept.
 void LoadLegendre(uint8_t solver) { Load(Species::Legendre, 5, -1, solver); }
 // The power series with x' = x: the normal matrix keeps no digit.
@@ -69,16 +54,17 @@ void LoadPowers(uint8_t solver) { Load(Species::Powerseries, 1, 0, solver); }
 
 void BM_NormalCondition(benchmark::State& state) {
   LoadLegendre(SolverClassic);
-  SolveFit();
-  BuildNormal();
-  for (auto _ : state) benchmark::DoNotOptimize(NormalCondition(Normal, FitResult.InverseMatrix, kMaxTerms - 1));
+  SolveFit();  // leaves the normal matrix as built and its right-hand side
+  for (auto _ : state)
+    benchmark::DoNotOptimize(NormalCondition(FitWorkspace.BuiltMatrix, FitResult.InverseMatrix, kMaxTerms - 1));
 }
 
 void BM_NormalResidual(benchmark::State& state) {
   LoadLegendre(SolverClassic);
   SolveFit();
-  BuildNormal();
-  for (auto _ : state) benchmark::DoNotOptimize(NormalResidual(Normal, Rhs, FitResult.a, kMaxTerms - 1));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        NormalResidual(FitWorkspace.BuiltMatrix, FitWorkspace.NormalRhs, FitResult.a, kMaxTerms - 1));
 }
 
 void BM_SolveFitQR(benchmark::State& state) {
