@@ -258,15 +258,19 @@ TEST(SolveFit, TrulyRankDeficientProblemsStillBomb) {
       {"three terms through two abscissas", {{1, 1, 1}, {1, 2, 1}, {2, 3, 1}, {2, 5, 1}}, Species::Powerseries, 1, 3},
   };
   for (int i = 1; i <= 14; ++i) cases[1].points.push_back({0.01 * i, 1.0 + i, 1});
-  // Ten points at one x, whatever the x.
-  for (double x : {5.0, 1e6, -3e9, 1e-7}) {
+  // Ten points at one x, whatever the x: at 0 (the powers vanish), at one
+  // that underflows or overflows their squares, and as many terms as the
+  // points allow.
+  for (double x : {0.0, 5.0, 1e6, -3e9, 1e-7, 1e-300, 1e200}) {
     std::vector<Point> same;
     for (int i = 0; i < 10; ++i) same.push_back({x, 1.0 + i % 3, 0.5});
-    for (int nterms : {2, 3}) cases.push_back({"ten points at one x", same, Species::Powerseries, 1, nterms});
+    for (int nterms : {2, 3, 9}) cases.push_back({"ten points at one x", same, Species::Powerseries, 1, nterms});
   }
   for (const Case& c : cases) {
     for (uint8_t solver : {SolverAuto, SolverQR}) {
-      const std::string where = std::string(c.what) + ", x " + std::to_string(c.points[0].x) + ", " +
+      char x[32];
+      std::snprintf(x, sizeof x, "%g", c.points[0].x);
+      const std::string where = std::string(c.what) + ", x " + x + ", " +
                                 std::to_string(c.nterms) + " terms, " + SolverName(solver);
       UseData(c.points, c.species, 0, c.len, 0);
       FitSetup.solver = solver;
@@ -329,16 +333,22 @@ TEST(SolveFit, DataInLargeUnitsGiveTheShownNumbersScaled) {
 
 TEST(SolveFit, AddingATermNeverRaisesTheShownChisq) {
   struct Case {
-    const char* file;  // an example, or empty: an exact quadratic on x = first..last
+    // An example, the 1024 points of the smooth curve above, or empty: an
+    // exact quadratic on x = first..last.
+    const char* file;
     Species species;
     int first = 0, last = 0;
   } cases[] = {
       {"OLDPEAK.DAT", Species::Powerseries}, {"PEAK.DAT", Species::Powerseries}, {"DECAY.DAT", Species::Powerseries},
       {"DECAY.DAT", Species::Tchebychev},    {"DECAY.DAT", Species::Legendre},   {"WAVE.DAT", Species::Powerseries},
       {"WAVE.DAT", Species::Tchebychev},     {"WAVE.DAT", Species::Legendre},    {"", Species::Powerseries, 1990, 2019},
-      {"", Species::Tchebychev, 1990, 2019}, {"", Species::Tchebychev, 0, 10}};
+      {"", Species::Tchebychev, 1990, 2019}, {"", Species::Tchebychev, 0, 10},   {"1024 points", Species::Powerseries},
+      {"1024 points", Species::Legendre}};
   for (const Case& c : cases) {
-    if (*c.file) {
+    if (std::string(c.file) == "1024 points") {
+      UseData(SmoothThousand(), c.species);
+      PlotScale.xmax = 10;
+    } else if (*c.file) {
       UseFile(std::string(c.file) == "OLDPEAK.DAT" ? kFixtures / c.file : kExamples / c.file);
     } else {
       std::vector<Point> points;
