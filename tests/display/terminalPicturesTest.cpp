@@ -41,10 +41,8 @@ RgbImage ReadRgb(const fs::path& path) {
 
 std::set<std::string> TerminalPictures(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("terminal-", 0) == 0 && e.path().extension() == ".png") names.insert(name);
-  }
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".png") names.insert(e.path().filename().string());
   return names;
 }
 
@@ -61,12 +59,13 @@ TEST(TerminalPictures, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
-  const fs::path docs = fs::path(CHIFIT_SOURCE_DIR) / "docs";
-  const std::set<std::string> names = TerminalPictures(made);
-  EXPECT_EQ(names, (std::set<std::string>{"terminal-sixel.png", "terminal-symbols.png"}));
+  const fs::path docs = fs::path(CHIFIT_SOURCE_DIR) / "docs/terminal";
+  const fs::path fresh_dir = made / "terminal";
+  const std::set<std::string> names = TerminalPictures(fresh_dir);
+  EXPECT_EQ(names, (std::set<std::string>{"xterm-braille-80x25.png", "xterm-sixel-80x25.png", "xterm-sixel-120x40.png"}));
   EXPECT_EQ(TerminalPictures(docs), names);
   for (const std::string& name : names) {
-    const RgbImage fresh = ReadRgb(made / name);
+    const RgbImage fresh = ReadRgb(fresh_dir / name);
     const RgbImage committed = ReadRgb(docs / name);
     ASSERT_GT(fresh.width, 0u) << name;
     EXPECT_EQ(committed.width, fresh.width) << name;

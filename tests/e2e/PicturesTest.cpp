@@ -1,7 +1,7 @@
 // Pictures of the screens: --snap-pictures draws the script display's text
 // snapshots as the window shows them, and the README's pictures in docs/
 // are what scripts/make-screenshots makes from the program as built (the
-// pictures of a real terminal, docs/terminal-*.png, are checked with the
+// pictures of a real terminal, docs/terminal/, are checked with the
 // display tests).
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST(Screenshots, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
-      if (e.path().extension() == ".png" && name.rfind("terminal-", 0) != 0) names.insert(name);
+      if (e.path().extension() == ".png") names.insert(name);
     }
     return names;
   };
