@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
+#include "session/Batch.h"
 #include "session/Session.h"
 #include "version.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 const char kUsage[] =
     "usage: chifit [OPTIONS] [DATAFILE.DAT] [/e]\n"
+    "       chifit --fit=FAMILY[:TERMS|:A..B] [BATCH OPTIONS] DATAFILE [/e]\n"
     "\n"
     "Interactive weighted least-squares curve fitting of (x, y, error) data.\n"
     "DATAFILE.DAT  a data file to fit (NONAME: type the data at the keyboard);\n"
@@ -48,7 +50,22 @@ const char kUsage[] =
     "  --background          with --refine: a constant background fitted too (any y)\n"
     "  --solver=auto|classic|qr  the least-squares solve: normal equations, or\n"
     "                        Householder QR where they lose digits (default auto)\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "\n"
+    "Batch fit (no display, no keys; the result on standard output):\n"
+    "  --fit=FAMILY[:TERMS]  fit FAMILY (catalog name or letter, any case) with\n"
+    "                        TERMS 2..12 (the Exponential 2, the Gaussian 3)\n"
+    "  --fit=FAMILY:A..B     term scan: fit A..B terms, F-test each added term,\n"
+    "                        suggest a number of terms and show its fit\n"
+    "  --xequiv=MIN,MAX      the x equivalents of xmin and xmax (P, T, L, E, B)\n"
+    "  --cycles=N            cycles over the x range (S, C, F, O)\n"
+    "  --format=text|json|csv  the result's form (default text)\n"
+    "  --coefficients=FILE   also write the coefficients as CSV to FILE\n"
+    "  --plot=FILE.png       write the fit's graphics screen (/e: 640 x 350)\n"
+    "  --plot-scale=N        each pixel of the plot file an N x N block (1..4)\n"
+    "Exit status: 0 done; 1 no display; 2 usage error (or an output file cannot\n"
+    "be written); 3 key script exhausted; 4 batch: data not read, refused or too\n"
+    "few for the terms; 5 batch: the fit failed (MATRIX INVERSION BOMBED).\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::fprintf(stderr, "chifit: %s\n%s", message.c_str(), kUsage);
@@ -65,6 +82,7 @@ struct Options {
   std::string columns, err;  // --columns, --err as given
   bool refine = false;
   bool background = false;
+  BatchOptionText batch;
   std::vector<std::string> words;
 };
 
@@ -109,6 +127,31 @@ bool ParseClock(const std::string& text, ClockTime& t) {
   const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
   constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return t.day >= 1 && t.day <= kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
+}
+
+// The batch fit's options: true when name is one of them.
+bool TakeBatchOption(const std::string& name, const std::string& value, BatchOptionText& b) {
+  struct Field {
+    const char* name;
+    std::string BatchOptionText::*text;
+    bool BatchOptionText::*given;
+  };
+  static const Field kFields[] = {
+      {"--fit", &BatchOptionText::fit, &BatchOptionText::fit_given},
+      {"--xequiv", &BatchOptionText::xequiv, &BatchOptionText::xequiv_given},
+      {"--cycles", &BatchOptionText::cycles, &BatchOptionText::cycles_given},
+      {"--format", &BatchOptionText::format, &BatchOptionText::format_given},
+      {"--coefficients", &BatchOptionText::coefficients, &BatchOptionText::coefficients_given},
+      {"--plot", &BatchOptionText::plot, &BatchOptionText::plot_given},
+      {"--plot-scale", &BatchOptionText::plot_scale, &BatchOptionText::plot_scale_given},
+  };
+  for (const Field& f : kFields) {
+    if (name != f.name) continue;
+    b.*(f.text) = value;
+    b.*(f.given) = true;
+    return true;
+  }
+  return false;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -171,6 +214,7 @@ Options ParseOptions(int argc, char** argv) {
       ClockTime t;
       if (!ParseClock(value, t)) UsageError("--clock wants YYYY-MM-DDTHH:MM, not '" + value + "'");
       ClockSetStart(t);
+    } else if (has_value && TakeBatchOption(name, value, o.batch)) {
     } else {
       UsageError("unknown option '" + arg + "'");
     }
@@ -223,6 +267,17 @@ int main(int argc, char** argv) {
   if (options.background && !options.refine) UsageError("--background needs --refine");
   FitSetup.refine = options.refine;
   FitSetup.background = options.background;
+  const BatchOptionText& batch = options.batch;
+  if (batch.fit_given) {
+    BatchRequest request;
+    std::string why;
+    if (!ParseBatchOptions(batch, request, why)) UsageError(why);
+    request.write_png = WriteGraphicsPng;
+    return RunBatch(request, options.words);
+  }
+  if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
+      batch.plot_given || batch.plot_scale_given)
+    UsageError("--xequiv, --cycles, --format, --coefficients, --plot and --plot-scale need --fit");
   PrinterConfigure(options.printer);
   ChoosePresenter(options);
   RunSession(options.words);

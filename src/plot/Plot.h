@@ -25,6 +25,9 @@ void DrawLogScale();
 void DrawPoint(uint16_t point, int color);
 void DrawAllPoints();
 void DrawFittedCurve();
+// The verdict line's chi-square and degrees of freedom, without the
+// question: "Chisq = 1.500 for 1 degrees of freedom."
+void DrawChisqLine();
 // The chi-square line and "Accept fit?" under the plot, or for a log-linear
 // fit "Press any key to continue".
 void DrawVerdictLine();

@@ -74,15 +74,18 @@ void DrawFittedCurve() {
   GfxText(" terms");
 }
 
+void DrawChisqLine() {
+  GfxMoveTo(120, PlotScale.plotheight + 38);
+  GfxText("Chisq = ");
+  DrawNumberLabel(FitResult.Chisq);
+  GfxText(" for " + FormatInteger(FitResult.dof) + " degrees of freedom.");
+}
+
 void DrawVerdictLine() {
   if (FitSetup.logfit) {
     GfxTextAt(250, PlotScale.plotheight + 35, "Press any key to continue ");
   } else {
-    GfxMoveTo(120, PlotScale.plotheight + 38);
-    GfxText("Chisq = ");
-    DrawNumberLabel(FitResult.Chisq);
-    std::string rest = " for " + FormatInteger(FitResult.dof) + " degrees of freedom.   Accept fit? ";
-    if (rest.size() > 80) rest.resize(80);
-    GfxText(rest);
+    DrawChisqLine();
+    GfxText("   Accept fit? ");
   }
 }

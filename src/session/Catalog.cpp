@@ -37,10 +37,7 @@ const char* const FormulaTexts[11] = {
 
 namespace {
 
-constexpr int kFamilies = 10;  // the rows before "View . . ."
-// Species of each family row, in catalog order.
-constexpr Species kRowSpecies[kFamilies] = {Species::Powerseries, Species::Sines,    Species::Cosines,     Species::Fourier,  Species::Oddsines,
-                                            Species::Bessels,     Species::Tchebychev, Species::Legendre, Species::Exponential, Species::Gaussian};
+constexpr int kFamilies = kCatalogFamilies;  // the rows before "View . . ."
 constexpr double kLogFitYMin = 0.001;
 constexpr int kRefusal_ms = 2000;
 
@@ -66,16 +63,6 @@ int FamilyRow(uint8_t key) {
   return -1;
 }
 
-// The log form takes ln y: no y may be below 0.001. ydatamin is the
-// smallest y of the load; points corrected on the plot since then are
-// looked at as they are now.
-bool DataFitForLogForm() {
-  if (PlotScale.ydatamin < kLogFitYMin) return false;
-  for (int i = 1; i <= DataSet.npts; ++i) {
-    if (!(DataSet.y[i] >= kLogFitYMin)) return false;
-  }
-  return true;
-}
 
 void DrawCatalog() {
   ConClear();
@@ -100,6 +87,21 @@ void DrawCatalog() {
 
 }  // namespace
 
+const Species CatalogSpecies[kCatalogFamilies] = {
+    Species::Powerseries, Species::Sines,      Species::Cosines,  Species::Fourier,     Species::Oddsines,
+    Species::Bessels,     Species::Tchebychev, Species::Legendre, Species::Exponential, Species::Gaussian};
+
+// The log form takes ln y: no y may be below 0.001. ydatamin is the
+// smallest y of the load; points corrected on the plot since then are
+// looked at as they are now.
+bool DataFitForLogForm() {
+  if (PlotScale.ydatamin < kLogFitYMin) return false;
+  for (int i = 1; i <= DataSet.npts; ++i) {
+    if (!(DataSet.y[i] >= kLogFitYMin)) return false;
+  }
+  return true;
+}
+
 void ChooseSpecies() {
   for (;;) {
     DrawCatalog();
@@ -107,7 +109,7 @@ void ChooseSpecies() {
     if (lastkey == 'V') ViewData();
     const int row = FamilyRow(lastkey);
     if (row < 0) continue;  // no family: the catalog again, without a sound
-    FitSetup.Species = kRowSpecies[row];
+    FitSetup.Species = CatalogSpecies[row];
     FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
     FitSetup.SpeciesName = SpeciesNames[row];
     FitSetup.FormulaText = FormulaTexts[row];

@@ -48,9 +48,7 @@ void AskXEquivalents() {
     AskEquivalent("xmin,", PlotScale.xmin, bounded ? "(must be >= -1.0 )" : "", s.xequivmin);
     AskEquivalent("xmax,", PlotScale.xmax, bounded ? "(must be <= +1.0 )" : "", s.xequivmax);
   } while (s.xequivmax == s.xequivmin);
-  s.len = static_cast<double>(
-      (static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) /
-      (static_cast<long double>(s.xequivmax) - s.xequivmin));
+  MapRange();
 }
 
 void AskCycles() {
@@ -65,8 +63,7 @@ void AskCycles() {
     ConColor(7);
     ConWriteLn();
   } while (s.cycles == 0);
-  s.len = static_cast<double>((static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) /
-                              (kTwoPi * s.cycles));
+  MapRange();
 }
 
 void AskBesselEquivalents() {
@@ -82,12 +79,30 @@ void AskBesselEquivalents() {
     }
     if (s.xequivmax > s.xequivmin && s.xequivmax < kBesselArgumentLimit) break;
   }
-  s.len = static_cast<double>(
-      (static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) /
-      (static_cast<long double>(s.xequivmax) - s.xequivmin));
+  MapRange();
 }
 
 }  // namespace
+
+void MapRange() {
+  FitSetupRecord& s = FitSetup;
+  const long double range = static_cast<long double>(PlotScale.xmax) - PlotScale.xmin;
+  switch (s.Species) {
+    case Species::Sines:
+    case Species::Cosines:
+    case Species::Fourier:
+    case Species::Oddsines:
+      s.len = static_cast<double>(range / (kTwoPi * s.cycles));
+      break;
+    case Species::Gaussian:
+      s.xequivmin = 0;
+      s.len = 1;
+      break;
+    default:
+      s.len = static_cast<double>(range / (static_cast<long double>(s.xequivmax) - s.xequivmin));
+      break;
+  }
+}
 
 void AskRange() {
   ConColor(7);
@@ -109,8 +124,7 @@ void AskRange() {
       AskBesselEquivalents();
       break;
     default:  // Gaussian: x' = x - xmin
-      FitSetup.xequivmin = 0;
-      FitSetup.len = 1;
+      MapRange();
       break;
   }
 }

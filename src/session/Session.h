@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/Fit.h"
 #include "ui/Ui.h"
 
 // The driver's own state.
@@ -33,10 +34,18 @@ void ReadCommandLine(const std::vector<std::string>& words);
 
 extern const char* const SpeciesNames[11];
 extern const char* const FormulaTexts[11];
+// The Species of each family row of the catalog, in catalog order.
+inline constexpr int kCatalogFamilies = 10;
+extern const Species CatalogSpecies[kCatalogFamilies];
+// False when the data hold a y below 0.001, which the log-linear families refuse.
+bool DataFitForLogForm();
 void ChooseSpecies();
 void ViewData();
 
 void AskRange();
+// len from the plot's x range and the equivalents or cycles in FitSetup, as
+// the range dialogue leaves it for the current Species (the Gaussian: x' = x - xmin).
+void MapRange();
 void AskTerms();
 
 // Lists the .DAT files and sets DataFileName from the user's answer.

@@ -82,6 +82,13 @@ std::string RunResult::File(const std::string& name) const { return ReadWholeFil
 
 RunResult RunChifit(const std::vector<std::string>& args, const std::string& keys,
                     const std::map<std::string, std::string>& files, int timeout_s) {
+  std::vector<std::string> all = {"--display=script", "--keys=" + keys};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunChifitWith(all, files, timeout_s);
+}
+
+RunResult RunChifitWith(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+                        int timeout_s) {
   RunResult result;
   char tmpl[] = "/tmp/chifit-e2e-XXXXXX";
   if (!mkdtemp(tmpl)) return result;
@@ -95,7 +102,7 @@ RunResult RunChifit(const std::vector<std::string>& args, const std::string& key
     std::ofstream out(result.dir + "/" + name, std::ios::binary);
     out << content;
   }
-  std::vector<std::string> argv_text = {"chifit", "--display=script", "--keys=" + keys};
+  std::vector<std::string> argv_text = {"chifit"};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
 
   pid_t pid = fork();

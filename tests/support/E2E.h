@@ -43,6 +43,10 @@ struct RunResult {
 RunResult RunChifit(const std::vector<std::string>& args, const std::string& keys,
                     const std::map<std::string, std::string>& files = {}, int timeout_s = 60);
 
+// Runs chifit ARGS... (no display options added) in the same way.
+RunResult RunChifitWith(const std::vector<std::string>& args, const std::map<std::string, std::string>& files = {},
+                        int timeout_s = 60);
+
 // Reads a PNG as colour indices of the 16-colour palette.
 PngImage ReadPngIndices(const std::string& path);
 // A file's content, or empty.

@@ -100,8 +100,11 @@ std::string TextSnapshot() {
 namespace {
 
 // Writes a width x height picture in the 16 colours; row(y, out) gives row
-// y as colour indices.
-bool WritePalettePng(const std::string& path, int width, int height, void (*row_of)(int y, png_byte* out)) {
+// y as colour indices. A scale above 1 makes each pixel a scale x scale block.
+bool WritePalettePng(const std::string& path, int width, int height, void (*row_of)(int y, png_byte* out),
+                     int scale = 1) {
+  constexpr int kMaxScale = 4;
+  if (scale < 1 || scale > kMaxScale || width > kGfxWidth) return false;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -112,7 +115,7 @@ bool WritePalettePng(const std::string& path, int width, int height, void (*row_
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width * scale, height * scale, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
@@ -123,9 +126,11 @@ bool WritePalettePng(const std::string& path, int width, int height, void (*row_
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
   png_byte row[kGfxWidth];
+  png_byte wide[kGfxWidth * kMaxScale];
   for (int y = 0; y < height; ++y) {
     row_of(y, row);
-    png_write_row(png, row);
+    for (int x = 0; x < width * scale; ++x) wide[x] = row[x / scale];
+    for (int s = 0; s < scale; ++s) png_write_row(png, wide);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -134,10 +139,13 @@ bool WritePalettePng(const std::string& path, int width, int height, void (*row_
 
 }  // namespace
 
-bool WriteGraphicsPng(const std::string& path) {
-  return WritePalettePng(path, kGfxWidth, gGfx.height, [](int y, png_byte* out) {
-    for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
-  });
+bool WriteGraphicsPng(const std::string& path, int scale) {
+  return WritePalettePng(
+      path, kGfxWidth, gGfx.height,
+      [](int y, png_byte* out) {
+        for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
+      },
+      scale);
 }
 
 // The cells are 8 x 16 pixels: each row of a glyph of our 8 x 8 font is

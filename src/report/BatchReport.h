@@ -1,0 +1,77 @@
+#pragma once
+// The batch fit's output: the result of one fit (and of a term scan) as a
+// readable text, one JSON document or CSV tables. Every real is written in
+// its shortest form that reads back as the same double; in JSON a NaN or
+// an infinity is null, and the document's "messages" say why.
+
+#include <string>
+#include <vector>
+
+#include "fit/Scan.h"
+
+struct BatchTerm {
+  std::string name;   // "a0", "a1", ... (or "c0", ... for the ln y polynomial)
+  double value = 0;   // the coefficient or parameter
+  double error = 0;   // its standard error
+  double percent = 0; // its error in percent, as the results screen forms it
+};
+
+struct BatchPoint {
+  double x = 0, y = 0, err = 0;  // the measured point
+  double ycalc = 0;              // the fitted model at x, in y units
+  bool fudged = false;           // corrected on the plot (never in a batch fit)
+};
+
+struct BatchFit {
+  std::string file;            // the data file as named on the command line
+  int npts = 0;                // points fitted
+  long long left_out = 0;      // points of the file after the 1024th, not fitted
+  bool left_out_at_least = false;  // counted up to a field that is not a number: at least so many
+  std::string family;          // catalog name, e.g. "Powerseries"
+  char letter = 'P';           // catalog key
+  std::string formula;         // the catalog's formula, with x/len for the argument
+  int nterms = 0;
+  bool logfit = false;         // Exponential or Gaussian: fitted on ln y
+  bool gaussian = false;       // the formula line shows the centre instead of len
+  double xmin = 0, xmax = 0;   // the plot's x range, which the mapping starts from
+  double len = 1;              // scale of the mapping
+  double xequivmin = 0;        // argument value at xmin
+  bool has_xequivmax = false;  // the family has x equivalents
+  double xequivmax = 0;        // argument value at xmax
+  bool has_cycles = false;     // a trigonometric family
+  double cycles = 0;           // periods over the x range
+  std::string solver;          // how the coefficients were solved
+  double condition = 0;        // condition of the normal matrix scaled to unit diagonal
+  double error_bound = 0;      // estimated relative error of the coefficients
+  // The coefficients of the basis functions (of the ln y polynomial, c0..,
+  // for the log-linear families) with errors from the covariance diagonal.
+  std::vector<BatchTerm> coefficients;
+  std::vector<std::vector<double>> covariance;  // of the coefficients
+  std::vector<BatchTerm> parameters;            // a0.. of the Exponential or Gaussian formula
+  double chisq = 0;            // in y units
+  int dof = 0;
+  double conflevel = 0;        // as the results screen computes it
+  double upper_tail = 0;       // the exact chi-square upper tail
+  std::vector<BatchPoint> points;
+  std::vector<std::string> warnings;  // said alongside the result
+};
+
+struct BatchScan {
+  int first = 2, last = 12;        // the range of numbers of terms
+  std::vector<TermScanRow> rows;   // one per number of terms
+  int suggested = 0;               // the suggested number of terms
+  bool reached_cl = true;          // the suggestion's confidence level is at least 0.05
+};
+
+// The argument of the basis functions as a formula of x, e.g. "(x - 2)/0.5 - 1".
+std::string ArgumentFormula(const BatchFit& fit);
+// The shortest text that reads back as the same double (std::to_chars).
+std::string ShortestReal(double v);
+
+// A scan is printed before the fit of its suggestion when scan is not null.
+std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan);
+std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan);
+// The point table (or, for a scan, the scan table) with a header row; RFC 4180.
+std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan);
+// The coefficients (and parameters) with their errors; RFC 4180.
+std::string FormatCoefficientsCsv(const BatchFit& fit);

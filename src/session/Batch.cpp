@@ -1,0 +1,410 @@
+// The batch fit runs the road of one fit with every answer given on the
+// command line: the data step through the data file reader, the family,
+// the mapping the range dialogue would give with its defaults (or the
+// equivalents or cycles asked for), the number of terms, the solve, the
+// finish of the fit that the results screen formats, and the plot as the
+// graphics screen draws it. Nothing is shown and no key is read: the
+// console and graphics models are written as in a session, and only what
+// is asked for leaves the program (the result on standard output, the
+// reader's refusals on standard error, the files named).
+
+#include "session/Batch.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "data/Data.h"
+#include "data/PointFile.h"
+#include "fit/Fit.h"
+#include "fit/Scan.h"
+#include "platform/Platform.h"
+#include "plot/Plot.h"
+#include "report/BatchReport.h"
+#include "session/Session.h"
+
+namespace {
+
+constexpr int kMinTerms = 2;
+constexpr int kMaxTermsAsked = 12;
+constexpr double kBesselArgumentLimit = 25;
+
+bool ParseInt(std::string_view s, int& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseReal(std::string_view s, double& v) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// The catalog row of a family name or letter, any case; -1 for none.
+int FamilyRow(std::string_view name) {
+  for (int row = 0; row < kCatalogFamilies; ++row) {
+    const std::string_view family = SpeciesNames[row];
+    if (SameIgnoringCase(name, family) || (name.size() == 1 && Lower(name[0]) == Lower(family[0]))) return row;
+  }
+  return -1;
+}
+
+bool HasEquivalents(Species species) {
+  return species == Species::Powerseries || species == Species::Tchebychev || species == Species::Legendre || species == Species::Exponential ||
+         species == Species::Bessels;
+}
+bool HasCycles(Species species) {
+  return species == Species::Sines || species == Species::Cosines || species == Species::Fourier ||
+         species == Species::Oddsines;
+}
+
+bool Refuse(std::string& why, const std::string& text) {
+  why = text;
+  return false;
+}
+
+// A message of the data step on standard error, naming the file.
+void SayOnError(const std::string& file, const std::string& text) {
+  std::fprintf(stderr, "chifit: %s: %s\n", file.c_str(), text.c_str());
+}
+
+// The lines of a message (apart at '\n') on standard error.
+void SayLinesOnError(const std::string& file, std::string_view text) {
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    if (nl != 0) SayOnError(file, std::string(text.substr(0, nl)));
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+void SetFamily(int row) {
+  FitSetup.Species = CatalogSpecies[row];
+  FitSetup.SpeciesName = SpeciesNames[row];
+  FitSetup.FormulaText = FormulaTexts[row];
+  FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
+}
+
+// The mapping the range dialogue leaves with its defaults accepted, or
+// with the equivalents or cycles of the request.
+void SetMapping(const BatchRequest& r) {
+  FitSetupRecord& s = FitSetup;
+  switch (s.Species) {
+    case Species::Powerseries:
+    case Species::Tchebychev:
+    case Species::Legendre:
+    case Species::Exponential:
+      s.xequivmin = r.has_xequiv ? r.xequivmin : PlotScale.xmin;
+      s.xequivmax = r.has_xequiv ? r.xequivmax : PlotScale.xmax;
+      break;
+    case Species::Bessels:
+      s.xequivmin = r.has_xequiv ? r.xequivmin : 0;
+      s.xequivmax = r.has_xequiv ? r.xequivmax : 1;
+      break;
+    case Species::Sines:
+    case Species::Cosines:
+    case Species::Fourier:
+    case Species::Oddsines:
+      s.xequivmin = 0;
+      s.cycles = r.has_cycles ? r.cycles : 1;
+      break;
+    default:
+      break;
+  }
+  MapRange();
+}
+
+// One solve with n terms, as the terms step runs it; false when the inversion failed.
+bool SolveWithTerms(int n) {
+  FitSetup.nterms = n;
+  FitSetup.maxterm = n - 1;
+  FitResult.dof = static_cast<int16_t>(DataSet.npts - n);
+  SolveFit();
+  if (!FitResult.MatrixFailed) {
+    ComputeChisq();
+    CheckFit();  // a result that is not a number is refused
+  }
+  return !FitResult.MatrixFailed;
+}
+
+double PercentError(long double a, long double da) {
+  return static_cast<double>(100.0L * da / std::fabs(a + 0.0001L * da));
+}
+
+std::string TermName(char letter, int i) {
+  std::string name(1, letter);
+  name += std::to_string(i);
+  return name;
+}
+
+BatchTerm Term(const std::string& name, double value, double error, double percent) {
+  BatchTerm t;
+  t.name = name;
+  t.value = value;
+  t.error = error;
+  t.percent = percent;
+  return t;
+}
+
+// The finished fit's record for the output formats.
+BatchFit Collect(const std::string& file, int row) {
+  BatchFit f;
+  const FitSetupRecord& s = FitSetup;
+  f.file = file;
+  f.npts = DataSet.npts;
+  f.left_out = static_cast<long long>(DataFile.PointsLeftOut);
+  f.family = s.SpeciesName;
+  f.letter = SpeciesNames[row][0];
+  std::string formula = s.FormulaText;
+  formula.erase(0, formula.find_first_not_of(' '));
+  formula.erase(formula.find_last_not_of(' ') + 1);
+  f.formula = formula;
+  f.nterms = s.nterms;
+  f.logfit = s.logfit;
+  f.gaussian = s.Species == Species::Gaussian;
+  f.xmin = PlotScale.xmin;
+  f.xmax = PlotScale.xmax;
+  f.len = s.len;
+  f.xequivmin = s.xequivmin;
+  f.has_xequivmax = HasEquivalents(s.Species);
+  f.xequivmax = s.xequivmax;
+  f.has_cycles = HasCycles(s.Species);
+  f.cycles = s.cycles;
+  f.solver = FitResult.solve == SolverQR ? "qr: Householder QR in extended precision"
+                                         : "classic: normal equations, Gauss-Jordan inversion";
+  f.condition = FitResult.condition;
+  f.error_bound = FitResult.errorbound;
+  if (!FitResult.warning.empty()) f.warnings.push_back(FitResult.warning);
+  for (int i = 0; i <= s.maxterm; ++i) {
+    if (s.logfit) {
+      const long double v = FitResult.InverseMatrix[i][i];
+      const double dc = v >= 0 ? static_cast<double>(std::sqrt(v)) : std::nan("");
+      f.coefficients.push_back(Term(TermName('c', i), FitResult.lna[i], dc, PercentError(FitResult.lna[i], dc)));
+      f.parameters.push_back(
+          Term(TermName('a', i), FitResult.a[i], FitResult.da[i], FitResult.relerr[i]));
+    } else {
+      f.coefficients.push_back(
+          Term(TermName('a', i), FitResult.a[i], FitResult.da[i], FitResult.relerr[i]));
+    }
+    f.covariance.emplace_back(FitResult.InverseMatrix[i], FitResult.InverseMatrix[i] + s.nterms);
+  }
+  f.chisq = FitResult.Chisq;
+  f.dof = FitResult.dof;
+  f.conflevel = FitResult.conflevel;
+  f.upper_tail = ChisqUpperTail(f.chisq, f.dof);
+  for (int p = 1; p <= DataSet.npts; ++p) {
+    BatchPoint pt;
+    pt.x = DataSet.x[p];
+    pt.y = DataSet.y[p];
+    pt.err = DataSet.err[p];
+    pt.ycalc = DataSet.ycalc[p];
+    pt.fudged = DataSet.fudged[p];
+    f.points.push_back(pt);
+  }
+  return f;
+}
+
+// The graphics screen of the fit as the plot shows it, without the verdict's question.
+bool WritePlot(const BatchRequest& r, bool ega) {
+  GfxReset(ega ? 350 : 480);
+  PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
+  DrawPlotFrame();
+  DrawAllPoints();
+  DrawFittedCurve();
+  if (!FitSetup.logfit) DrawChisqLine();
+  return r.write_png && r.write_png(r.plot_file, r.plot_scale);
+}
+
+}  // namespace
+
+bool ParseBatchOptions(const BatchOptionText& t, BatchRequest& r, std::string& why) {
+  r = BatchRequest{};
+  const std::string& spec = t.fit;
+  const size_t colon = spec.find(':');
+  const std::string name = spec.substr(0, colon);
+  r.row = FamilyRow(name);
+  if (r.row < 0) return Refuse(why, "--fit: no family '" + name + "' in the catalog");
+  const Species species = CatalogSpecies[r.row];
+  const bool logfit = species == Species::Exponential || species == Species::Gaussian;
+  const int fixed = species == Species::Gaussian ? 3 : 2;
+  const std::string family = SpeciesNames[r.row];
+
+  if (colon == std::string::npos) {
+    if (!logfit)
+      return Refuse(why, "--fit=" + name + " needs the number of terms (" + name + ":4) or a range (" + name +
+                             ":2..12)");
+    r.first_terms = r.last_terms = fixed;
+  } else {
+    const std::string terms = spec.substr(colon + 1);
+    const size_t dots = terms.find("..");
+    bool ok;
+    if (dots == std::string::npos) {
+      ok = ParseInt(terms, r.first_terms);
+      r.last_terms = r.first_terms;
+    } else {
+      ok = ParseInt(std::string_view(terms).substr(0, dots), r.first_terms) &&
+           ParseInt(std::string_view(terms).substr(dots + 2), r.last_terms);
+    }
+    if (!ok) return Refuse(why, "--fit: '" + terms + "' is not a number of terms nor a range A..B");
+    if (r.first_terms < kMinTerms || r.last_terms > kMaxTermsAsked || r.first_terms > r.last_terms)
+      return Refuse(why, "--fit: the number of terms must lie within 2..12 (a range A..B with A <= B)");
+    if (logfit && (r.first_terms != fixed || r.last_terms != fixed))
+      return Refuse(why, "--fit: the " + family + " has " + std::to_string(fixed) + " terms");
+  }
+
+  if (t.xequiv_given) {
+    if (!HasEquivalents(species)) return Refuse(why, "--xequiv: the " + family + " has no x equivalents");
+    const size_t comma = t.xequiv.find(',');
+    if (comma == std::string::npos || !ParseReal(std::string_view(t.xequiv).substr(0, comma), r.xequivmin) ||
+        !ParseReal(std::string_view(t.xequiv).substr(comma + 1), r.xequivmax))
+      return Refuse(why, "--xequiv wants MIN,MAX, two numbers, not '" + t.xequiv + "'");
+    if (r.xequivmin == r.xequivmax)
+      return Refuse(why, "--xequiv: equal equivalents leave the mapping without a scale");
+    if (species == Species::Bessels && r.xequivmax >= kBesselArgumentLimit)
+      return Refuse(why, "--xequiv: Program can\"t calculate Bessel funct for arguments this big (MAX must be below 25)");
+    if (species == Species::Bessels && r.xequivmax <= r.xequivmin)
+      return Refuse(why, "--xequiv: the Bessels need MAX above MIN");
+    r.has_xequiv = true;
+  }
+  if (t.cycles_given) {
+    if (!HasCycles(species)) return Refuse(why, "--cycles: the " + family + " has no cycles");
+    if (!ParseReal(t.cycles, r.cycles)) return Refuse(why, "--cycles wants a number, not '" + t.cycles + "'");
+    if (r.cycles == 0) return Refuse(why, "--cycles: 0 cycles leave the mapping without a scale");
+    r.has_cycles = true;
+  }
+  if (t.format_given) {
+    if (t.format == "text")
+      r.format = BatchFormat::Text;
+    else if (t.format == "json")
+      r.format = BatchFormat::Json;
+    else if (t.format == "csv")
+      r.format = BatchFormat::Csv;
+    else
+      return Refuse(why, "--format wants text, json or csv, not '" + t.format + "'");
+  }
+  if (t.coefficients_given) {
+    if (t.coefficients.empty()) return Refuse(why, "--coefficients needs a file name");
+    r.coefficients_file = t.coefficients;
+  }
+  if (t.plot_given) {
+    if (t.plot.empty()) return Refuse(why, "--plot needs a file name");
+    r.plot_file = t.plot;
+  }
+  if (t.plot_scale_given) {
+    if (!t.plot_given) return Refuse(why, "--plot-scale needs --plot");
+    if (!ParseInt(t.plot_scale, r.plot_scale) || r.plot_scale < 1 || r.plot_scale > 4)
+      return Refuse(why, "--plot-scale wants 1, 2, 3 or 4, not '" + t.plot_scale + "'");
+  }
+  return true;
+}
+
+int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
+  ReadCommandLine(words);
+  if (DataFile.DataFileName.empty() || SameIgnoringCase(DataFile.DataFileName, "NONAME")) {
+    std::fprintf(stderr, "chifit: --fit needs a data file name (of more than two characters)\n");
+    return 2;
+  }
+  const std::string file = DataFile.DataFileName;
+  const bool ega = Session.graphoption == "/e" || Session.graphoption == "/E";
+
+  // The data step through the session's reader, saying on standard error
+  // what it says on the console.
+  for (int i = 1; i <= kMaxPoints; ++i) DataSet.fudged[i] = false;
+  UpcaseName(DataFile.DataFileName);
+  LoadDataFile();
+  if (!DataFile.FileFound) {
+    if (DataFile.FileRefused) SayLinesOnError(file, DataFile.DataFileMessage);
+    else SayOnError(file, "******* file not found *******");
+    return 4;
+  }
+  if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);
+  if (DataSet.npts < 3) {
+    SayOnError(file, "Not enough valid points");
+    return 4;
+  }
+
+  SetFamily(r.row);
+  if (FitSetup.logfit && !DataFitForLogForm()) {
+    SayOnError(file, "There are negative or zero values of y in your data.");
+    SayOnError(file, "Can\"t use this species of function with your data");
+    return 4;
+  }
+  if (r.last_terms >= DataSet.npts && !FitSetup.logfit) {
+    SayOnError(file, "*****TOO MANY TERMS, NOT ENOUGH DATA *****");
+    return 4;
+  }
+
+  if (FitSetup.logfit) ToLogForm();
+  SetMapping(r);
+  PrecalculateBasis();
+
+  BatchScan scan;
+  const bool scanning = r.first_terms != r.last_terms;
+  int nterms = r.first_terms;
+  if (scanning) {
+    scan.first = r.first_terms;
+    scan.last = r.last_terms;
+    for (int n = r.first_terms; n <= r.last_terms; ++n) {
+      TermScanRow row;
+      row.nterms = n;
+      row.failed = !SolveWithTerms(n);
+      if (!row.failed) {
+        row.chisq = FitResult.Chisq;
+        row.dof = FitResult.dof;
+        row.conflevel = ConfidenceLevel(row.chisq, FitResult.dof);
+        row.upper_tail = ChisqUpperTail(row.chisq, row.dof);
+      }
+      scan.rows.push_back(row);
+    }
+    ComputeFTests(scan.rows);
+    scan.suggested = SuggestTerms(scan.rows, scan.reached_cl);
+    if (scan.suggested == 0) {
+      SayOnError(file, "MATRIX INVERSION BOMBED for every number of terms of the scan");
+      return 5;
+    }
+    nterms = scan.suggested;
+  }
+  if (!SolveWithTerms(nterms)) {
+    if (!FitResult.refusal.empty())
+      SayOnError(file, FitResult.refusal);
+    else
+      SayOnError(file, "MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) +
+                           " terms is singular)");
+    return 5;
+  }
+
+  if (!r.plot_file.empty() && !WritePlot(r, ega)) {
+    std::fprintf(stderr, "chifit: cannot write the plot file %s\n", r.plot_file.c_str());
+    return 2;
+  }
+  if (FitSetup.logfit) FromLogForm();
+  FinishFit();
+  BatchFit fit = Collect(file, r.row);
+  fit.left_out_at_least = read.left_out_at_least;
+
+  if (!r.coefficients_file.empty()) {
+    std::string why;
+    if (!FileWriteReplace(r.coefficients_file, FormatCoefficientsCsv(fit), why)) {
+      std::fprintf(stderr, "chifit: cannot write %s: %s\n", r.coefficients_file.c_str(), why.c_str());
+      return 2;
+    }
+  }
+  const BatchScan* s = scanning ? &scan : nullptr;
+  std::string out;
+  switch (r.format) {
+    case BatchFormat::Text: out = FormatBatchText(fit, s); break;
+    case BatchFormat::Json: out = FormatBatchJson(fit, s); break;
+    case BatchFormat::Csv: out = FormatBatchCsv(fit, s); break;
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 2;
+}

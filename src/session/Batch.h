@@ -1,0 +1,46 @@
+#pragma once
+// The batch fit: one fit (or a term scan) of a data file from the command
+// line, with no screen at all, its result printed on standard output.
+
+#include <string>
+#include <vector>
+
+enum class BatchFormat { Text, Json, Csv };
+
+struct BatchRequest {
+  int row = 0;                 // the family's catalog row, 0..9
+  int first_terms = 0;         // the number of terms, or the first of a scan
+  int last_terms = 0;          // equal to first_terms unless a scan
+  bool has_xequiv = false;     // --xequiv given
+  double xequivmin = 0, xequivmax = 0;
+  bool has_cycles = false;     // --cycles given
+  double cycles = 1;
+  BatchFormat format = BatchFormat::Text;
+  std::string coefficients_file;  // --coefficients: the coefficients as CSV
+  std::string plot_file;          // --plot: the graphics screen as PNG
+  int plot_scale = 1;             // --plot-scale: each pixel a block this large
+  // Writes the graphics screen as a PNG, each pixel a scale x scale block
+  // (the script display's writer, given by the program's entry point).
+  bool (*write_png)(const std::string& path, int scale) = nullptr;
+};
+
+// The batch options as the command line gives them (empty: not given).
+struct BatchOptionText {
+  std::string fit, xequiv, cycles, format, coefficients, plot, plot_scale;
+  bool fit_given = false, xequiv_given = false, cycles_given = false, format_given = false,
+       coefficients_given = false, plot_given = false, plot_scale_given = false;
+};
+
+// Reads the batch options into a request. False, with the reason, for a
+// usage error: an unknown family, terms outside 2..12 (or other than the
+// Exponential's 2 and the Gaussian's 3), an option the family does not
+// take, the refusals of the range dialogue (equal equivalents, 0 cycles,
+// a Bessel upper value that is not above the lower one or not below 25).
+bool ParseBatchOptions(const BatchOptionText& text, BatchRequest& request, std::string& why);
+
+// Runs the batch fit on the system's command line words (a data file
+// name, then "/e" for the 640 x 350 plot). Returns the exit status:
+// 0 after a fit; 2 when no data file is named or an output file cannot be
+// written; 4 when the data cannot be read, are refused or are too few for
+// the terms; 5 when the fit fails.
+int RunBatch(const BatchRequest& request, const std::vector<std::string>& words);
