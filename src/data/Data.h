@@ -35,6 +35,7 @@ struct DataFileRecord {
   bool FileFound = false;     // the last data load succeeded
   bool FileRefused = false;   // the file opened but was refused, and the reader said why
   uint64_t PointsLeftOut = 0; // points of the last file read after the 1024th, not loaded
+  bool PointsLeftOutAtLeast = false;  // counted up to a field that is not a number: at least so many
   std::string DataFileMessage;  // what the last load has to say (lines apart at '\n'), or empty
 };
 

@@ -76,6 +76,7 @@ void LoadDataFile() {
   DataFile.FileFound = true;
   DataFile.FileRefused = false;
   DataFile.PointsLeftOut = 0;
+  DataFile.PointsLeftOutAtLeast = false;
   DataFile.DataFileMessage.clear();
   static_assert(sizeof(PointFileResult) < 64 * 1024, "the scratch set lives on the stack");
   PointFileResult read;
@@ -101,6 +102,7 @@ void LoadDataFile() {
   SortByX();
   ComputePlotLimits();
   DataFile.PointsLeftOut = read.left_out;
+  DataFile.PointsLeftOutAtLeast = read.left_out_at_least;
   DataFile.DataFileMessage = LeftOutSentence(read.file, read);
 }
 

@@ -162,6 +162,7 @@ BatchFit Collect(const std::string& file, int row) {
   f.file = file;
   f.npts = DataSet.npts;
   f.left_out = static_cast<long long>(DataFile.PointsLeftOut);
+  f.left_out_at_least = DataFile.PointsLeftOutAtLeast;
   f.family = s.SpeciesName;
   f.letter = SpeciesNames[row][0];
   std::string formula = s.FormulaText;
@@ -389,7 +390,6 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   if (FitSetup.logfit) FromLogForm();
   FinishFit();
   BatchFit fit = Collect(file, r.row);
-  fit.left_out_at_least = read.left_out_at_least;
 
   if (!r.coefficients_file.empty()) {
     std::string why;
