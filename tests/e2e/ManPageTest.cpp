@@ -99,7 +99,7 @@ TEST(ManPage, RendersWithoutAWarning) {
   const Shell groff = Sh("groff -man -ww -z '" + kPage + "' 2>&1");
   EXPECT_EQ(groff.status, 0) << groff.out;
   EXPECT_EQ(groff.out, "");
-  const Shell mandoc = Sh("mandoc -T lint -W warning '" + kPage + "' 2>&1");
+  const Shell mandoc = Sh("mandoc -T lint -W style '" + kPage + "' 2>&1");
   EXPECT_EQ(mandoc.status, 0) << mandoc.out;
   EXPECT_EQ(mandoc.out, "");
   const Shell man = Sh("MANWIDTH=80 man --warnings -l '" + kPage + "' 2>&1 >/dev/null");
