@@ -58,8 +58,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The runtime dependencies are found by dpkg-shlibdeps from the libraries
-# the binary links (libpng, ncurses, libchafa, SDL2, the C++ runtime).
+# the binary links (libpng, ncurses, libchafa, the C++ runtime); SDL2 is
+# opened only for the window display, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CHIFIT_WITH_SDL)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12)")
+endif()
 set(CPACK_STRIP_FILES ON)
 # Debian's layout inside the package: a compressed manual page and
 # changelog, a copyright file; see cmake/DebLayout.cmake.

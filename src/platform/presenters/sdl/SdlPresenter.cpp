@@ -33,6 +33,7 @@
 #include "platform/Presenter.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
+#include "platform/presenters/sdl/SdlLibrary.h"
 #include "platform/presenters/sdl/SdlScreen.h"
 
 namespace {
@@ -503,6 +504,7 @@ bool SdlPresenter::AudioReady() {
 // named in the environment but out of reach leaves the choice to another
 // presenter.
 std::unique_ptr<Presenter> MakeSdlPresenter(std::string& why) {
+  if (!OpenSdlLibrary(why)) return nullptr;
   auto presenter = std::make_unique<SdlPresenter>();
   if (!presenter->StartVideo(why)) return nullptr;
   why.clear();
