@@ -122,3 +122,10 @@ std::string FitSpeciesLabel();
 // What the results screen and the record say of a refinement: "refined",
 // "log-linear" when one was made and did not converge, "" when none was made.
 const char* RefinementMark();
+// What is said of a refinement that did not converge, in two lines: the
+// reason ("Refinement failed: ...") and what is shown instead ("The
+// log-linear fit is kept.", or, for a fit with a background that has no
+// start and so nothing to show, why: "Too few points above the
+// background, or no peak there").
+std::string RefinementFailedReason();
+std::string RefinementFailedOutcome();

@@ -116,3 +116,12 @@ const char* RefinementMark() {
   if (!Refinement.tried) return "";
   return Refinement.outcome.status == RefineStatus::Converged ? "refined" : "log-linear";
 }
+
+std::string RefinementFailedReason() {
+  return std::string("Refinement failed: ") + RefineStatusText(Refinement.outcome.status) + ".";
+}
+
+std::string RefinementFailedOutcome() {
+  if (Refinement.shown || !BackgroundFitChosen()) return "The log-linear fit is kept.";
+  return "Too few points above the background, or no peak there";
+}

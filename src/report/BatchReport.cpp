@@ -99,6 +99,10 @@ class JsonWriter {
     Pre();
     out_ += "null";
   }
+  void Null(const Where& where, const std::string& why) {
+    Null();
+    messages_.push_back(where.Text() + " is null: " + why);
+  }
   std::string& Text() { return out_; }
 
  private:
@@ -161,6 +165,24 @@ void WriteTerms(JsonWriter& j, const char* key, const std::vector<BatchTerm>& te
   j.End(']');
 }
 
+// A square matrix by rows, or null with the reason when there is none.
+// where: the matrix's place in the document, for the messages.
+void WriteMatrix(JsonWriter& j, const char* key, const char* where, const std::vector<std::vector<double>>& m,
+                 const std::string& none) {
+  j.Key(key);
+  if (m.empty() && !none.empty()) {
+    j.Null({where}, none);
+    return;
+  }
+  j.Begin('[');
+  for (size_t r = 0; r < m.size(); ++r) {
+    j.Begin('[', true);
+    for (size_t c = 0; c < m[r].size(); ++c) j.Real(m[r][c], {where, static_cast<long>(r), static_cast<long>(c)});
+    j.End(']');
+  }
+  j.End(']');
+}
+
 // The members of a fit, into an object already begun.
 void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
   j.Key("file");
@@ -207,20 +229,35 @@ void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
   j.Key("solver");
   j.String(fit.solver);
   j.Key("condition");
-  j.Real(fit.condition, {"condition"});
+  const char* no_solve = fit.background ? "a fit with a background has no linear solve" : "";
+  j.Real(fit.condition, {"condition"}, no_solve);
   j.Key("error_bound");
-  j.Real(fit.error_bound, {"error_bound"});
+  j.Real(fit.error_bound, {"error_bound"}, no_solve);
   WriteTerms(j, "coefficients", fit.coefficients, fit, true);
-  j.Key("covariance");
-  j.Begin('[');
-  for (size_t r = 0; r < fit.covariance.size(); ++r) {
-    j.Begin('[', true);
-    for (size_t c = 0; c < fit.covariance[r].size(); ++c)
-      j.Real(fit.covariance[r][c], {"covariance", static_cast<long>(r), static_cast<long>(c)});
-    j.End(']');
-  }
-  j.End(']');
+  WriteMatrix(j, "covariance", "covariance", fit.covariance, fit.no_covariance);
   if (fit.logfit) WriteTerms(j, "parameters", fit.parameters, fit, false);
+
+  j.Key("refinement");
+  if (fit.refinement.empty()) {
+    j.Null();
+  } else {
+    j.Begin('{');
+    j.Key("result");
+    j.String(fit.refinement);
+    j.Key("failure");
+    if (fit.refinement_failure.empty())
+      j.Null();
+    else
+      j.String(fit.refinement_failure);
+    j.Key("steps");
+    j.Int(fit.refinement_steps);
+    j.Key("background");
+    j.Bool(fit.background);
+    if (fit.logfit)
+      WriteMatrix(j, "parameter_covariance", "refinement.parameter_covariance", fit.parameter_covariance,
+                  fit.parameter_covariance.empty() ? "the refinement failed: the log-linear fit is kept" : "");
+    j.End('}');
+  }
 
   const char* dof_why = fit.dof < 1 ? kNoDof : "";
   j.Key("chisq");
@@ -316,6 +353,19 @@ void TextTerms(std::string& out, const std::vector<BatchTerm>& terms) {
            ShortestReal(t.percent) + " % )\n";
 }
 
+void TextMatrix(std::string& out, const std::string& title, const std::vector<std::vector<double>>& m,
+                const std::string& none) {
+  if (m.empty() && !none.empty()) {
+    out += "\n" + title + ": none, " + none + "\n";
+    return;
+  }
+  out += "\n" + title + ":\n";
+  for (const auto& row : m) {
+    for (double v : row) out += Col(v, 25);
+    out += "\n";
+  }
+}
+
 std::string TextFit(const BatchFit& fit) {
   std::string out;
   out += "Data file: " + fit.file + "  (" + std::to_string(fit.npts) + " points";
@@ -323,8 +373,18 @@ std::string TextFit(const BatchFit& fit) {
     out += std::string(", ") + (fit.left_out_at_least ? "at least " : "") + std::to_string(fit.left_out) +
            " more left out past the 1024th";
   out += ")\n";
-  out += "Function: " + fit.family + ", " + std::to_string(fit.nterms) + " terms   solver: " + fit.solver + "\n";
-  out += "Condition = " + ShortestReal(fit.condition) + "   error bound = " + ShortestReal(fit.error_bound) + "\n";
+  const std::string label = fit.family + (fit.refinement == "refined" ? " refined" : "");
+  out += "Function: " + label + ", " + std::to_string(fit.nterms) + " terms";
+  if (fit.background) out += " (a" + std::to_string(fit.nterms - 1) + " the background)";
+  out += "   solver: " + fit.solver + "\n";
+  if (fit.refinement == "refined")
+    out += "Refined: least squares in y units (Levenberg-Marquardt), " + std::to_string(fit.refinement_steps) +
+           " steps from the log-linear " + (fit.background ? "start" : "fit") + "\n";
+  else if (!fit.refinement.empty())
+    out += "Refinement failed: " + fit.refinement_failure + "; the log-linear " +
+           (fit.background ? "start" : "fit") + " is kept\n";
+  if (!fit.background)
+    out += "Condition = " + ShortestReal(fit.condition) + "   error bound = " + ShortestReal(fit.error_bound) + "\n";
   out += "Mapping: xmin = " + ShortestReal(fit.xmin) + "  xmax = " + ShortestReal(fit.xmax) +
          "  len = " + ShortestReal(fit.len) + "  xequivmin = " + ShortestReal(fit.xequivmin);
   if (fit.has_xequivmax) out += "  xequivmax = " + ShortestReal(fit.xequivmax);
@@ -337,19 +397,19 @@ std::string TextFit(const BatchFit& fit) {
     out += " center (a1) = " + ShortestReal(shown[1].value);
   else
     out += " len = " + ShortestReal(fit.len);
+  if (!fit.refinement.empty()) out += "  " + fit.refinement;
   out += "\n\n";
   TextTerms(out, shown);
   if (fit.logfit) {
     out += "\nln y = c0 + c1*x/len";
     if (fit.coefficients.size() > 2) out += " + c2*(x/len)^2";
-    out += ", as solved:\n";
+    out += fit.refinement == "refined" ? ", as solved (the refinement's start):\n" : ", as solved:\n";
     TextTerms(out, fit.coefficients);
   }
-  out += "\nCovariance of the " + std::string(fit.logfit ? "c" : "a") + "[i]:\n";
-  for (const auto& row : fit.covariance) {
-    for (double v : row) out += Col(v, 25);
-    out += "\n";
-  }
+  TextMatrix(out, "Covariance of the " + std::string(fit.logfit ? "c" : "a") + "[i]", fit.covariance,
+             fit.no_covariance);
+  if (!fit.parameter_covariance.empty())
+    TextMatrix(out, "Covariance of the a[i] at the minimum", fit.parameter_covariance, "");
 
   out += "\n   " + fit.file + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n";
   out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +

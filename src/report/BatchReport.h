@@ -47,7 +47,21 @@ struct BatchFit {
   // for the log-linear families) with errors from the covariance diagonal.
   std::vector<BatchTerm> coefficients;
   std::vector<std::vector<double>> covariance;  // of the coefficients
+  std::string no_covariance;   // why there is none (covariance empty), e.g. a failed refinement
   std::vector<BatchTerm> parameters;            // a0.. of the Exponential or Gaussian formula
+  // --refine: what came of the refinement of the Exponential or the
+  // Gaussian in y units. A refined log-linear fit keeps the ln y
+  // polynomial, its start, in coefficients; its parameters, their errors,
+  // ycalc and chisq are the refined ones. A fit with a background is in y
+  // units throughout: not logfit, its coefficients a0.. with the
+  // background last.
+  std::string refinement;          // "refined", "log-linear" (it failed and the log-linear fit is kept) or ""
+  std::string refinement_failure;  // why it failed
+  int refinement_steps = 0;        // Levenberg-Marquardt's trial steps
+  bool background = false;         // y = b + the family's model
+  // Of the refined parameters at the minimum, for a refined log-linear fit
+  // (a fit with a background has it as its covariance).
+  std::vector<std::vector<double>> parameter_covariance;
   double chisq = 0;            // in y units
   int dof = 0;
   double conflevel = 0;        // as the results screen computes it

@@ -2,6 +2,7 @@
 // command line: the data step through the data file reader, the family,
 // the mapping the range dialogue would give with its defaults (or the
 // equivalents or cycles asked for), the number of terms, the solve, the
+// refinement that --refine asks for (or the fit with a background), the
 // finish of the fit that the results screen formats, and the plot as the
 // graphics screen draws it. Nothing is shown and no key is read: the
 // console and graphics models are written as in a session, and only what
@@ -17,6 +18,7 @@
 #include "data/Data.h"
 #include "data/PointFile.h"
 #include "fit/Fit.h"
+#include "fit/Refine.h"
 #include "fit/Scan.h"
 #include "platform/Platform.h"
 #include "plot/Plot.h"
@@ -92,6 +94,11 @@ void SetFamily(int row) {
   FitSetup.SpeciesName = SpeciesNames[row];
   FitSetup.FormulaText = FormulaTexts[row];
   FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
+  // A fit with a background is in y units throughout, with one term more.
+  if (BackgroundFitChosen()) {
+    FitSetup.logfit = false;
+    FitSetup.FormulaText = BackgroundFormulaText(FitSetup.Species);
+  }
 }
 
 // The mapping the range dialogue leaves with its defaults accepted, or
@@ -155,6 +162,33 @@ BatchTerm Term(const std::string& name, double value, double error, double perce
   return t;
 }
 
+std::vector<std::vector<double>> Matrix(const double m[][kMaxRefineParams], int n) {
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < n; ++i) rows.emplace_back(m[i], m[i] + n);
+  return rows;
+}
+
+// What came of the refinement, into the record for the output formats.
+void CollectRefinement(BatchFit& f) {
+  const RefinementRecord& r = Refinement;
+  f.refinement = RefinementMark();
+  if (f.refinement.empty()) return;
+  const bool converged = r.outcome.status == RefineStatus::Converged;
+  if (!converged) f.refinement_failure = RefineStatusText(r.outcome.status);
+  f.refinement_steps = r.outcome.iterations;
+  f.background = r.problem.background;
+  if (!f.background) {
+    if (converged) f.parameter_covariance = Matrix(r.outcome.covariance, r.outcome.nparams);
+    return;
+  }
+  // In y units throughout: the coefficients are the parameters.
+  f.covariance.clear();
+  if (converged)
+    f.covariance = Matrix(r.outcome.covariance, r.outcome.nparams);
+  else
+    f.no_covariance = "the refinement failed: the errors are those of the log-linear start, the background's 0";
+}
+
 // The finished fit's record for the output formats.
 BatchFit Collect(const std::string& file, int row) {
   BatchFit f;
@@ -184,6 +218,10 @@ BatchFit Collect(const std::string& file, int row) {
                                          : "classic: normal equations, Gauss-Jordan inversion";
   f.condition = FitResult.condition;
   f.error_bound = FitResult.errorbound;
+  if (BackgroundFitChosen()) {
+    f.solver = "none: least squares in y units (Levenberg-Marquardt) from a log-linear start";
+    f.condition = f.error_bound = std::nan("");
+  }
   if (!FitResult.warning.empty()) f.warnings.push_back(FitResult.warning);
   for (int i = 0; i <= s.maxterm; ++i) {
     if (s.logfit) {
@@ -198,6 +236,7 @@ BatchFit Collect(const std::string& file, int row) {
     }
     f.covariance.emplace_back(FitResult.InverseMatrix[i], FitResult.InverseMatrix[i] + s.nterms);
   }
+  CollectRefinement(f);
   f.chisq = FitResult.Chisq;
   f.dof = FitResult.dof;
   f.conflevel = FitResult.conflevel;
@@ -334,6 +373,7 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   }
 
   SetFamily(r.row);
+  const bool background = BackgroundFitChosen();
   if (FitSetup.logfit && !DataFitForLogForm()) {
     SayOnError(file, "There are negative or zero values of y in your data.");
     SayOnError(file, "Can\"t use this species of function with your data");
@@ -374,13 +414,30 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     }
     nterms = scan.suggested;
   }
-  if (!SolveWithTerms(nterms)) {
+  ForgetRefinement();
+  if (background) {
+    // The background start and its refinement, in y units; without a start nothing to show.
+    FitSetup.nterms = nterms + 1;
+    FitSetup.maxterm = nterms;
+    FitResult.dof = static_cast<int16_t>(DataSet.npts - FitSetup.nterms);
+    if (!FitWithBackground()) {
+      SayOnError(file, RefinementFailedReason());
+      SayOnError(file, RefinementFailedOutcome());
+      return 5;
+    }
+  } else if (!SolveWithTerms(nterms)) {
     if (!FitResult.refusal.empty())
       SayOnError(file, FitResult.refusal);
     else
       SayOnError(file, "MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) +
                            " terms is singular)");
     return 5;
+  } else {
+    RefineLogLinearFit();  // with --refine: the Exponential and the Gaussian
+  }
+  if (Refinement.tried && Refinement.outcome.status != RefineStatus::Converged) {
+    SayOnError(file, RefinementFailedReason());
+    SayOnError(file, RefinementFailedOutcome());
   }
 
   if (!r.plot_file.empty() && !WritePlot(r, ega)) {

@@ -42,5 +42,8 @@ bool ParseBatchOptions(const BatchOptionText& text, BatchRequest& request, std::
 // name, then "/e" for the 640 x 350 plot). Returns the exit status:
 // 0 after a fit; 2 when no data file is named or an output file cannot be
 // written; 4 when the data cannot be read, are refused or are too few for
-// the terms; 5 when the fit fails.
+// the terms; 5 when the fit fails. With --refine the Exponential and the
+// Gaussian are refined as in a session: a refinement that fails is said on
+// standard error and the log-linear fit kept (status 0); a fit with a
+// background that has no start fails (5).
 int RunBatch(const BatchRequest& request, const std::vector<std::string>& words);

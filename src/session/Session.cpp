@@ -22,11 +22,10 @@ const char kEndMenu[] = "new Data  new function Species  new Range in x   Fudge 
 // A refinement that did not converge, said before the plot: what went
 // wrong and what is shown instead; a beep and a pause to read it.
 void SayRefinementFailed() {
-  ConWriteLn(std::string("Refinement failed: ") + RefineStatusText(Refinement.outcome.status) + ".");
-  if (Refinement.shown || !BackgroundFitChosen())
-    ConWriteLn("The log-linear fit is kept.");
-  else
-    ConWriteLn("Too few points above the background, or no peak there: choose another function.");
+  ConWriteLn(RefinementFailedReason());
+  // Nothing to show: the catalog comes again.
+  const bool nothing = !Refinement.shown && BackgroundFitChosen();
+  ConWriteLn(RefinementFailedOutcome() + (nothing ? ": choose another function." : ""));
   Beep();
   Pause(kRefineFailure_ms);
 }
