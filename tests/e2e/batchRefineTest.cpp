@@ -2,7 +2,7 @@
 // refined parameters, their errors and chi-square with every digit, against
 // an independent fit and against the refined results screen; a refinement
 // that fails, said on standard error and in the output with the log-linear
-// fit kept; a background fit with no start.
+// fit kept; a background fit with no start; the refined plot file.
 //
 // The references are SciPy's scipy.optimize.curve_fit (MINPACK's
 // Levenberg-Marquardt) with the errors as absolute sigma and tolerances
@@ -119,6 +119,29 @@ TEST(BatchRefine, TheTextSaysRefinedWhereTheResultsScreenDoes) {
   EXPECT_NE(r.out.find("center (a1) = 504.947165"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  refined\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Chisq = 76.358"), std::string::npos) << r.out;
+}
+
+TEST(BatchRefine, ThePlotFileShowsTheRefinedCurveAsTheSessionDoes) {
+  // Given the old spectrum line refined in a batch with a plot file, and in a session
+  const std::map<std::string, std::string> files = {{"OLDPEAK.DAT", Source("tests/fixtures/OLDPEAK.DAT")}};
+  const RunResult batch = RunChifitWith({"--refine", "--fit=G", "--plot=fit.png", "OLDPEAK.DAT"}, files);
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  const RunResult screen = RunChifit({"--refine", "OLDPEAK.DAT"}, "G{Snap} {Enter}QN", files);
+  const PngImage file = ReadPngIndices(batch.dir + "/fit.png"), shot = screen.Png(1);
+  ASSERT_EQ(file.width, 640);
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(file.height, shot.height);
+  // Then every pixel above the session's prompt under the label is the same:
+  // the refined curve and "Gaussian refined, 3 terms" (the plot box's height
+  // is the screen's less 50; the label's row is 26 below it, the prompt's 35)
+  const int prompt = file.height - 1 - 50 + 35;
+  int differ = 0;
+  for (int y = 0; y < prompt; ++y)
+    for (int x = 0; x < file.width; ++x) differ += file.At(x, y) != shot.At(x, y);
+  EXPECT_EQ(differ, 0);
+  // and it is not the log-linear curve
+  const RunResult plain = RunChifitWith({"--fit=G", "--plot=fit.png", "OLDPEAK.DAT"}, files);
+  EXPECT_NE(ReadPngIndices(plain.dir + "/fit.png").index, file.index);
 }
 
 TEST(BatchRefine, AFailedRefinementIsSaidAndTheLogLinearFitKept) {
