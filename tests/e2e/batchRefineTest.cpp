@@ -210,4 +210,19 @@ TEST(BatchRefine, ABackgroundFitTakesAnEmptyChannelOrSaysItHasNoStart) {
             "chifit: FLAT.DAT: Too few points above the background, or no peak there\n");
 }
 
+TEST(BatchRefine, EveryOtherFamilyIsPrintedExactlyAsWithoutIt) {
+  const std::map<std::string, std::string> files = {{"WAVE.DAT", Source("examples/WAVE.DAT")}};
+  for (const char* fit : {"--fit=F:5", "--fit=P:2..6"}) {
+    for (const char* format : {"--format=text", "--format=json"}) {
+      SCOPED_TRACE(std::string(fit) + " " + format);
+      const RunResult plain = RunChifitWith({fit, format, "WAVE.DAT"}, files);
+      ASSERT_EQ(plain.status, 0) << plain.err;
+      const RunResult with = RunChifitWith({"--refine", "--background", fit, format, "WAVE.DAT"}, files);
+      EXPECT_EQ(with.status, 0);
+      EXPECT_EQ(with.out, plain.out);
+      EXPECT_EQ(with.err, plain.err);
+    }
+  }
+}
+
 }  // namespace
