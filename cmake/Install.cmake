@@ -59,10 +59,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The runtime dependencies are found by dpkg-shlibdeps from the libraries
 # the binary links (libpng, ncurses, libchafa, the C++ runtime); SDL2 is
-# opened only for the window display, so it is named here.
+# opened only for the window display, and its dependency is computed from
+# the SDL functions the display calls (cmake/SdlDepends.cmake).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CHIFIT_WITH_SDL)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12)")
+  include(${CMAKE_SOURCE_DIR}/cmake/SdlDepends.cmake)
+  chifit_sdl_depends(CPACK_DEBIAN_PACKAGE_DEPENDS)
+  message(STATUS "The package's SDL2 dependency: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
 set(CPACK_STRIP_FILES ON)
 # Debian's layout inside the package: a compressed manual page and

@@ -146,6 +146,48 @@ TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
   }
 }
 
+#ifdef CHIFIT_HAVE_SDL
+// The window display opens SDL2 at run time, so its dependency is computed
+// from the SDL functions the display calls: one that came with a later SDL
+// raises the version the package asks for.
+TEST(Package, TheSdlDependencyFollowsTheFunctionsTheWindowDisplayCalls) {
+  const fs::path work = MakeTempDir("chifit-sdldeps");
+  ASSERT_FALSE(work.empty());
+  KeepOnFailure keep{work};
+  const std::string library = ReadWholeFile(CHIFIT_SOURCE_DIR "/src/platform/presenters/sdl/SdlLibrary.cpp");
+  const std::string last = "  X(void, SDL_Quit, (void), ())";
+  ASSERT_NE(library.find(last), std::string::npos);
+  // SDL_RenderGeometry came with SDL 2.0.18; what the display calls today is older.
+  std::string later = library;
+  later.insert(later.find(last), "  X(int, SDL_RenderGeometry, (void), ()) \\\n");
+  struct Case {
+    const char* name;
+    std::string source;
+  };
+  std::vector<std::string> computed;
+  for (const Case& c : {Case{"today", library}, Case{"later", later}}) {
+    const fs::path top = work / c.name;
+    fs::create_directories(top / "src/platform/presenters/sdl");
+    std::ofstream(top / "src/platform/presenters/sdl/SdlLibrary.cpp") << c.source;
+    std::ofstream(top / "depends.cmake") << "set(CMAKE_SOURCE_DIR " << top.string() << ")\n"
+                                         << "include(" CHIFIT_SOURCE_DIR "/cmake/SdlDepends.cmake)\n"
+                                         << "chifit_sdl_depends(depends)\n"
+                                         << "message(\"${depends}\")\n";
+    const Shell run = Sh("cmake -DSDL2_LIBDIR=\"$(pkg-config --variable=libdir sdl2)\" -P " + Quote(top / "depends.cmake"));
+    ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+    computed.push_back(run.out);
+  }
+  EXPECT_EQ(computed[1], "libsdl2-2.0-0 (>= 2.0.18)\n");
+  ASSERT_EQ(computed[0].rfind("libsdl2-2.0-0 (>= 2.0.", 0), 0u) << computed[0];
+  EXPECT_NE(computed[0], computed[1]);
+
+  // The package of this build asks for what the display calls today.
+  const std::string config = ReadWholeFile(CHIFIT_BUILD_DIR "/CPackConfig.cmake");
+  const std::string today = computed[0].substr(0, computed[0].size() - 1);
+  EXPECT_NE(config.find("set(CPACK_DEBIAN_PACKAGE_DEPENDS \"" + today + "\")"), std::string::npos) << today;
+}
+#endif
+
 TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
   const fs::path root = MakeTempDir("chifit-uninstall");
   ASSERT_FALSE(root.empty());
