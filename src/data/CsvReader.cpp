@@ -185,10 +185,26 @@ class TableReader {
         put(c);
       }
     }
-    for (c = in_.Peek(); c >= 0 && c != delimiter_ && c != '\r' && c != '\n'; c = in_.Peek()) {
-      put(c);
-      in_.Next();
+    // The rest up to the delimiter or the row's end. Blanks before and
+    // after the text are not part of it, so they are not kept while the
+    // field is blank and do not make it too long at its end.
+    for (std::string_view piece; !(piece = in_.TakeFieldPiece(delimiter_)).empty();) {
+      const size_t text = piece.find_first_not_of(" \t");
+      if (text == std::string_view::npos && (f.blank || !keep)) continue;
+      if (!keep) {
+        f.blank = false;
+        continue;
+      }
+      if (f.blank) {
+        f.text.clear();
+        piece.remove_prefix(text);
+        f.blank = false;
+      }
+      const size_t room = kMaxFieldLength - f.text.size();
+      f.text.append(piece.substr(0, room));
+      if (piece.size() > room && piece.find_first_not_of(" \t", room) != std::string_view::npos) f.too_long = true;
     }
+    c = in_.Peek();
     if (c < 0) return FieldEnd::kEnd;
     if (c == delimiter_) {
       in_.Next();
@@ -198,16 +214,28 @@ class TableReader {
     return FieldEnd::kRowEnd;
   }
 
-  // The number a field holds, with a decimal comma where semicolons separate.
-  double Number(std::string_view text, FieldFault& fault) const {
+  // A field's text as the number grammar takes it: without the blanks
+  // around it, a decimal comma as a point where semicolons separate.
+  std::string_view NumberText(std::string_view text, std::string& scratch) const {
     text = Trimmed(text);
-    if (delimiter_ == ';' && text.find(',') != std::string_view::npos) {
-      std::string point(text);
-      for (char& c : point)
-        if (c == ',') c = '.';
-      return ParseNumberField(point, fault);
-    }
-    return ParseNumberField(text, fault);
+    if (delimiter_ != ';' || text.find(',') == std::string_view::npos) return text;
+    scratch.assign(text);
+    for (char& c : scratch)
+      if (c == ',') c = '.';
+    return scratch;
+  }
+
+  // The value of a field; past the cap, where a point is only counted,
+  // only whether it is 0 (as 0 or 1), unless it is the count --err=sqrt
+  // takes the root of.
+  double Value(size_t column, std::string_view text, FieldFault& fault) const {
+    std::string scratch;
+    const std::string_view number = NumberText(text, scratch);
+    if (result_.npts < kMaxPoints || (column == 1 && options_.err_from == ErrSource::kSqrt))
+      return ParseNumberField(number, fault);
+    bool zero = false;
+    fault = CheckNumberField(number, zero);
+    return zero ? 0.0 : 1.0;
   }
 
   // Reads a row's fields into picked_; the first row also decides whether
@@ -233,7 +261,8 @@ class TableReader {
         const std::string_view t = Trimmed(field.text);
         if (first && !t.empty()) {
           FieldFault fault = FieldFault::kNone;
-          Number(t, fault);
+          std::string scratch;
+          ParseNumberField(NumberText(t, scratch), fault);
           if (fault != FieldFault::kNone || field.too_long) first_row_is_header_ = true;
         }
         for (size_t j = 0; j < columns_.size(); ++j) {
@@ -269,7 +298,7 @@ class TableReader {
         return Refuse(why);
       }
       FieldFault fault = f.too_long ? FieldFault::kNotANumber : FieldFault::kNone;
-      if (fault == FieldFault::kNone) v[j] = Number(f.text, fault);
+      if (fault == FieldFault::kNone) v[j] = Value(j, f.text, fault);
       if (fault != FieldFault::kNone) return Refuse(RefusedFieldSentence(name_, f.line, Trimmed(f.text), fault));
     }
     double err = v[2];

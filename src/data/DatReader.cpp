@@ -27,21 +27,12 @@ struct DatFields {
   double ReadNumber() {
     in.SkipSeparators();
     field_line = in.Line();
-    field.clear();
-    bool too_long = false;
-    for (int c = in.Peek(); c > 32; c = in.Peek()) {
-      if (field.size() < kMaxFieldLength)
-        field.push_back(static_cast<char>(c));
-      else
-        too_long = true;
-      in.Next();
-    }
-    if (field.empty()) return 0.0;  // only separators remained
-    if (too_long) {
-      fault = FieldFault::kNotANumber;
-      return 0.0;
-    }
-    return ParseNumberField(field, fault);
+    const std::string_view word = in.TakeWord();
+    if (word.empty()) return 0.0;  // only separators remained
+    const double v = word.size() > kMaxFieldLength ? (fault = FieldFault::kNotANumber, 0.0)
+                                                   : ParseNumberField(word, fault);
+    if (fault != FieldFault::kNone) field.assign(word.substr(0, kMaxFieldLength));
+    return v;
   }
 
   // Reads x, y and err; false at a field that is not a number.
@@ -52,18 +43,24 @@ struct DatFields {
     return fault == FieldFault::kNone;
   }
 
+  // Reads a point after the cap only to count it: false at a field that
+  // is not a number, else whether its err keeps it in (is not 0).
+  bool CountPoint(bool& counted) {
+    bool zero = true;
+    for (int j = 0; j < 3; ++j) {
+      in.SkipSeparators();
+      const std::string_view word = in.TakeWord();
+      zero = true;  // only separators remained: 0
+      if (word.empty()) continue;
+      if (word.size() > kMaxFieldLength || CheckNumberField(word, zero) != FieldFault::kNone) return false;
+    }
+    counted = !zero;
+    return true;
+  }
+
   // Skips the rest of the line: up to and including its CR and one LF
   // directly after it, or a lone LF.
-  void SkipLine() {
-    int c = in.Peek();
-    while (c >= 0 && c != '\r' && c != '\n') {
-      in.Next();
-      c = in.Peek();
-    }
-    if (c < 0) return;
-    in.Next();
-    if (c == '\r' && in.Peek() == '\n') in.Next();
-  }
+  void SkipLine() { in.SkipLine(); }
 };
 
 }  // namespace
@@ -87,13 +84,13 @@ void ReadDatPoints(CharStream& in, const std::string& shown_name, PointFileResul
   }
   result.npts = count;
 
-  double x = 0, y = 0, err = 0;
   while (!s.AtEnd()) {
-    if (!s.ReadPoint(x, y, err)) {
+    bool counted = false;
+    if (!s.CountPoint(counted)) {
       result.left_out_at_least = true;
       break;
     }
     s.SkipLine();
-    if (err != 0.0) ++result.left_out;
+    if (counted) ++result.left_out;
   }
 }

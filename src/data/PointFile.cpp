@@ -65,24 +65,27 @@ bool SplitList(const std::string& text, std::vector<std::string>& items) {
 CharStream::CharStream(ByteSource& source, bool ctrl_z_ends)
     : source_(source), ctrl_z_ends_(ctrl_z_ends), buffer_(kBufferSize) {}
 
-bool CharStream::Fill() {
-  if (ended_) return false;
-  // Keep what is not yet taken at the front, then fill the rest.
+bool CharStream::FillMore() {
+  // Keep what is not yet taken at the front, then read after it.
+  const size_t before = len_ - pos_;
   if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
-    len_ -= pos_;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, before);
+    len_ = before;
     pos_ = 0;
   }
-  while (len_ < buffer_.size()) {
+  if (!ended_ && len_ < buffer_.size()) {
     const long got = source_.Read(buffer_.data() + len_, buffer_.size() - len_);
     if (got < 0) read_error_ = -1;
-    if (got <= 0) {
+    if (got <= 0)
       ended_ = true;
-      break;
-    }
-    len_ += static_cast<size_t>(got);
-    if (pos_ < len_) break;  // enough to go on; Ahead asks for more
+    else
+      len_ += static_cast<size_t>(got);
   }
+  return len_ > before;
+}
+
+bool CharStream::Fill() {
+  FillMore();
   return pos_ < len_;
 }
 
@@ -94,15 +97,16 @@ void CharStream::SkipSeparators() {
     long long line = line_;
     bool after_cr = after_cr_;
     while (p < end) {
+      const unsigned char c = static_cast<unsigned char>(*p);
       // Runs of NUL bytes (the holes of a sparse file) go 32 at a time.
-      while (end - p >= 32 && !after_cr) {
+      if (c == 0 && !after_cr && end - p >= 32) {
         uint64_t w[4];
         std::memcpy(w, p, sizeof w);
-        if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
-        p += 32;
+        if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+          p += 32;
+          continue;
+        }
       }
-      if (p == end) break;
-      const unsigned char c = static_cast<unsigned char>(*p);
       if (c > 32 || c == 26) break;
       if (c == '\r') {
         ++line;
@@ -120,33 +124,87 @@ void CharStream::SkipSeparators() {
   }
 }
 
-std::string_view CharStream::Ahead() {
-  if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
-    len_ -= pos_;
-    pos_ = 0;
+std::string_view CharStream::TakeWord() {
+  // (a Ctrl-Z, 26, is below 32 and so ends a word too)
+  auto in_word = [](char c) { return static_cast<unsigned char>(c) > 32; };
+  size_t scanned = 0;  // bytes from pos_ known to be in the word
+  for (;;) {
+    const char* const start = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + len_;
+    const char* p = start + scanned;
+    while (p < end && in_word(*p)) ++p;
+    scanned = static_cast<size_t>(p - start);
+    if (p < end || scanned > kMaxFieldLength || !FillMore()) break;
   }
-  while (!ended_ && len_ < buffer_.size()) {
-    const long got = source_.Read(buffer_.data() + len_, buffer_.size() - len_);
-    if (got < 0) read_error_ = -1;
-    if (got <= 0) {
-      ended_ = true;
-      break;
-    }
-    len_ += static_cast<size_t>(got);
+  if (scanned == 0) return {};
+  after_cr_ = false;
+  const std::string_view word(buffer_.data() + pos_, scanned);
+  pos_ += scanned;
+  if (scanned <= kMaxFieldLength) return word;
+  // Too long to be a number: its first bytes stand for it while the rest
+  // is skipped.
+  long_word_.assign(word.substr(0, kMaxFieldLength + 1));
+  for (;;) {
+    const char* p = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + len_;
+    while (p < end && in_word(*p)) ++p;
+    pos_ = static_cast<size_t>(p - buffer_.data());
+    if (p < end || !Fill()) break;
+  }
+  return long_word_;
+}
+
+std::string_view CharStream::TakeFieldPiece(char delimiter) {
+  if (pos_ == len_ && !Fill()) return {};
+  const char* const start = buffer_.data() + pos_;
+  const char* const end = buffer_.data() + len_;
+  const char* p = start;
+  while (p < end && *p != delimiter && *p != '\r' && *p != '\n') ++p;
+  if (p == start) return {};
+  after_cr_ = false;
+  pos_ += static_cast<size_t>(p - start);
+  return std::string_view(start, static_cast<size_t>(p - start));
+}
+
+void CharStream::SkipLine() {
+  for (;;) {
+    const char* p = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + len_;
+    while (p < end && *p != '\r' && *p != '\n' && !(*p == 26 && ctrl_z_ends_)) ++p;
+    if (p > buffer_.data() + pos_) after_cr_ = false;
+    pos_ = static_cast<size_t>(p - buffer_.data());
+    if (p < end || !Fill()) break;
+  }
+  const int c = Peek();
+  if (c != '\r' && c != '\n') return;  // the end of the data
+  Next();
+  if (c == '\r' && Peek() == '\n') Next();
+}
+
+std::string_view CharStream::Ahead() {
+  while (FillMore()) {
   }
   return std::string_view(buffer_.data() + pos_, len_ - pos_);
 }
 
-double ParseNumberField(std::string_view f, FieldFault& fault) {
-  auto refuse = [&](FieldFault why) {
-    fault = why;
-    return 0.0;
-  };
-  size_t i = 0;
+namespace {
+
+// What the grammar of a number finds in a field.
+struct NumberShape {
   bool negative = false;
-  if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-  const size_t mantissa = i;
+  bool nonzero = false;  // a digit other than 0 in the mantissa
+  size_t mantissa = 0;   // where the mantissa starts (after the sign)
+  // The decimal exponent of the first significant digit, plus one: the
+  // value lies in [10^(magnitude-1), 10^magnitude).
+  long long magnitude = 0;
+};
+
+// sign? digits* ('.' digits*)? ([Ee] sign? digits+)?, with at least one
+// digit or the point before the exponent; false when f is not of it.
+bool ScanNumber(std::string_view f, NumberShape& shape) {
+  size_t i = 0;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) shape.negative = f[i++] == '-';
+  shape.mantissa = i;
   size_t int_digits = 0, leading_zeros = 0, frac_zeros_before_digit = 0;
   bool any_nonzero = false, point = false, nonzero_in_int = false;
   while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
@@ -166,7 +224,7 @@ double ParseNumberField(std::string_view f, FieldFault& fault) {
       ++i;
     }
   }
-  if (int_digits == 0 && frac_digits == 0 && !point) return refuse(FieldFault::kNotANumber);
+  if (int_digits == 0 && frac_digits == 0 && !point) return false;
   long long exponent = 0;
   if (i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
     ++i;
@@ -178,27 +236,54 @@ double ParseNumberField(std::string_view f, FieldFault& fault) {
       ++exp_digits;
       ++i;
     }
-    if (exp_digits == 0) return refuse(FieldFault::kNotANumber);
+    if (exp_digits == 0) return false;
     if (exp_negative) exponent = -exponent;
   }
-  if (i != f.size()) return refuse(FieldFault::kNotANumber);
-  if (!any_nonzero) return negative ? -0.0 : 0.0;
+  if (i != f.size()) return false;
+  shape.nonzero = any_nonzero;
+  shape.magnitude = nonzero_in_int ? exponent + static_cast<long long>(int_digits - leading_zeros)
+                                   : exponent - static_cast<long long>(frac_zeros_before_digit);
+  return true;
+}
+
+}  // namespace
+
+double ParseNumberField(std::string_view f, FieldFault& fault) {
+  NumberShape shape;
+  if (!ScanNumber(f, shape)) {
+    fault = FieldFault::kNotANumber;
+    return 0.0;
+  }
+  if (!shape.nonzero) return shape.negative ? -0.0 : 0.0;
 
   // from_chars takes no leading '+' and no mantissa without digits.
-  const std::string_view text = f.substr(negative ? 0 : mantissa);
+  const std::string_view text = f.substr(shape.negative ? 0 : shape.mantissa);
   double value = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    // Too large, or so small that it is 0: the decimal exponent of the
-    // first significant digit tells which.
-    const long long magnitude =
-        nonzero_in_int ? exponent + static_cast<long long>(int_digits - leading_zeros)
-                       : exponent - static_cast<long long>(frac_zeros_before_digit);
-    if (magnitude > 0) return refuse(FieldFault::kTooLarge);
-    return negative ? -0.0 : 0.0;
+    // Too large, or so small that it is 0: the magnitude tells which.
+    if (shape.magnitude > 0) {
+      fault = FieldFault::kTooLarge;
+      return 0.0;
+    }
+    return shape.negative ? -0.0 : 0.0;
   }
-  if (ec != std::errc() || end != text.data() + text.size()) return refuse(FieldFault::kNotANumber);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    fault = FieldFault::kNotANumber;
+    return 0.0;
+  }
   return value;
+}
+
+FieldFault CheckNumberField(std::string_view f, bool& zero) {
+  NumberShape shape;
+  if (!ScanNumber(f, shape)) return FieldFault::kNotANumber;
+  zero = !shape.nonzero;
+  // Far from the ends of a double the shape is the answer.
+  if (zero || (shape.magnitude > -300 && shape.magnitude < 300)) return FieldFault::kNone;
+  FieldFault fault = FieldFault::kNone;
+  zero = ParseNumberField(f, fault) == 0.0;
+  return fault;
 }
 
 std::string ShownText(std::string_view text) {

@@ -38,6 +38,18 @@ class CharStream {
   }
   // Skips bytes 0..32 other than 26, quickly: a file may hold gigabytes of them.
   void SkipSeparators();
+  // Takes the run of bytes above 32 that starts here (none at a byte of
+  // 0..32 or at the end) and gives it, valid until the stream is used
+  // again. A run longer than kMaxFieldLength is taken whole and given as
+  // its first kMaxFieldLength + 1 bytes.
+  std::string_view TakeWord();
+  // Takes bytes up to the next delimiter, CR or LF, as far as the buffer
+  // holds them, and gives them, valid until the stream is used again;
+  // empty at such a byte or at the end. A table's field is its pieces.
+  std::string_view TakeFieldPiece(char delimiter);
+  // Takes the bytes up to the end of the line: the next CR and one LF
+  // right after it, or the next LF; stops before a Ctrl-Z that ends the data.
+  void SkipLine();
   // The bytes from here on as far as the buffer holds them (at most its
   // size), without taking them.
   std::string_view Ahead();
@@ -47,6 +59,11 @@ class CharStream {
   int ReadError() const { return read_error_; }
 
  private:
+  // Keeps the bytes from pos_ on at the front of the buffer and reads once
+  // after them; false when no byte more came (the end of the data, or a
+  // full buffer).
+  bool FillMore();
+  // FillMore when every byte is taken: false at the end of the data.
   bool Fill();
 
   ByteSource& source_;
@@ -57,6 +74,7 @@ class CharStream {
   int read_error_ = 0;
   long long line_ = 1;
   bool after_cr_ = false;
+  std::string long_word_;  // the start of a word too long for TakeWord to give in the buffer
 };
 
 enum class FieldFault { kNone, kNotANumber, kTooLarge };
@@ -65,6 +83,10 @@ enum class FieldFault { kNone, kNotANumber, kTooLarge };
 // digit or the point before the exponent. A value too small for a double
 // is 0; one too large is kTooLarge.
 double ParseNumberField(std::string_view field, FieldFault& fault);
+
+// The same verdict as ParseNumberField without forming the value, and
+// whether the value is 0 (for counting points: err 0 leaves one out).
+FieldFault CheckNumberField(std::string_view field, bool& zero);
 
 // A field or a name as a message shows it: at most 30 characters, control
 // bytes as '?', "..." after a cut.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/PointFile.h"
+#include "data/PointStream.h"
 
 namespace {
 
@@ -137,6 +138,17 @@ TEST(ReadPoints, CountsThePointsAfterTheCap) {
        true},
       {".csv with a header", PointFileForm::kCsv, "x,y,err\r\n", "1,2,1\r\n", "", 976, false},
       {".csv, a bad field after the cap", PointFileForm::kCsv, "", "1,2,1\r\n", "1,x,1\r\n", 976, true},
+      // after the cap a point is only checked and counted: the same verdicts as before it
+      {".DAT, an err that is 0 as a double after the cap", PointFileForm::kDat, "", "1 2 1\r\n",
+       "1 1 1e-400\r\n1 1 -0.0e7\r\n1 1 4.9e-324\r\n1 1 1.7e308\r\n", 978, false},
+      {".DAT, too large a number after the cap", PointFileForm::kDat, "", "1 2 1\r\n", "1 1 1.8e308\r\n1 1 1\r\n", 976,
+       true},
+      {".DAT, a field too long after the cap", PointFileForm::kDat, "", "1 2 1\r\n",
+       "1 1 " + std::string(70000, '1') + "\r\n1 1 1\r\n", 976, true},
+      {".csv, decimal commas after the cap", PointFileForm::kCsv, "", "1;2;1\r\n", "1;2;0,0\r\n1;2;0,5\r\n", 977,
+       false},
+      {".csv, a field too long after the cap", PointFileForm::kCsv, "", "1,2,1\r\n",
+       "1,2," + std::string(70000, '5') + "\r\n1,2,1\r\n", 976, true},
   };
   for (const Case& c : cases) {
     std::string text = c.head;
@@ -176,6 +188,35 @@ TEST(ReadPoints, ADatFileReadsAcrossBufferEdges) {
   text = std::string(65536 - 1, '\n') + "\r\n1 2 x\r\n";
   ReadPointsFromText(text, PointFileForm::kDat, Options(), "T.DAT", r);
   EXPECT_EQ(r.refusal, "Data file T.DAT, line 65537: \"x\" is not a number.");
+}
+
+TEST(ReadPoints, ATableFileReadsAcrossBufferEdges) {
+  // A field split by the edge of the 64 KiB buffer, and a CR LF split by it
+  std::string text = "# " + std::string(65536 - 2 - 2 - 4, '-') + "\r\n";
+  text += "1.25,2,0.5\r\n3,4,0.5" + std::string(65536 - 7, ' ') + "\r\n5,6,0.5\r\n";
+  PointFileResult r;
+  ReadPointsFromText(text, PointFileForm::kCsv, Options(), "T.CSV", r);
+  ExpectPoints(r, {{1.25, 2, 0.5}, {3, 4, 0.5}, {5, 6, 0.5}}, "edges");
+  // and a long field is refused with its start
+  ReadPointsFromText("1,2,0.5\r\n2," + std::string(70000, '7') + ",0.5\r\n", PointFileForm::kCsv, Options(), "T.CSV", r);
+  EXPECT_EQ(r.refusal, "Data file T.CSV, line 2: \"" + std::string(30, '7') + "...\" is not a number.");
+}
+
+TEST(CheckNumberField, GivesTheVerdictOfParseNumberFieldAndWhetherItIsZero) {
+  const char* const fields[] = {
+      "0", "-0", "+0.000", ".", "-.", "0e5", "00.00e-99999999", "1", "-2.5", "+.5e-3", "12.", "1e", "1e+", "e5",
+      "1.2.3", "--1", "1x", "", "0x10", "1e299", "1e300", "9.9e307", "1.7976931348623157e308", "1.8e308", "1e309",
+      "1e99999999", "0.001e311", "1000e305", "1e-299", "1e-300", "2.2e-308", "4.9e-324", "2e-324", "1e-325",
+      "1e-400", "1e-99999999", "100e-326", "0.0000001e-318"};
+  for (const char* f : fields) {
+    FieldFault parsed = FieldFault::kNone;
+    const double v = ParseNumberField(f, parsed);
+    bool zero = false;
+    EXPECT_EQ(CheckNumberField(f, zero), parsed) << f;
+    if (parsed == FieldFault::kNone) {
+      EXPECT_EQ(zero, v == 0.0) << f;
+    }
+  }
 }
 
 TEST(ParsePointFileOptions, ChecksTheColumnsAndTheError) {
