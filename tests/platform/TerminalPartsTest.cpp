@@ -14,6 +14,7 @@
 #include "platform/presenters/terminal/TerminalBlocks.h"
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
+#include "platform/presenters/terminal/TerminalSymbols.h"
 #include "platform/presenters/terminal/TerminalText.h"
 #include "support/TestPlatform.h"
 
@@ -49,7 +50,7 @@ TEST(AnsiColor, MapsThePcColoursToTheTerminalsNumbers) {
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(AnsiColor(pc), expected[pc]) << pc;
 }
 
-// ---- block symbols ----
+// ---- block symbols (quadrants) ----
 
 // A 640 x 480 frame of colour 0 with some pixels set.
 struct Frame {
@@ -61,7 +62,16 @@ struct Frame {
   }
 };
 
-TEST(RenderBlocks, OnePixelLightsItsQuadrant) {
+// The top 640 x height pixels of the frame in cols x rows quadrant cells.
+void RenderQuadrants(const Frame& f, int height, int cols, int rows, bool utf8, std::vector<BlockCell>& cells) {
+  ShownFrame shown;
+  shown.width = 640;
+  shown.height = height;
+  shown.pixels.assign(f.px.begin(), f.px.begin() + 640 * height);
+  RenderSymbols(shown, cols, rows, SymbolSet::Quadrants, utf8, 0, cells);
+}
+
+TEST(QuadrantSymbols, OnePixelLightsItsQuadrant) {
   // 80 x 25 cells over 640 x 480: a cell is 8 x 19 or 20 pixels, its
   // quadrants 4 pixels wide.
   struct Case {
@@ -73,40 +83,40 @@ TEST(RenderBlocks, OnePixelLightsItsQuadrant) {
     Frame f;
     f.Set(c.x, c.y, 12);
     std::vector<BlockCell> cells;
-    RenderBlocks(f.px.data(), 640, 480, 80, 25, 0, true, cells);
+    RenderQuadrants(f, 480, 80, 25, true, cells);
     ASSERT_EQ(cells.size(), 80u * 25u);
     EXPECT_EQ(cells[0], (BlockCell{c.ch, 12, 0})) << c.x << "," << c.y;
     EXPECT_EQ(cells[1], (BlockCell{U' ', 0, 0}));
   }
 }
 
-TEST(RenderBlocks, ThinLinesStayWholeAndCellsTakeTheirMainColourAsBackground) {
+TEST(QuadrantSymbols, ThinLinesStayWholeAndCellsTakeTheirMainColourAsBackground) {
   Frame f;
   f.Fill(4, 0, 4, 479, 15);     // a vertical line in the right half of column 0
   f.Fill(16, 0, 23, 479, 1);    // column 2: a blue bar ...
   f.Set(23, 479, 14);           // ... with one yellow pixel at its lower right
   std::vector<BlockCell> cells;
-  RenderBlocks(f.px.data(), 640, 480, 80, 25, 0, true, cells);
+  RenderQuadrants(f, 480, 80, 25, true, cells);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(cells[r * 80], (BlockCell{U'▐', 15, 0})) << r;
   EXPECT_EQ(cells[2], (BlockCell{U' ', 1, 1}));
   EXPECT_EQ(cells[24 * 80 + 2], (BlockCell{U'▗', 14, 1}));
 }
 
-TEST(RenderBlocks, TheBackgroundWinsATieAndAsciiStandsInWithoutUtf8) {
+TEST(QuadrantSymbols, TheBackgroundWinsATieAndAsciiStandsInWithoutUtf8) {
   Frame f;
   f.Fill(0, 0, 3, 479, 4);  // the left half of column 0, red
   std::vector<BlockCell> cells;
-  RenderBlocks(f.px.data(), 640, 480, 80, 25, 0, true, cells);
+  RenderQuadrants(f, 480, 80, 25, true, cells);
   EXPECT_EQ(cells[0], (BlockCell{U'▌', 4, 0}));
-  RenderBlocks(f.px.data(), 640, 480, 80, 25, 0, false, cells);
+  RenderQuadrants(f, 480, 80, 25, false, cells);
   EXPECT_EQ(cells[0], (BlockCell{U'|', 4, 0}));
 }
 
-TEST(RenderBlocks, FillsAnyTerminalSizeAndTheShortEgaScreen) {
+TEST(QuadrantSymbols, FillsAnyTerminalSizeAndTheShortEgaScreen) {
   Frame f;
   f.Fill(0, 349, 639, 349, 10);  // the last row of a 350-line screen
   std::vector<BlockCell> cells;
-  RenderBlocks(f.px.data(), 640, 350, 133, 41, 0, true, cells);
+  RenderQuadrants(f, 350, 133, 41, true, cells);
   ASSERT_EQ(cells.size(), 133u * 41u);
   for (int c = 0; c < 133; ++c) EXPECT_EQ(cells[40 * 133 + c].ch, U'▄') << c;
 }
@@ -149,7 +159,7 @@ TEST(FindGlyphs, FindsTextOfAnyColourAtAnyPlace) {
   expect_text(5, 30, "Wq", 14);
 }
 
-TEST(OverlayText, WritesTheTextOverTheBlocksAndNothingElse) {
+TEST(QuadrantSymbols, WritesTheTextOverTheBlocksAndNothingElse) {
   // Given a plot: a frame, a diagonal curve, short error bars, and its texts
   ResetAll();
   GfxGraphMode();
@@ -163,8 +173,7 @@ TEST(OverlayText, WritesTheTextOverTheBlocksAndNothingElse) {
   GfxTextAt(120, 468, "Chisq = 1.234 for 7 degrees of freedom.   Accept fit? ");
   const ShownFrame f = Shown();
   std::vector<BlockCell> cells;
-  RenderBlocks(f.pixels.data(), f.width, f.height, 80, 25, 0, true, cells);
-  OverlayText(FindGlyphs(f), f.width, f.height, 80, 25, 0, cells);
+  RenderSymbols(f, 80, 25, SymbolSet::Quadrants, true, 0, cells);
   // Then the two lines of text read in rows 24 and 25, in their places
   EXPECT_EQ(RowText(cells, 80, 23), std::string(31, ' ') + "Powerseries, 3 terms" + std::string(29, ' '));
   EXPECT_EQ(RowText(cells, 80, 24),
@@ -179,7 +188,7 @@ TEST(OverlayText, WritesTheTextOverTheBlocksAndNothingElse) {
   }
 }
 
-TEST(OverlayText, LinesOfTextCloserThanTerminalRowsMoveToFreeRows) {
+TEST(QuadrantSymbols, LinesOfTextCloserThanTerminalRowsMoveToFreeRows) {
   // Given the catalog's names on the plot, 10 pixels apart (a terminal row
   // is 19 or 20 pixels at 25 rows)
   ResetAll();
@@ -190,8 +199,7 @@ TEST(OverlayText, LinesOfTextCloserThanTerminalRowsMoveToFreeRows) {
   for (int row = 1; row <= 10; ++row) GfxTextAt(5, 10 * row + 20, names[row - 1]);
   const ShownFrame f = Shown();
   std::vector<BlockCell> cells;
-  RenderBlocks(f.pixels.data(), f.width, f.height, 80, 25, 0, true, cells);
-  OverlayText(FindGlyphs(f), f.width, f.height, 80, 25, 0, cells);
+  RenderSymbols(f, 80, 25, SymbolSet::Quadrants, true, 0, cells);
   // Then every name is shown, in order, one to a row
   std::vector<std::string> shown;
   for (int r = 0; r < 25; ++r) {

@@ -53,7 +53,6 @@ bool ParseGraphicsChoice(const std::string& value, TerminalGraphics& graphics, S
       {"braille", TerminalGraphics::Symbols, SymbolSet::Braille},
       {"blocks", TerminalGraphics::Symbols, SymbolSet::Quadrants},
       {"sextants", TerminalGraphics::Symbols, SymbolSet::Sextants},
-      {"octants", TerminalGraphics::Symbols, SymbolSet::Octants},
   };
   for (const Choice& c : kChoices) {
     if (value == c.name) {

@@ -23,8 +23,8 @@
 
 enum class TerminalGraphics { Auto, Symbols, Sixel, Kitty, Iterm };
 // The characters of the symbols: braille 2 x 4 dots a cell, quadrants
-// 2 x 2, sextants 2 x 3, octants 2 x 4 (where the font has them).
-enum class SymbolSet { Auto, Braille, Quadrants, Sextants, Octants };
+// 2 x 2, sextants 2 x 3 (where the font has them).
+enum class SymbolSet { Auto, Braille, Quadrants, Sextants };
 
 // What the environment says.
 struct TerminalEnv {
@@ -37,7 +37,7 @@ struct TerminalEnv {
 TerminalEnv ReadTerminalEnv();
 
 // CHIFIT_GRAPHICS: sixel, kitty, iterm, symbols (the characters' default
-// set), braille, blocks (quadrants), sextants, octants. False for an empty
+// set), braille, blocks (quadrants), sextants. False for an empty
 // or unknown value.
 bool ParseGraphicsChoice(const std::string& value, TerminalGraphics& graphics, SymbolSet& symbols);
 

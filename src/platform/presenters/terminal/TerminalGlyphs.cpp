@@ -20,6 +20,10 @@ using Pattern = uint64_t;
 struct Anchor {
   int dx = 0, dy = 0;
   std::unordered_map<Pattern, uint8_t> glyphs;
+  // The first two rows of every glyph in glyphs, a bit each: most boxes
+  // are ruled out by those alone.
+  std::vector<uint64_t> top_rows = std::vector<uint64_t>(65536 / 64, 0);
+  bool MayStartWith(uint64_t rows01) const { return (top_rows[rows01 >> 6] >> (rows01 & 63)) & 1; }
 };
 
 // Whether pixel (x, y) of a character's box is lit, upright or turned a
@@ -57,6 +61,8 @@ std::vector<Anchor> BuildAnchors(bool turned) {
       it = anchors.end() - 1;
     }
     it->glyphs.emplace(p, static_cast<uint8_t>(ch));
+    const uint64_t top = p & 0xFFFF;
+    it->top_rows[top >> 6] |= uint64_t{1} << (top & 63);
   }
   return anchors;
 }
@@ -67,25 +73,42 @@ const std::vector<Anchor>& Anchors(bool turned) {
   return turned ? quarter : upright;
 }
 
-std::vector<GlyphHit> Find(const ShownFrame& frame, bool turned) {
-  std::vector<GlyphHit> hits;
-  const int w = frame.width, h = frame.height;
-  if (w < 8 || h < 8) return hits;
-  const int words = (w + 63) / 64 + 1;  // one spare word for reading past the edge
-  // Per colour, a bit per pixel: bit x % 64 of word x / 64 of the row.
+// Per colour, a bit per pixel: bit x % 64 of word x / 64 of the row, one
+// spare word a row for reading past the edge.
+struct ColourMasks {
+  int w = 0, h = 0, words = 0;
   std::array<std::vector<uint64_t>, 16> masks;
   std::array<bool, 16> present{};
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* line = &frame.pixels[static_cast<size_t>(y) * w];
-    for (int x = 0; x < w; ++x) {
-      const int c = line[x] & 15;
-      if (!present[c]) {
-        present[c] = true;
-        masks[c].assign(static_cast<size_t>(words) * h, 0);
+};
+
+ColourMasks MasksOf(const ShownFrame& frame) {
+  ColourMasks cm;
+  cm.w = frame.width;
+  cm.h = frame.height;
+  cm.words = (cm.w + 63) / 64 + 1;
+  for (int y = 0; y < cm.h; ++y) {
+    const uint8_t* line = &frame.pixels[static_cast<size_t>(y) * cm.w];
+    for (int x0 = 0; x0 < cm.w; x0 += 64) {
+      std::array<uint64_t, 16> word{};
+      const int n = std::min(64, cm.w - x0);
+      for (int i = 0; i < n; ++i) word[line[x0 + i] & 15] |= uint64_t{1} << i;
+      for (int c = 0; c < 16; ++c) {
+        if (word[c] == 0) continue;
+        if (!cm.present[c]) {
+          cm.present[c] = true;
+          cm.masks[c].assign(static_cast<size_t>(cm.words) * cm.h, 0);
+        }
+        cm.masks[c][static_cast<size_t>(y) * cm.words + x0 / 64] = word[c];
       }
-      masks[c][static_cast<size_t>(y) * words + x / 64] |= uint64_t{1} << (x % 64);
     }
   }
+  return cm;
+}
+
+void Find(const ColourMasks& cm, bool turned, std::vector<GlyphHit>& hits) {
+  const int w = cm.w, h = cm.h, words = cm.words;
+  const size_t first = hits.size();
+  if (w < 8 || h < 8) return;
   auto row_bits = [&](const std::vector<uint64_t>& m, int x, int y) -> uint64_t {
     const uint64_t* row = &m[static_cast<size_t>(y) * words];
     const int word = x / 64, bit = x % 64;
@@ -94,38 +117,63 @@ std::vector<GlyphHit> Find(const ShownFrame& frame, bool turned) {
     return v & 0xFF;
   };
   const std::vector<Anchor>& anchors = Anchors(turned);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* line = &frame.pixels[static_cast<size_t>(y) * w];
-    for (int x = turned ? 0 : 1; x < w; ++x) {
-      const uint8_t c = line[x] & 15;
-      // Every upright glyph has a blank column at its left.
-      const bool left = x > 0 && (line[x - 1] & 15) == c;
-      if (left && !turned) continue;
-      const std::vector<uint64_t>& m = masks[c];
-      const bool above = y > 0 && (frame.pixels[static_cast<size_t>(y - 1) * w + x] & 15) == c;
-      if (turned && left && above) continue;
-      for (const Anchor& a : anchors) {
-        if (above && a.dy > 0) continue;
-        if (left && a.dx > 0) continue;
-        const int x0 = x - a.dx, y0 = y - a.dy;
-        if (x0 < 0 || y0 < 0 || x0 + 8 > w || y0 + 8 > h) continue;
-        Pattern p = 0;
-        for (int r = 0; r < 8; ++r) p |= row_bits(m, x0, y0 + r) << (8 * r);
-        const auto it = a.glyphs.find(p);
-        if (it != a.glyphs.end()) hits.push_back(GlyphHit{x0, y0, it->second, c, turned});
+  for (int c = 0; c < 16; ++c) {
+    if (!cm.present[c]) continue;
+    const std::vector<uint64_t>& m = cm.masks[c];
+    for (int y = 0; y < h; ++y) {
+      const uint64_t* row = &m[static_cast<size_t>(y) * words];
+      const uint64_t* up = y > 0 ? row - words : nullptr;
+      for (int k = 0; k + 1 < words; ++k) {
+        // Pixels of the colour whose left neighbour (and the one above) has it too.
+        const uint64_t left = row[k] & (row[k] << 1 | (k > 0 ? row[k - 1] >> 63 : 0));
+        const uint64_t above = up ? row[k] & up[k] : 0;
+        // Every upright glyph has a blank column at its left.
+        uint64_t starts = turned ? row[k] & ~(left & above) : row[k] & ~left;
+        if (!turned && k == 0) starts &= ~uint64_t{1};
+        while (starts != 0) {
+          const int bit = std::countr_zero(starts);
+          starts &= starts - 1;
+          const int x = 64 * k + bit;
+          const bool is_left = (left >> bit) & 1, is_above = (above >> bit) & 1;
+          for (const Anchor& a : anchors) {
+            if (is_above && a.dy > 0) continue;
+            if (is_left && a.dx > 0) continue;
+            const int x0 = x - a.dx, y0 = y - a.dy;
+            if (x0 < 0 || y0 < 0 || x0 + 8 > w || y0 + 8 > h) continue;
+            Pattern p = row_bits(m, x0, y0) | row_bits(m, x0, y0 + 1) << 8;
+            if (!a.MayStartWith(p)) continue;
+            for (int r = 2; r < 8; ++r) p |= row_bits(m, x0, y0 + r) << (8 * r);
+            const auto it = a.glyphs.find(p);
+            if (it != a.glyphs.end()) hits.push_back(GlyphHit{x0, y0, it->second, static_cast<uint8_t>(c), turned});
+          }
+        }
       }
     }
   }
-  std::sort(hits.begin(), hits.end(), [](const GlyphHit& a, const GlyphHit& b) {
+  std::stable_sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), [](const GlyphHit& a, const GlyphHit& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
   });
-  return hits;
 }
 
 }  // namespace
 
-std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame) { return Find(frame, false); }
-std::vector<GlyphHit> FindTurnedGlyphs(const ShownFrame& frame) { return Find(frame, true); }
+std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame) {
+  std::vector<GlyphHit> hits;
+  Find(MasksOf(frame), false, hits);
+  return hits;
+}
+std::vector<GlyphHit> FindTurnedGlyphs(const ShownFrame& frame) {
+  std::vector<GlyphHit> hits;
+  Find(MasksOf(frame), true, hits);
+  return hits;
+}
+std::vector<GlyphHit> FindAllGlyphs(const ShownFrame& frame) {
+  const ColourMasks masks = MasksOf(frame);
+  std::vector<GlyphHit> hits;
+  Find(masks, false, hits);
+  Find(masks, true, hits);
+  return hits;
+}
 
 void RunBox(const TextRun& run, size_t i, int& x, int& y) {
   x = run.turned ? run.x : run.x + 8 * static_cast<int>(i);
@@ -232,66 +280,4 @@ std::vector<TextRun> TextRuns(const std::vector<GlyphHit>& hits) {
   }
   for (TextRun& r : TurnedRuns(only_turned)) runs.push_back(std::move(r));
   return runs;
-}
-
-void OverlayText(const std::vector<GlyphHit>& hits, int frame_w, int frame_h, int cols, int rows,
-                 uint8_t background, std::vector<BlockCell>& cells) {
-  if (cols <= 0 || rows <= 0 || frame_w <= 0 || frame_h <= 0) return;
-  struct Placed {
-    Run run;
-    int col = 0, text_end = 0, end = 0;  // cells of the text, and of its pixels
-    int want = 0, row = 0;               // the row under it, the row it gets
-  };
-  std::vector<Placed> placed;
-  for (const Run& run : Runs(hits)) {
-    Placed p{run};
-    const int len = static_cast<int>(run.text.size());
-    // The cell under the middle of the first character's ink.
-    p.col = static_cast<int>((2LL * run.x + 7) * cols / (2LL * frame_w));
-    p.want = static_cast<int>((2LL * run.y + 7) * rows / (2LL * frame_h));
-    p.text_end = std::min(cols, p.col + len);
-    // A terminal of more than 80 columns has more cells under the pixels
-    // than the text needs.
-    const int ink_end = run.x + 8 * len - 3;  // the last character's last column of ink
-    p.end = std::max(p.text_end, std::min(cols, static_cast<int>(1LL * ink_end * cols / frame_w) + 1));
-    placed.push_back(p);
-  }
-  // Runs side by side in columns keep their order from top to bottom, one
-  // row each: first each goes below those above it, then up again from the
-  // bottom where that ran past the last row.
-  auto side_by_side = [](const Placed& a, const Placed& b) { return a.col < b.text_end && b.col < a.text_end; };
-  for (size_t i = 0; i < placed.size(); ++i) {
-    placed[i].row = placed[i].want;
-    for (size_t j = 0; j < i; ++j) {
-      if (side_by_side(placed[i], placed[j])) placed[i].row = std::max(placed[i].row, placed[j].row + 1);
-    }
-  }
-  for (size_t i = placed.size(); i-- > 0;) {
-    placed[i].row = std::min(placed[i].row, rows - 1);
-    for (size_t k = i + 1; k < placed.size(); ++k) {
-      if (side_by_side(placed[i], placed[k])) placed[i].row = std::min(placed[i].row, placed[k].row - 1);
-    }
-  }
-  // The blocks under the characters' pixels are blanked, at the text's own
-  // row too when it had to move, and then the texts are written.
-  for (const Placed& p : placed) {
-    for (int r : {p.want, p.row}) {
-      if (r < 0 || r >= rows) continue;
-      for (int c = p.col; c < p.end; ++c) {
-        BlockCell& cell = cells[static_cast<size_t>(r) * cols + c];
-        cell = BlockCell{U' ', cell.bg, cell.bg};
-      }
-    }
-  }
-  for (const Placed& p : placed) {
-    if (p.row < 0) continue;  // no room above the runs below it
-    for (int c = p.col; c < p.text_end; ++c) {
-      BlockCell& cell = cells[static_cast<size_t>(p.row) * cols + c];
-      // The text stands on what the cell mostly shows (a bar, the plot's
-      // background), unless that is the text's own colour.
-      const uint8_t bg = cell.bg != p.run.color ? cell.bg : background;
-      const uint8_t ch = p.run.text[static_cast<size_t>(c - p.col)];
-      cell = BlockCell{ch ? static_cast<char32_t>(ch) : U' ', p.run.color, bg};
-    }
-  }
 }

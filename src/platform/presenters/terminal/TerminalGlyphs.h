@@ -1,24 +1,21 @@
 #pragma once
-// Text on the graphics screen, legible in block symbols.
+// Text on the graphics screen, found so that it can be written as
+// terminal text.
 //
-// A terminal cell of block symbols covers about 8 x 19 screen pixels, so
-// the 8 x 8 characters of the graphics screen (the verdict line, the
-// catalog's names, the numbers typed into a graphic field) would turn to
-// blots. The presenter therefore looks for them in the displayed frame:
-// wherever the pixels of one colour inside an 8 x 8 box are exactly a
-// printable glyph of our font, a character of that colour stands there.
-// Such characters in a row form a run (one blank between words allowed),
-// and each run is written as terminal text over the block symbols, in the
-// cell row under it; where lines of text lie closer together than terminal
-// rows, runs that share columns take one row each in their order from top
-// to bottom, as near their own rows as the screen allows. A lone glyph that is no letter or
-// digit is left to the blocks: short strokes of the plot can look like
-// '|' or '-'. Upright text only; text turned a quarter is left to the blocks.
+// A terminal cell of symbols covers about 8 x 19 screen pixels, so the 8 x 8
+// characters of the graphics screen (the verdict line, the catalog's names,
+// the numbers typed into a graphic field) would turn to blots. The
+// presenter therefore looks for them in the displayed frame: wherever the
+// pixels of one colour inside an 8 x 8 box are exactly a printable glyph of
+// our font, a character of that colour stands there, upright or turned a
+// quarter left (vertical text). Such characters in a row (or a column) form
+// a run, one blank between words allowed; TerminalSymbols.h places the runs
+// on the terminal. A lone glyph that is no letter or digit is left to the
+// picture: short strokes of the plot can look like '|' or '-'.
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/presenters/terminal/TerminalBlocks.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 
 struct GlyphHit {
@@ -34,6 +31,8 @@ struct GlyphHit {
 std::vector<GlyphHit> FindGlyphs(const ShownFrame& frame);
 // Every character of vertical text (turned a quarter left) on the frame.
 std::vector<GlyphHit> FindTurnedGlyphs(const ShownFrame& frame);
+// Both: the upright ones, then the turned ones.
+std::vector<GlyphHit> FindAllGlyphs(const ShownFrame& frame);
 
 // Characters in a row (upright) or a column (turned, read bottom to top),
 // one blank between words allowed; runs that are parts of larger ones and
@@ -50,8 +49,3 @@ std::vector<TextRun> TextRuns(const std::vector<GlyphHit>& hits);
 // the box is lit by the character.
 void RunBox(const TextRun& run, size_t i, int& x, int& y);
 bool RunPixelLit(const TextRun& run, size_t i, int dx, int dy);
-
-// Writes the runs of characters over the block cells (cols x rows over the
-// frame); background: the frame's background colour.
-void OverlayText(const std::vector<GlyphHit>& hits, int frame_w, int frame_h, int cols, int rows,
-                 uint8_t background, std::vector<BlockCell>& cells);

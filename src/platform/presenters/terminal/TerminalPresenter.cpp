@@ -437,8 +437,6 @@ void TerminalPresenter::Show() {
   if (shown_ == Shown::TooSmall || COLS != shown_cols_ || LINES != shown_lines_) shown_ = Shown::Nothing;
   if (gDisplayMode == DisplayMode::Text) {
     ShowText();
-  } else if (graphics_ == TerminalGraphics::Symbols && symbols_ == SymbolSet::Quadrants) {
-    ShowBlocks();
   } else if (graphics_ == TerminalGraphics::Symbols) {
     ShowSymbols();
   } else {
@@ -492,31 +490,6 @@ void TerminalPresenter::ShowText() {
     wmove(stdscr, y, x);
     Refresh();
   }
-}
-
-void TerminalPresenter::ShowBlocks() {
-  if (shown_ != Shown::Graphics) {
-    ClearTerminal();
-    shown_ = Shown::Graphics;
-    curs_set(0);
-  }
-  if (gfx_valid_ && gGfx.generation == gfx_gen_) return;
-  CaptureShownFrame(frame_);
-  RenderBlocks(frame_.pixels.data(), frame_.width, frame_.height, COLS, LINES, GfxShownColor(0),
-               utf8_, blocks_);
-  OverlayText(FindGlyphs(frame_), frame_.width, frame_.height, COLS, LINES, GfxShownColor(0), blocks_);
-  const bool all = !gfx_valid_ || blocks_shown_.size() != blocks_.size();
-  for (int r = 0; r < LINES; ++r) {
-    for (int c = 0; c < COLS; ++c) {
-      const size_t i = static_cast<size_t>(r) * COLS + c;
-      if (!all && blocks_[i] == blocks_shown_[i]) continue;
-      PutCell(r, c, blocks_[i].ch, blocks_[i].fg, blocks_[i].bg);
-    }
-  }
-  blocks_shown_ = blocks_;
-  gfx_valid_ = true;
-  gfx_gen_ = gGfx.generation;
-  Refresh();
 }
 
 void TerminalPresenter::ShowSymbols() {
@@ -578,7 +551,6 @@ void TerminalPresenter::WriteImage(const std::string& bytes) {
 void TerminalPresenter::ShowFittedImage() {
   const uint8_t background = GfxShownColor(0);
   const bool kitty = graphics_ == TerminalGraphics::Kitty;
-  std::string out;
   bool whole = !gfx_valid_ || frame_sent_.width != frame_.width || frame_sent_.height != frame_.height;
   if (!whole) {
     const std::vector<CellRect> rects =

@@ -84,7 +84,6 @@ class TerminalPresenter : public Presenter {
   void HandleKey(bool is_code, uint32_t value);
   void Show();
   void ShowText();
-  void ShowBlocks();
   void ShowSymbols();
   void ShowImage();
   void ShowWholeFactorImage();

@@ -17,7 +17,7 @@ constexpr char32_t kAsciiQuadrants[16] = {
 // Sub-cells of a cell: columns x rows.
 void GridOf(SymbolSet set, int& sx, int& sy) {
   sx = 2;
-  sy = set == SymbolSet::Braille || set == SymbolSet::Octants ? 4 : set == SymbolSet::Sextants ? 3 : 2;
+  sy = set == SymbolSet::Braille ? 4 : set == SymbolSet::Sextants ? 3 : 2;
 }
 
 // Cell i of n over size pixels covers [Start(i), Start(i + 1)).
@@ -28,7 +28,7 @@ int Start(int i, int n, int size) { return static_cast<int>(static_cast<long lon
 char32_t SymbolOf(SymbolSet set, unsigned bits, bool utf8) {
   if (!utf8 || set == SymbolSet::Quadrants) {
     unsigned q = bits & 15;
-    if (set == SymbolSet::Braille || set == SymbolSet::Octants) {
+    if (set == SymbolSet::Braille) {
       // Rows 0-1 to the upper quadrants, rows 2-3 to the lower ones.
       q = ((bits | bits >> 2) & 3) | (((bits >> 4 | bits >> 6) & 3) << 2);
     } else if (set == SymbolSet::Sextants) {
@@ -303,9 +303,7 @@ void RenderSymbols(const ShownFrame& frame, int cols, int rows, SymbolSet set, b
                    uint8_t background, std::vector<BlockCell>& out) {
   out.assign(static_cast<size_t>(std::max(cols, 0)) * std::max(rows, 0), BlockCell{U' ', background, background});
   if (cols <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) return;
-  std::vector<GlyphHit> hits = FindGlyphs(frame);
-  for (const GlyphHit& g : FindTurnedGlyphs(frame)) hits.push_back(g);
-  const std::vector<TextRun> runs = TextRuns(hits);
+  const std::vector<TextRun> runs = TextRuns(FindAllGlyphs(frame));
   ShownFrame picture = frame;
   EraseTexts(runs, picture);
   RenderDots(picture, cols, rows, set, utf8, background, out);

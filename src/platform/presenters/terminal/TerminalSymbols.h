@@ -12,10 +12,12 @@
 // (TerminalGlyphs.h), taken out of the picture before the dots are drawn,
 // and written as terminal text in the cells the picture leaves free: each
 // text takes whole cells, in the row under it, and never stands over
-// another; lines of text closer together than terminal rows take one row
-// each in their order from top to bottom; a text that meets the picture
-// moves to the nearest free cells on its row (when the row has none, it
-// stands where it was, over the picture). Vertical text is written one
+// another (a blank between them); lines of text closer together than
+// terminal rows take one row each in their order from top to bottom; a
+// text that meets the picture moves to the nearest free cells on its row,
+// at most half its width (or four cells) aside; where its row has none, to
+// the nearest row that has, in that order; where no row has, it stands in
+// its own row over the picture. Vertical text is written one
 // letter a row, top to bottom, centred where it was; the blanks that space
 // its letters are dropped and a wider gap between words leaves one row.
 
