@@ -1,8 +1,9 @@
 // Cost of the terminal display. A typed character must redraw in well
-// under a millisecond, writing only the cells that changed; a whole
-// 640 x 480 graphics frame must encode in under 20 ms as sixel and under
-// 10 ms as block symbols, so that the blinking cursor (every 150 ms) never
-// lags; a blink itself sends one cell.
+// under a millisecond, writing only the cells that changed; a whole plot
+// must encode in under 30 ms as a sixel image fitted to the window and in
+// under 5 ms as braille, sextants or quadrants, so that the blinking cursor
+// (every 150 ms) never lags; a blink itself sends only the cells (or the
+// cells of the image) it changes.
 
 #include <benchmark/benchmark.h>
 
@@ -24,16 +25,17 @@
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalPresenter.h"
+#include "platform/presenters/terminal/TerminalSymbols.h"
 
 namespace {
 
-// A pseudo-terminal of 100 x 30 whose output a thread reads and counts.
+// A pseudo-terminal of cols x rows whose output a thread reads and counts.
 class Pty {
  public:
-  Pty() {
+  Pty(int cols, int rows) {
     struct winsize ws {};
-    ws.ws_col = 100;
-    ws.ws_row = 30;
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
     openpty(&master_, &slave_, nullptr, nullptr, &ws);
     reader_ = std::thread([this] {
       char buf[65536];
@@ -89,7 +91,7 @@ void DrawPlot() {
 
 void BM_TextRedrawAfterOneTypedCharacter(benchmark::State& state) {
   setenv("TERM", "xterm-256color", 1);
-  Pty pty;
+  Pty pty(100, 30);
   TerminalSetup setup;
   setup.in_fd = setup.out_fd = pty.slave();
   setup.graphics = TerminalGraphics::Symbols;
@@ -138,40 +140,96 @@ void BM_SixelWholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SixelWholeFrame)->Unit(benchmark::kMillisecond);
 
-void BM_SixelBlinkingCursor(benchmark::State& state) {
-  DrawPlot();
-  ShownFrame before, after;
-  CaptureShownFrame(before);
-  GfxColor(10);
-  GfxLine(560, 475, 567, 475);  // the cursor's underscore
-  CaptureShownFrame(after);
-  const ImageLayout layout = LayoutImage(100, 30, 10, 20, after.width, after.height);
-  SixelEncoder encoder;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const CellRect& r : ChangedRects(before, after, layout.xs, layout.ys, layout.cols, layout.rows)) {
-      bytes += encoder.Encode(after, layout, r, 0).size();
-    }
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
-BENCHMARK(BM_SixelBlinkingCursor)->Unit(benchmark::kMicrosecond);
-
-void BM_BlockSymbolsWholeFrame(benchmark::State& state) {
+// The whole plot as a sixel image fitted to a terminal of cols x rows
+// cells of 9 x 18 pixels (80 x 25: 720 x 450, the plot 576 x 432).
+void BM_SixelFittedWholeFrame(benchmark::State& state) {
   DrawPlot();
   ShownFrame frame;
   CaptureShownFrame(frame);
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  const ImageLayout layout = FitImage(cols, rows, 9, 18, frame.width, frame.height, 18);
+  SixelEncoder encoder;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = encoder.Encode(frame, layout, CellRect{0, 0, layout.cols, layout.rows}, 0);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["width"] = layout.shown_w;
+  state.counters["height"] = layout.shown_h;
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SixelFittedWholeFrame)->Args({80, 25})->Args({120, 40})->Args({200, 60})->Unit(benchmark::kMillisecond);
+
+// The whole plot in symbols with its texts as terminal text, as the
+// presenter draws it: braille, sextants, quadrants.
+void BM_SymbolsWholeFrame(benchmark::State& state) {
+  DrawPlot();
+  ShownFrame frame;
+  CaptureShownFrame(frame);
+  const auto set = static_cast<SymbolSet>(state.range(0));
+  const int cols = static_cast<int>(state.range(1)), rows = static_cast<int>(state.range(2));
   std::vector<BlockCell> cells;
   for (auto _ : state) {
-    // The blocks and the text found on the screen, as the presenter draws them
-    RenderBlocks(frame.pixels.data(), frame.width, frame.height, cols, rows, 0, true, cells);
-    OverlayText(FindGlyphs(frame), frame.width, frame.height, cols, rows, 0, cells);
+    RenderSymbols(frame, cols, rows, set, true, 0, cells);
     benchmark::DoNotOptimize(cells.data());
   }
 }
-BENCHMARK(BM_BlockSymbolsWholeFrame)->Args({80, 25})->Args({200, 60})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SymbolsWholeFrame)
+    ->ArgNames({"set", "cols", "rows"})
+    ->Args({static_cast<int>(SymbolSet::Braille), 80, 25})
+    ->Args({static_cast<int>(SymbolSet::Braille), 200, 60})
+    ->Args({static_cast<int>(SymbolSet::Sextants), 80, 25})
+    ->Args({static_cast<int>(SymbolSet::Quadrants), 80, 25})
+    ->Unit(benchmark::kMillisecond);
+
+// The blinking cursor of "Accept fit?" through the presenter, on an 80 x 25
+// terminal of 9 x 18 pixel cells: each half blink draws or clears the
+// cursor and shows the screen. bytes_per_blink against whole_plot_bytes
+// (what showing the plot sent) shows that only its cells go out.
+void BM_BlinkingCursorThroughThePresenter(benchmark::State& state) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  Pty pty(80, 25);
+  TerminalSetup setup;
+  setup.in_fd = setup.out_fd = pty.slave();
+  setup.graphics = static_cast<TerminalGraphics>(state.range(0));
+  setup.cell_w = 9;
+  setup.cell_h = 18;
+  TerminalPresenter p(setup);
+  std::string why;
+  if (!p.Open(why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  DrawPlot();
+  p.Poll();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long whole = pty.bytes();
+  bool on = false;
+  for (auto _ : state) {
+    on = !on;
+    if (on) {
+      GfxColor(10);
+      GfxTextAt(560, 468, "_");
+    } else {
+      GfxFill(0);
+      GfxBar(560, 468, 570, 478);
+    }
+    p.Poll();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  state.counters["whole_plot_bytes"] = static_cast<double>(whole);
+  state.counters["bytes_per_blink"] =
+      benchmark::Counter(static_cast<double>(pty.bytes() - whole) / static_cast<double>(state.iterations()));
+  p.Close();
+}
+BENCHMARK(BM_BlinkingCursorThroughThePresenter)
+    ->ArgName("graphics")
+    ->Arg(static_cast<int>(TerminalGraphics::Sixel))
+    ->Arg(static_cast<int>(TerminalGraphics::Kitty))
+    ->Arg(static_cast<int>(TerminalGraphics::Symbols))
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_KittyWholeFrame(benchmark::State& state) {
   DrawPlot();
