@@ -1,7 +1,8 @@
 // Data files through the real binary: table files read the same points as
 // the .DAT file they came from, a refused table says why until a key is
 // pressed, and a file of more points than a data set holds says how many
-// were left out, in the same small memory whatever its size.
+// were left out, in the same small memory whatever its size; the batch
+// fit reads them alike and says the same on standard error.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,32 @@
 
 namespace {
 
+using nlohmann::json;
+
 const std::string kLineFit = "P{Enter}{Enter}2{Enter}Y";
 // Counts with their counting errors, so that --err=sqrt gives the same
 // points, at times that need the decimal point.
 const std::string kDecayDat = "0.5 49 7\r\n1.25 36 6\r\n2 25 5\r\n2.75 16 4\r\n3.5 9 3\r\n4.25 4 2\r\n";
+
+// The points of kDecayDat in every table form.
+struct TableCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::string name, content;
+};
+const TableCase kTableCases[] = {
+    {"header, CR LF, quoted fields", {"decay.csv"}, "decay.csv",
+     "time_s,counts,err\r\n0.5,\"49\",7\r\n\"1.25\",36,6\r\n2,25,\"5\"\r\n2.75,16,4\r\n3.5,9,3\r\n4.25,4,2\r\n"},
+    {"semicolons and decimal commas", {"DECAY.CSV"}, "Decay.csv",
+     "# exported\r\nt;n;dn\r\n0,5;49,0;7,00\r\n1,25;36;6\r\n2;25;5\r\n2,75;16;4\r\n\"3,5\";9;3\r\n4,25;4;2\r\n"},
+    {"tabs", {"decay.tsv"}, "decay.tsv",
+     "t\tn\tdn\n0.5\t49\t7\n1.25\t36\t6\n2\t25\t5\n2.75\t16\t4\n3.5\t9\t3\n4.25\t4\t2\n"},
+    {"two columns with counting errors", {"--err=sqrt", "decay.csv"}, "decay.csv",
+     "time_s,counts\r\n0.5,49\r\n1.25,36\r\n2,25\r\n2.75,16\r\n3.5,9\r\n4.25,4\r\n"},
+    // rows out of order and a point of err 0, which a .DAT file also sorts and leaves out
+    {"columns by header name, sorted, err 0 left out", {"--columns=time_s,counts,err", "decay.csv"}, "decay.csv",
+     "err,counts,time_s\r\n2,4,4.25\r\n6,36,1.25\r\n0,100,3\r\n7,49,0.5\r\n3,9,3.5\r\n5,25,2\r\n4,16,2.75\r\n"},
+};
 
 // The printed record of a line fit to the file, without its first line
 // (which names the file and the time).
@@ -58,24 +82,7 @@ TEST(TableFileRun, EveryFormFitsAsTheDatFileItCameFrom) {
   const std::vector<std::string> want = RecordOfFit({"DECAY.DAT"}, {{"DECAY.DAT", kDecayDat}}, err);
   ASSERT_GE(want.size(), 13u) << err;
   ASSERT_NE(want.back().find("for 4 degrees of freedom"), std::string::npos) << want.back();
-  struct Case {
-    const char* label;
-    std::vector<std::string> args;
-    std::string name, content;
-  } cases[] = {
-      {"header, CR LF, quoted fields", {"decay.csv"}, "decay.csv",
-       "time_s,counts,err\r\n0.5,\"49\",7\r\n\"1.25\",36,6\r\n2,25,\"5\"\r\n2.75,16,4\r\n3.5,9,3\r\n4.25,4,2\r\n"},
-      {"semicolons and decimal commas", {"DECAY.CSV"}, "Decay.csv",
-       "# exported\r\nt;n;dn\r\n0,5;49,0;7,00\r\n1,25;36;6\r\n2;25;5\r\n2,75;16;4\r\n\"3,5\";9;3\r\n4,25;4;2\r\n"},
-      {"tabs", {"decay.tsv"}, "decay.tsv",
-       "t\tn\tdn\n0.5\t49\t7\n1.25\t36\t6\n2\t25\t5\n2.75\t16\t4\n3.5\t9\t3\n4.25\t4\t2\n"},
-      {"two columns with counting errors", {"--err=sqrt", "decay.csv"}, "decay.csv",
-       "time_s,counts\r\n0.5,49\r\n1.25,36\r\n2,25\r\n2.75,16\r\n3.5,9\r\n4.25,4\r\n"},
-      // rows out of order and a point of err 0, which a .DAT file also sorts and leaves out
-      {"columns by header name, sorted, err 0 left out", {"--columns=time_s,counts,err", "decay.csv"}, "decay.csv",
-       "err,counts,time_s\r\n2,4,4.25\r\n6,36,1.25\r\n0,100,3\r\n7,49,0.5\r\n3,9,3.5\r\n5,25,2\r\n4,16,2.75\r\n"},
-  };
-  for (const Case& c : cases) {
+  for (const TableCase& c : kTableCases) {
     const std::vector<std::string> got = RecordOfFit(c.args, {{c.name, c.content}}, err);
     EXPECT_EQ(got, want) << c.label << "\n" << err;
   }
@@ -299,6 +306,92 @@ TEST(CommandLineRun, RefusesColumnsAndErrThatDoNotFit) {
     const RunResult r = RunChifit(c.args, "");
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_NE(r.err.find(std::string("chifit: ") + c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(BatchRun, EveryTableFormFitsAsTheDatFileItCameFrom) {
+  // Given the batch fit of the .DAT file, every digit of it
+  const RunResult dat = RunChifitWith({"--fit=P:2", "--format=json", "DECAY.DAT"}, {{"DECAY.DAT", kDecayDat}});
+  ASSERT_EQ(dat.status, 0) << dat.err;
+  json want = json::parse(dat.out);
+  ASSERT_EQ(want["npts"], 6);
+  want.erase("file");
+  for (const TableCase& c : kTableCases) {
+    // When each table form is fitted the same way
+    std::vector<std::string> args = {"--fit=P:2", "--format=json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunChifitWith(args, {{c.name, c.content}});
+    ASSERT_EQ(r.status, 0) << c.label << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.label;
+    // Then the result is the same but for the file's name
+    json got = json::parse(r.out);
+    EXPECT_EQ(got["file"], c.args.back()) << c.label;
+    got.erase("file");
+    EXPECT_EQ(got, want) << c.label << "\n" << got.dump(1);
+  }
+}
+
+TEST(BatchRun, PointsLeftOutAreSaidOnStandardErrorAndInTheResult) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string head, separator, err, tail;  // point i: i, 2i + 1 and err, apart by separator
+    const char* left_out;                    // as the sentences say it
+    bool at_least;
+  } cases[] = {
+      {"BIG.DAT", {}, "", " ", " 1", "", "976", false},
+      {"big.tsv", {"--columns=t,n", "--err=0.5"}, "t\tn\n", "\t", "", "", "976", false},
+      // a field that is not a number after the 1024th point ends the count
+      {"big.csv", {}, "", ",", ",1", "1,n/a,1\r\n1,2,1\r\n", "at least 976", true},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files = {{c.name, c.head}};
+    for (int i = 1; i <= 2000; ++i)
+      files[c.name] += std::to_string(i) + c.separator + std::to_string(2 * i + 1) + c.err + "\r\n";
+    files[c.name] += c.tail;
+    std::vector<std::string> args = {"--fit=P:2", "--format=json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.name);
+    const RunResult r = RunChifitWith(args, files);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    // The console's sentences on standard error, naming the file
+    const std::string file = std::string("chifit: ") + c.name + ": ";
+    EXPECT_EQ(r.err, file + "Data file " + c.name + " holds more than 1024 points.\n" + file +
+                         "The first 1024 are read; " + c.left_out + " more are left out.\n");
+    // and the count in the result, which fits the first 1024 points
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc["npts"], 1024) << c.name;
+    EXPECT_EQ(doc["points_left_out"], 976) << c.name;
+    EXPECT_EQ(doc["points_left_out_at_least"], c.at_least) << c.name;
+    EXPECT_EQ(doc["dof"], 1022) << c.name;
+    // and in the text report's first line
+    args[1] = "--format=text";
+    const RunResult text = RunChifitWith(args, files);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+              std::string("Data file: ") + c.name + "  (1024 points, " + c.left_out + " more left out past the 1024th)");
+  }
+}
+
+TEST(BatchRun, ARefusedTableSaysWhyOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string content, said;
+  } cases[] = {
+      {{"bad.csv"}, "x,y,err\r\n1,2,1\r\n2,n/a,1\r\n3,4,1\r\n",
+       "chifit: bad.csv: Data file bad.csv, line 3: \"n/a\" is not a number.\n"},
+      {{"bad.csv"}, "x,y\r\n1,2\r\n2,3\r\n3,4\r\n",
+       "chifit: bad.csv: Data file bad.csv, line 2: there is no column 3 for err (the row has 2).\n"
+       "chifit: bad.csv: A file without a column of errors needs --err=VALUE or --err=sqrt.\n"},
+      {{"--columns=x,y,sigma", "bad.csv"}, "x,y,err\r\n1,2,1\r\n2,3,1\r\n3,4,1\r\n",
+       "chifit: bad.csv: Data file bad.csv: no column of its header (line 1) is named \"sigma\".\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--fit=P:2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunChifitWith(args, {{"bad.csv", c.content}});
+    EXPECT_EQ(r.status, 4) << c.said;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(r.out, "") << c.said;
   }
 }
 
