@@ -65,8 +65,9 @@ const char kUsage[] =
     "  --plot-scale=N        each pixel of the plot file an N x N block (1..4)\n"
     "Exit status: 0 done; 1 no display; 2 usage error (or an output file cannot\n"
     "be written); 3 key script exhausted; 4 batch: data not read, refused or too\n"
-    "few for the terms; 5 batch: the fit failed (MATRIX INVERSION BOMBED, or a\n"
-    "fit with a background that has no start).\n";
+    "few for the terms; 5 batch: the fit failed (MATRIX INVERSION BOMBED), its\n"
+    "result was refused (not a finite number, a Gaussian without a peak), or a\n"
+    "fit with a background has no start.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::fprintf(stderr, "chifit: %s\n%s", message.c_str(), kUsage);

@@ -3,7 +3,11 @@
 // range of numbers of terms, compared by the F-test, and the number of
 // terms the scan suggests. Pure numerics (Boost.Math), no screens.
 
+#include <cstdint>
+#include <string>
 #include <vector>
+
+#include "fit/Fit.h"
 
 // The exact upper tail of the chi-square distribution with dof degrees of
 // freedom at chisq: P(X >= chisq). NaN when dof < 1 or chisq is not a
@@ -18,7 +22,11 @@ inline constexpr double kScanSignificance = 0.05;
 
 struct TermScanRow {
   int nterms = 0;          // number of terms of this fit
-  bool failed = false;     // the inversion failed: no fit with these terms
+  bool failed = false;     // no fit with these terms: the inversion failed, or the result was refused
+  std::string refusal;     // why the result was refused (not a number, no peak); empty when the inversion failed
+  uint8_t solve = SolverClassic;  // the solve that gave the fit
+  double condition = 0;    // the condition of its normal matrix
+  std::string warning;     // its ill-condition warning; empty when trusted
   double chisq = 0;        // chi-square of the fit
   int dof = 0;             // degrees of freedom, npts - nterms
   double conflevel = 0;    // confidence level as the results screen computes it

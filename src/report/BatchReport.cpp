@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fit/Fit.h"
+
 namespace {
 
 double Residual(const BatchPoint& p) {
@@ -307,9 +309,19 @@ void WriteScanRow(JsonWriter& j, const TermScanRow& r, long n) {
   j.Key("failed");
   j.Bool(r.failed);
   if (r.failed) {
+    if (!r.refusal.empty()) {
+      j.Key("refusal");
+      j.String(r.refusal);
+    }
     j.End('}');
     return;
   }
+  j.Key("solver");
+  j.String(SolverName(r.solve));
+  j.Key("condition");
+  j.Real(r.condition, {"scan", n, -1, "condition"});
+  j.Key("warning");
+  j.String(r.warning);
   const char* dof_why = r.dof < 1 ? kNoDof : "";
   j.Key("chisq");
   j.Real(r.chisq, {"scan", n, -1, "chisq"});
@@ -489,13 +501,15 @@ std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan) {
     for (const TermScanRow& r : scan->rows) {
       out += ColText(std::to_string(r.nterms), 5);
       if (r.failed) {
-        out += "   MATRIX INVERSION BOMBED\n";
+        out += r.refusal.empty() ? "   MATRIX INVERSION BOMBED\n" : "   FIT REFUSED: " + r.refusal + "\n";
         continue;
       }
       out += Col(r.chisq, 25) + ColText(std::to_string(r.dof), 6) + Col(PerDof(r.chisq, r.dof), 25) +
              Col(r.conflevel, 25) + Col(r.upper_tail, 25) + (r.has_f ? Col(r.f, 25) : ColText("-", 25)) +
              (r.has_f ? Col(r.f_p, 25) : ColText("-", 25)) + (r.nterms == scan->suggested ? "  <" : "") + "\n";
     }
+    for (const TermScanRow& r : scan->rows)
+      if (!r.warning.empty()) out += std::to_string(r.nterms) + " terms: " + r.warning + "\n";
     out += SuggestionSentence(*scan) + "\n\n";
   }
   return out + TextFit(fit);

@@ -398,7 +398,11 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       TermScanRow row;
       row.nterms = n;
       row.failed = !SolveWithTerms(n);
+      row.refusal = FitResult.refusal;
       if (!row.failed) {
+        row.solve = FitResult.solve;
+        row.condition = FitResult.condition;
+        row.warning = FitResult.warning;
         row.chisq = FitResult.Chisq;
         row.dof = FitResult.dof;
         row.conflevel = ConfidenceLevel(row.chisq, FitResult.dof);
@@ -409,7 +413,14 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     ComputeFTests(scan.rows);
     scan.suggested = SuggestTerms(scan.rows, scan.reached_cl);
     if (scan.suggested == 0) {
-      SayOnError(file, "MATRIX INVERSION BOMBED for every number of terms of the scan");
+      std::string refusals;
+      for (const TermScanRow& row : scan.rows)
+        refusals += (refusals.empty() ? "" : "; ") + std::to_string(row.nterms) + " terms: " +
+                    (row.refusal.empty() ? "MATRIX INVERSION BOMBED" : row.refusal);
+      bool refused = false;
+      for (const TermScanRow& row : scan.rows) refused = refused || !row.refusal.empty();
+      SayOnError(file, refused ? "no fit for any number of terms of the scan (" + refusals + ")"
+                               : "MATRIX INVERSION BOMBED for every number of terms of the scan");
       return 5;
     }
     nterms = scan.suggested;
@@ -455,6 +466,10 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       return 2;
     }
   }
+  // The point table has no place for the ill-condition warning: it is said
+  // on standard error instead.
+  if (r.format == BatchFormat::Csv)
+    for (const std::string& w : fit.warnings) SayOnError(file, w);
   const BatchScan* s = scanning ? &scan : nullptr;
   std::string out;
   switch (r.format) {

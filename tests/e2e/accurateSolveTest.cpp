@@ -1,11 +1,17 @@
 // Whole runs of the fits that cannot be trusted as they stand: the
 // ill-condition warning before the plot and in the printed record, a refused
-// fit's message and way back, and the --solver option.
+// fit's message and way back, the --solver option, and the batch output's
+// solve, condition and warning, with the certified polynomial sets' digits
+// read from it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,8 @@ std::string Repeat(const std::string& keys, int times) {
   return all;
 }
 
-const std::string kFilip = ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/tests/fixtures/certified/FILIP.DAT");
+const std::string kCertified = std::string(CHIFIT_SOURCE_DIR) + "/tests/fixtures/certified/";
+const std::string kFilip = ReadWholeFile(kCertified + "FILIP.DAT");
 const char kWarning[] = "Digits lost, condition 4.0E+0019: x equivalents -1..1 or an orthogonal family";
 
 TEST(AccurateSolve, TheWarningComesBeforeThePlotAndInTheRecord) {
@@ -83,6 +90,95 @@ TEST(AccurateSolve, SolverOptionIsInTheHelpAndChecked) {
   const RunResult bad = RunChifit({"--solver=lu"}, "");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("unknown solver 'lu'"), std::string::npos) << bad.err;
+}
+
+TEST(AccurateSolve, TheBatchOutputNamesTheSolveTheConditionAndTheWarning) {
+  const std::map<std::string, std::string> files = {
+      {"FILIP.DAT", kFilip},
+      {"WAMPLER1.DAT", ReadWholeFile(kCertified + "WAMPLER1.DAT")},
+      {"LINE.DAT", "1 2.1 0.1\n2 3.9 0.1\n3 6.0 0.1\n4 8.2 0.1\n"},
+  };
+  struct Case {
+    std::vector<std::string> args;
+    const char* solver;   // the solve used
+    double condition;     // the condition is at least this, and below 100 times it
+    std::string warning;  // the warning, or empty
+  } cases[] = {
+      {{"--fit=P:11", "FILIP.DAT"}, "qr", 1e19, kWarning},
+      {{"--fit=P:11", "--xequiv=-1,1", "FILIP.DAT"}, "qr", 1e6, ""},
+      {{"--fit=P:2", "LINE.DAT"}, "classic", 10, ""},
+      {{"--fit=P:2", "--solver=qr", "LINE.DAT"}, "qr", 10, ""},
+      {{"--fit=P:6", "--solver=classic", "WAMPLER1.DAT"}, "classic", 1e6,
+       "Digits lost, condition 6.4E+0006: x equivalents -1..1 or an orthogonal family"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, "--format=json");
+    const RunResult run = RunChifitWith(args, files);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json doc = nlohmann::json::parse(run.out);
+    const std::string solver = doc["solver"];
+    EXPECT_EQ(solver.substr(0, solver.find(':')), c.solver);
+    EXPECT_GE(doc["condition"].get<double>(), c.condition);
+    EXPECT_LT(doc["condition"].get<double>(), 100 * c.condition);
+    EXPECT_EQ(doc["warnings"], c.warning.empty() ? nlohmann::json::array() : nlohmann::json::array({c.warning}));
+
+    // The text report names them too; the point table leaves the warning to
+    // standard error.
+    const RunResult text = RunChifitWith(c.args, files);
+    EXPECT_NE(text.out.find("solver: " + solver + "\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Warning: ") != std::string::npos, !c.warning.empty()) << text.out;
+    if (!c.warning.empty()) {
+      EXPECT_NE(text.out.find("\nWarning: " + c.warning + "\n"), std::string::npos);
+    }
+    args[1] = "--format=csv";
+    const RunResult csv = RunChifitWith(args, files);
+    EXPECT_EQ(csv.err, c.warning.empty() ? "" : "chifit: " + c.args.back() + ": " + c.warning + "\n");
+  }
+}
+
+// The certified polynomial data sets of the statistical reference data for
+// linear regression, fitted in a batch with the x equivalents offered (x' =
+// x): the smallest log relative error of the coefficients in the JSON
+// output, with the orthogonal solve and with the automatic choice where it
+// takes that solve.
+TEST(AccurateSolve, TheCertifiedSetsReachTheirDigitsInTheBatchOutput) {
+  struct Set {
+    const char* name;
+    int nterms;
+    double goal;
+  } sets[] = {
+      {"NORRIS", 2, 13.5}, {"PONTIUS", 3, 13},  {"WAMPLER1", 6, 12}, {"WAMPLER2", 6, 13},
+      {"WAMPLER3", 6, 12}, {"WAMPLER4", 6, 11}, {"WAMPLER5", 6, 9},  {"FILIP", 11, 10},
+  };
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.name);
+    const std::string file = std::string(set.name) + ".DAT";
+    std::ifstream in(kCertified + set.name + ".CERT");
+    std::vector<double> certified;
+    for (double v; in >> v;) certified.push_back(v);
+    ASSERT_EQ(certified.size(), static_cast<size_t>(set.nterms) + 1);
+    for (const char* solver : {"--solver=qr", "--solver=auto"}) {
+      const RunResult run = RunChifitWith({"--fit=P:" + std::to_string(set.nterms), "--format=json", solver, file},
+                                          {{file, ReadWholeFile(kCertified + file)}});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const nlohmann::json doc = nlohmann::json::parse(run.out);
+      ASSERT_EQ(doc["mapping"]["argument"].get<std::string>().find("/"), std::string::npos) << "len 1";
+      const std::string used = doc["solver"];
+      if (used.rfind("qr:", 0) != 0) {
+        EXPECT_STREQ(solver, "--solver=auto");
+        continue;
+      }
+      double digits = 15;
+      for (int j = 0; j < set.nterms; ++j) {
+        const double value = doc["coefficients"][j]["value"], want = certified[j];
+        const double diff = std::fabs(value - want);
+        if (diff > 0) digits = std::min(digits, -std::log10(diff / std::fabs(want)));
+      }
+      EXPECT_GE(digits, set.goal) << solver;
+    }
+  }
 }
 
 }  // namespace

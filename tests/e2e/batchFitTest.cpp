@@ -165,6 +165,8 @@ TEST(BatchFit, ExitStatusesSayWhy) {
       {"TWO.DAT", "1 2 0.1\n2 3 0.1\n"},
       {"NEG.DAT", "1 -1 0.1\n2 3 0.1\n3 4 0.1\n"},
       {"SAME.DAT", "2 1 1\n2 2 1\n2 3 1\n"},
+      {"HUGE.DAT", "0 1e160 1e-80\n1 2e160 1e-80\n2 2.5e160 1e-80\n3 4e160 1e-80\n"},
+      {"RISE.DAT", "1 1 0.1\n2 2 0.2\n3 8 0.8\n"},
   };
   struct Case {
     std::vector<std::string> args;
@@ -190,6 +192,9 @@ TEST(BatchFit, ExitStatusesSayWhy) {
       {{"--fit=P:3", "THREE.DAT"}, 4, "TOO MANY TERMS, NOT ENOUGH DATA"},
       {{"--fit=E", "NEG.DAT"}, 4, "negative or zero values of y"},
       {{"--fit=P:2", "SAME.DAT"}, 5, "MATRIX INVERSION BOMBED"},
+      {{"--fit=P:2", "--format=json", "HUGE.DAT"}, 5, "HUGE.DAT: chi-square is not a finite number"},
+      {{"--fit=G", "RISE.DAT"}, 5, "RISE.DAT: the Gaussian has no peak (ln y does not curve down)"},
+      {{"--fit=P:2..3", "HUGE.DAT"}, 5, "no fit for any number of terms of the scan (2 terms: chi-square is not a finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());

@@ -11,6 +11,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "fit/Fit.h"
+
 namespace {
 
 TEST(ShortestReal, ReadsBackAsTheSameDoubleInTheFewestDigits) {
@@ -112,6 +114,42 @@ TEST(FormatBatchJson, AScanIsAnArrayWithTheSuggestionAndItsFit) {
   EXPECT_EQ(doc["suggested"], 2);
   EXPECT_EQ(doc["fit"]["nterms"], 2);
   EXPECT_EQ(doc["messages"].size(), 4u);  // the fit's nulls, said once at the top
+}
+
+TEST(FormatBatchScan, EachRowSaysItsSolveItsWarningOrWhyItHasNoFit) {
+  // Given a scan whose rows are a classic solve, an orthogonal one that
+  // lost digits, a refused result and a singular matrix
+  BatchScan scan;
+  scan.first = 2;
+  scan.last = 5;
+  scan.rows.resize(4);
+  for (int i = 0; i < 4; ++i) {
+    scan.rows[i].nterms = 2 + i;
+    scan.rows[i].dof = 10 - i;
+  }
+  scan.rows[0].condition = 12.5;
+  scan.rows[1].solve = SolverQR;
+  scan.rows[1].condition = 4e19;
+  scan.rows[1].warning = "Digits lost, condition 4.0E+0019: x equivalents -1..1 or an orthogonal family";
+  scan.rows[2].failed = true;
+  scan.rows[2].refusal = "chi-square is not a finite number";
+  scan.rows[3].failed = true;
+  scan.suggested = 2;
+  const nlohmann::json doc = nlohmann::json::parse(FormatBatchJson(SmallFit(), &scan));
+  // Then the JSON rows name them
+  EXPECT_EQ(doc["scan"][0]["solver"], "classic");
+  EXPECT_EQ(doc["scan"][0]["condition"].get<double>(), 12.5);
+  EXPECT_EQ(doc["scan"][0]["warning"], "");
+  EXPECT_EQ(doc["scan"][1]["solver"], "qr");
+  EXPECT_EQ(doc["scan"][1]["warning"], scan.rows[1].warning);
+  EXPECT_EQ(doc["scan"][2]["refusal"], "chi-square is not a finite number");
+  EXPECT_FALSE(doc["scan"][3].contains("refusal"));
+  // And the text says the warning after the table and why a row has no fit
+  const std::string text = FormatBatchText(SmallFit(), &scan);
+  EXPECT_NE(text.find("\n    4   FIT REFUSED: chi-square is not a finite number\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n    5   MATRIX INVERSION BOMBED\n3 terms: " + scan.rows[1].warning + "\nSuggested: "),
+            std::string::npos)
+      << text;
 }
 
 TEST(FormatBatchCsv, PointTableWithAHeaderAndCrlf) {
