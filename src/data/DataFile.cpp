@@ -40,7 +40,7 @@ void WriteLines(std::string_view text) {
 void WaitForKey() {
   Beep();
   ConWriteLn("Press a key to go on.");
-  if (ConReadKey() == 0) ConReadKey();  // a special key brings its scan code
+  ConReadKeyWord();  // any key, a special one whole
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -137,6 +137,12 @@ uint8_t ConReadKey() {
   return byte;
 }
 
+KeyWord ConReadKeyWord() {
+  const uint8_t low = ConReadKey();
+  if (low != 0 || !ConKeyPressed()) return low;
+  return static_cast<KeyWord>(ConReadKey() << 8);
+}
+
 bool ConKeyPressed() {
   if (KeyBufferNotEmpty()) return true;
   if (Presenter* p = CurrentPresenter()) p->Poll();
@@ -146,16 +152,14 @@ bool ConKeyPressed() {
 std::string ConReadLine(size_t max_len, bool ascii_only) {
   std::string line;
   for (;;) {
-    uint8_t c = ConReadKey();
-    if (c == 0) {  // a special key: its scan code follows and is ignored
-      ConReadKey();
-      continue;
-    }
-    if (c == 13) {
+    const KeyWord key = ConReadKeyWord();
+    if (IsSpecialKey(key)) continue;  // a special key types nothing
+    const uint8_t c = static_cast<uint8_t>(key);
+    if (c == kKeyEnter) {
       ConWrite("\r\n");
       return line;
     }
-    if (c == 8) {
+    if (c == kKeyBksp) {
       if (line.empty()) continue;
       line.pop_back();
       TextScreenModel& s = S();

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Colors.h"
+#include "platform/Keyboard.h"
+
 inline constexpr int kTextCols = 80;
 inline constexpr int kTextRows = 25;
 
@@ -54,6 +57,9 @@ void ConWriteInt(long long v, int width = 0);
 
 // Reads one byte from the keyboard, waiting for it.
 uint8_t ConReadKey();
+// Reads one whole key as its 16-bit word: a character in the low byte, or
+// for a special key (0 and its scan code) the scan code in the high byte.
+KeyWord ConReadKeyWord();
 // True when a key is waiting; never waits.
 bool ConKeyPressed();
 // Reads a typed line: echoes it, Backspace edits, at most max_len

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Colors.h"
+
 inline constexpr int kGfxWidth = 640;
 inline constexpr int kGfxMaxHeight = 480;
 

@@ -19,6 +19,9 @@ inline constexpr KeyWord kKeyRight = 77 << 8;
 inline constexpr KeyWord kKeyF1 = 59 << 8;  // F1..F10 are 59..68
 inline constexpr KeyWord KeyF(int n) { return static_cast<KeyWord>((58 + n) << 8); }
 
+// True for a special key: 0 in the low byte, a scan code in the high byte.
+inline constexpr bool IsSpecialKey(KeyWord key) { return (key & 0xff) == 0 && key != 0; }
+
 // Scan codes as the program sees them in the second byte.
 inline constexpr uint8_t kScanUp = 72;
 inline constexpr uint8_t kScanDown = 80;

@@ -58,8 +58,8 @@ void DrawPlotFrame() {
   ComputeXTicks();
   ComputeDecimals();
   GfxGraphMode();
-  GfxBackground(1);
-  GfxColor(7);
+  GfxBackground(kColorBlue);
+  GfxColor(kColorLightGray);
   GfxJustify(kJustCenter, 1);
   GfxRect(kBoxLeft, kBoxTop, kBoxRight, PlotScale.plotheight + kBoxTop);
   DrawXScale();
@@ -69,7 +69,7 @@ void DrawPlotFrame() {
     DrawLinearScale();
   }
   GfxMoveTo(350, 5);
-  GfxColor(12);
+  GfxColor(kColorLightRed);
   GfxText(DataFile.DataFileName);
   GfxJustify(kJustLeft, kJustTop);
 }

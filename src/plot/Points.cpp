@@ -41,7 +41,7 @@ void DrawPoint(uint16_t point, int color) {
 
 void DrawAllPoints() {
   for (uint16_t point = 1; point <= DataSet.npts; ++point) {
-    DrawPoint(point, DataSet.fudged[point] ? 10 : 12);
+    DrawPoint(point, DataSet.fudged[point] ? kColorLightGreen : kColorLightRed);
   }
 }
 
@@ -49,7 +49,7 @@ void DrawAllPoints() {
 // sampled by repeated addition of the step. Then the label, as
 // "Powerseries, 4 terms".
 void DrawFittedCurve() {
-  GfxColor(10);
+  GfxColor(kColorLightGreen);
   const double step =
       static_cast<double>((static_cast<long double>(PlotScale.xmax) - PlotScale.xmin) / kCurveSegments);
   double xs = PlotScale.xmin;

@@ -89,7 +89,7 @@ void ShowComparison() {
 
 void ShowResults() {
   ConClear();
-  ConColor(7);
+  ConColor(kColorLightGray);
 
   const int maxterm = FitSetup.maxterm;
   ConWrite("a[i] for " + FitSetup.FormulaText);

@@ -47,12 +47,8 @@ constexpr int kRefusal_ms = 2000;
 // whole and gives 0, which names no family: its scan code must not count
 // as a letter (cursor down is 80, the code of "P").
 uint8_t ReadCatalogKey() {
-  uint8_t key = ConReadKey();
-  if (key == 0) {
-    if (ConKeyPressed()) ConReadKey();
-    return 0;
-  }
-  return UpcaseKey(key);
+  const KeyWord key = ConReadKeyWord();
+  return IsSpecialKey(key) ? 0 : UpcaseKey(static_cast<uint8_t>(key));
 }
 
 // The family row a key names, or -1.
@@ -81,7 +77,7 @@ void DrawCatalog() {
     ConWriteLn();
   }
   ConWriteLn();
-  ConColor(14);
+  ConColor(kColorYellow);
   ConWrite(" your choice: ");
 }
 
@@ -136,19 +132,19 @@ void ChooseSpecies() {
 void ViewData() {
   DrawPlotFrame();
   DrawAllPoints();
-  GfxColor(2);
+  GfxColor(kColorGreen);
   for (int row = 1; row <= kFamilies; ++row) {
     const std::string name = SpeciesNames[row - 1];
     GfxMoveTo(5, 10 * row + 21);
     BlankField(static_cast<int16_t>(8 * name.size()));
     GfxTextAt(5, 10 * row + 20, name);
-    GfxColor(10);
+    GfxColor(kColorLightGreen);
     GfxTextAt(5, 10 * row + 20, name.substr(0, 1));
-    GfxColor(2);
+    GfxColor(kColorGreen);
   }
   GfxMoveTo(5, PlotScale.plotheight / 2 + 30);
   GfxText("your choice?");
-  GfxColor(10);
+  GfxColor(kColorLightGreen);
   BlinkCursor();
   lastkey = ReadCatalogKey();
   GfxTextMode();

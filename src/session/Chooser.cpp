@@ -72,8 +72,8 @@ void ChooseDataFile() {
   const int pages = total <= kMaxListed ? 1 : (total + kMaxListed - 1) / kMaxListed;
 
   for (int page = 0;; page = (page + 1) % pages) {
-    ConColor(7);
-    ConBackground(0);
+    ConColor(kColorLightGray);
+    ConBackground(kColorBlack);
     ConClear();
     ConWriteLn("Files on this directory with extension \".DAT\" are:");
     ConWriteLn();

@@ -31,9 +31,9 @@ void AskEquivalent(const char* label, double limit, const char* hint, double& eq
   ConWriteFixed(limit, 8, 2);
   ConWrite(" equivalent to: ");
   ConWrite(hint);
-  ConColor(14);
+  ConColor(kColorYellow);
   EditNumberField(equiv);
-  ConColor(7);
+  ConColor(kColorLightGray);
   ConWriteLn();
 }
 
@@ -58,9 +58,9 @@ void AskCycles() {
   // Zero cycles would leave len without a value: ask again.
   do {
     ConWrite("x range represents how many cycles? ");
-    ConColor(14);
+    ConColor(kColorYellow);
     EditNumberField(s.cycles);
-    ConColor(7);
+    ConColor(kColorLightGray);
     ConWriteLn();
   } while (s.cycles == 0);
   MapRange();
@@ -105,7 +105,7 @@ void MapRange() {
 }
 
 void AskRange() {
-  ConColor(7);
+  ConColor(kColorLightGray);
   ConWriteLn();
   switch (FitSetup.Species) {
     case Species::Powerseries:
@@ -139,7 +139,7 @@ void AskTerms() {
     for (;;) {
       ConWriteLn();
       ConWrite(" Number of terms: ");
-      ConColor(14);
+      ConColor(kColorYellow);
       const std::string answer = ConReadLine(kTermsAnswerMax);
       // A whole number within 16 bits, blanks around it allowed.
       const size_t first = answer.find_first_not_of(' ');
@@ -149,7 +149,7 @@ void AskTerms() {
                              : number_text::ParseWhole(answer.substr(first, last - first + 1));
       if (!value || *value < INT16_MIN || *value > INT16_MAX) {
         Beep();  // not a whole number: the question again
-        ConColor(7);
+        ConColor(kColorLightGray);
         continue;
       }
       s.nterms = static_cast<int>(*value);
@@ -158,7 +158,7 @@ void AskTerms() {
       if (s.nterms < kMinTerms) ConWriteLn("***** MUST HAVE AT LEAST TWO TERMS *****");
       if (s.nterms > kMaxTermsAsked) ConWriteLn("***** NO MORE THAN 12 TERMS, PLEASE *****");
       if (s.nterms >= npts) ConWriteLn("*****TOO MANY TERMS, NOT ENOUGH DATA *****");
-      ConColor(7);
+      ConColor(kColorLightGray);
       if (ok) break;
     }
   }

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr uint8_t kKeyEnter = 13, kKeyEsc = 27;
-constexpr uint8_t kKeyUp = 72, kKeyDown = 80, kKeyLeft = 75, kKeyRight = 77;
 
 constexpr int kTableRows = 15;
 constexpr int kBackgroundBlack = 0, kBackgroundRed = 4;
@@ -167,13 +165,13 @@ void RefuseCount(Entry& e, int row) {
 
 void StoreX(Entry& e, double v, uint8_t key) {
   D().x[k] = v;
-  if (key == kKeyEnter || key == kKeyRight) {
+  if (key == kLastEnter || key == kLastRight) {
     e.column = kColumnY;
-  } else if (key == kKeyUp) {
+  } else if (key == kLastUp) {
     if (k > 1) --k;
-  } else if (key == kKeyDown) {
+  } else if (key == kLastDown) {
     if (k < D().npts) ++k;
-  } else if (key == kKeyLeft) {
+  } else if (key == kLastLeft) {
     Beep();
   }
 }
@@ -181,7 +179,7 @@ void StoreX(Entry& e, double v, uint8_t key) {
 void StoreY(Entry& e, double v, uint8_t key, int row) {
   DataSetRecord& d = D();
   d.y[k] = v;
-  if (e.count && key == kKeyEnter) {
+  if (e.count && key == kLastEnter) {
     if (v > kLeastCount) {
       d.err[k] = static_cast<double>(std::sqrt(static_cast<long double>(v)));
       WriteFieldAt(kColumnErr, row, d.err[k]);
@@ -191,25 +189,25 @@ void StoreY(Entry& e, double v, uint8_t key, int row) {
       return;  // the cursor stays in the y field
     }
   }
-  if (key == kKeyEnter || key == kKeyRight) {
+  if (key == kLastEnter || key == kLastRight) {
     if (!e.count) {
       e.column = kColumnErr;
     } else if (NextPoint(e) && !e.uniform) {
       e.column = kColumnX;
     }
-  } else if (key == kKeyDown) {
+  } else if (key == kLastDown) {
     // The newest point takes the previous error; an earlier point keeps
     // its own, so that moving down the y column never loses a typed error.
     if (!e.count && IsNewest(e, k)) d.err[k] = PreviousError(k);
     WriteFieldAt(kColumnErr, row, d.err[k]);
     MarkShown(e, kColumnErr);
     NextPoint(e);
-  } else if (key == kKeyUp) {
+  } else if (key == kLastUp) {
     if (k == 1)
       Beep();
     else
       --k;
-  } else if (key == kKeyLeft) {
+  } else if (key == kLastLeft) {
     if (e.uniform)
       Beep();
     else
@@ -225,13 +223,13 @@ void StoreErr(Entry& e, double v, uint8_t key, int row) {
     d.err[k] = PreviousError(k);
     WriteFieldAt(kColumnErr, row, d.err[k]);
   }
-  if (key == kKeyEnter || key == kKeyRight) {
+  if (key == kLastEnter || key == kLastRight) {
     if (NextPoint(e)) e.column = e.uniform ? kColumnY : kColumnX;
-  } else if (key == kKeyDown) {
+  } else if (key == kLastDown) {
     if (k < d.npts) ++k;
-  } else if (key == kKeyUp) {
+  } else if (key == kLastUp) {
     if (k > 1) --k;
-  } else if (key == kKeyLeft) {
+  } else if (key == kLastLeft) {
     e.column = kColumnY;
   }
 }
@@ -244,13 +242,13 @@ void AskQuestions(Entry& e) {
     ConWriteLn("Yes");
     e.uniform = true;
     ConWrite("     First x = ");
-    ConColor(14);
+    ConColor(kColorYellow);
     EditNumberField(e.firstx);
-    ConColor(7);
+    ConColor(kColorLightGray);
     ConWrite("  step = ");
-    ConColor(14);
+    ConColor(kColorYellow);
     EditNumberField(e.step);
-    ConColor(7);
+    ConColor(kColorLightGray);
     // "coodinates" is the system's own spelling of the message; kept.
     ConWriteLn("   Program will supply the x coodinates");
     ConWriteLn();
@@ -316,7 +314,7 @@ void EnterTable(Entry& e) {
     else
       StoreErr(e, v, key, row);
     if (k > d.npts) StartPoint(e);
-    if (key == kKeyEsc) return;
+    if (key == kLastEsc) return;
   }
 }
 
@@ -343,7 +341,7 @@ void KeyboardEntry() {
   ComputePlotLimits();
   DrawPlotFrame();
   DrawAllPoints();
-  GfxColor(12);
+  GfxColor(kColorLightRed);
   GfxMoveTo(250, PlotScale.plotheight + 26);
   GfxText("Is this data OK?");
   BlinkCursor();
@@ -355,7 +353,7 @@ void KeyboardEntry() {
     ComputeDecimals();
   }
   GfxTextMode();
-  ConColor(7);
+  ConColor(kColorLightGray);
   for (uint16_t i = 1; i <= d.npts; ++i)
     d.variance[i] = static_cast<double>(static_cast<long double>(d.err[i]) * d.err[i]);
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kColorBlue = 1, kColorLightGreen = 10, kColorLightRed = 12;
-constexpr int kColorLightMagenta = 13, kColorWhite = 15;
 constexpr int kLineLeft_px = 150;
 constexpr int kConfirmLeft_px = 300;
 constexpr int kMoreLeft_px = 450;

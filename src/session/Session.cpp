@@ -131,16 +131,12 @@ Step TermsStep() {
   ShowResults();
   WriteMenuLine(kEndMenu);
   ConWriteLn();
-  ConColor(14);
+  ConColor(kColorYellow);
   ConWrite("your choice:");
-  ConColor(7);
+  ConColor(kColorLightGray);
   for (;;) {
-    uint8_t key = ConReadKey();
-    if (key == 0) {  // a special key names no menu entry; drop its scan code too
-      ConReadKey();
-      continue;
-    }
-    lastkey = UpcaseKey(key);
+    if (IsSpecialKey(ReadKey())) continue;  // a special key names no menu entry
+    lastkey = UpcaseKey(lastkey);
     switch (lastkey) {
       case 'D': DataFile.DataFileName.clear(); return Step::Data;
       case 'S': return Step::Species;

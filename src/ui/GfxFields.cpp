@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kPlotBlue = 1;
 constexpr int kCharWidth_px = 8;
 constexpr size_t kFieldTextMax = 14;
 constexpr int kBlinkHalf_ms = 150;
@@ -24,14 +23,8 @@ constexpr int kBlinkHalf_ms = 150;
 // One key for a graphics field. A special key (0 and a scan code) is read
 // whole and kept as its scan code in lastkey; it types nothing.
 uint8_t ReadFieldKey(bool& special) {
-  uint8_t key = ConReadKey();
-  special = false;
-  if (key == 0 && ConKeyPressed()) {
-    key = ConReadKey();
-    special = true;
-  }
-  lastkey = key;
-  return key;
+  special = IsSpecialKey(ReadKey());
+  return lastkey;
 }
 
 // Reads the text of one number field at the current position until Enter.
@@ -49,13 +42,13 @@ std::string ReadFieldText(Accepts accepts) {
         text.push_back(static_cast<char>(key));
         GfxText(std::string(1, static_cast<char>(key)));
       }
-    } else if (key == 8) {
+    } else if (key == kLastBksp) {
       if (!text.empty()) {
         GfxMoveTo(GfxWhereX() - kCharWidth_px, GfxWhereY());
         text.pop_back();
         BlankField(kCharWidth_px);
       }
-    } else if (key == 13) {
+    } else if (key == kLastEnter) {
       return text;
     }
   }
@@ -66,7 +59,7 @@ std::string ReadFieldText(Accepts accepts) {
 void BlankField(int16_t w) {
   const int x0 = GfxWhereX();
   const int y0 = GfxWhereY();
-  GfxFill(kPlotBlue);
+  GfxFill(kColorBlue);
   GfxBar(x0, y0, x0 + w, y0 + 8);
   GfxMoveTo(x0, y0);
 }
@@ -78,7 +71,7 @@ void BlinkCursor() {
     GfxText("_");
     Pause(kBlinkHalf_ms);
     GfxMoveTo(x0, y0);
-    GfxFill(kPlotBlue);
+    GfxFill(kColorBlue);
     GfxBar(x0, y0, x0 + 10, y0 + 10);
     Pause(kBlinkHalf_ms);
   } while (!ConKeyPressed());

@@ -20,7 +20,8 @@ constexpr size_t kFieldTextMax = 14;
 constexpr int kFieldWidth = 7;  // the width of the shown number and of the refusal's blanks
 
 bool EndsField(uint8_t key) {
-  return key == 13 || key == 27 || key == 72 || key == 75 || key == 77 || key == 80;
+  return key == kLastEnter || key == kLastEsc || key == kLastUp || key == kLastLeft || key == kLastRight ||
+         key == kLastDown;
 }
 
 // Blanks over the field: the 7 columns of a shown number, or all the
@@ -52,13 +53,12 @@ void EditNumberField(double& v) {
   for (;;) {
     std::string text;
     for (;;) {
-      uint8_t key = ConReadKey();
-      if (key == 0 && ConKeyPressed()) key = ConReadKey();  // a special key: its scan code
-      lastkey = key;
+      ReadKey();  // a special key leaves its scan code
+      const uint8_t key = lastkey;
       bool erased = false;
       if (key >= 45 && key <= 57) {
         if (text.size() < kFieldTextMax) text.push_back(static_cast<char>(key));
-      } else if (key == 8 && !text.empty()) {
+      } else if (key == kLastBksp && !text.empty()) {
         text.pop_back();
         erased = true;
       }

@@ -6,12 +6,8 @@
 
 bool AskYesNo() {
   for (;;) {
-    uint8_t key = ConReadKey();
-    if (key == 0) {  // a special key is not an answer; its scan code is dropped with it
-      ConReadKey();
-      continue;
-    }
-    lastkey = UpcaseKey(key);
+    if (IsSpecialKey(ReadKey())) continue;  // a special key is not an answer
+    lastkey = UpcaseKey(lastkey);
     if (lastkey == 'Y') return true;
     if (lastkey == 'N') return false;
   }
@@ -21,9 +17,9 @@ void WriteMenuLine(const std::string& text) {
   std::string line = text.substr(0, 80);
   for (char c : line) {
     if (c >= 'A' && c <= 'Z') {
-      ConColor(14);
+      ConColor(kColorYellow);
       ConWriteChar(c);
-      ConColor(7);
+      ConColor(kColorLightGray);
     } else {
       ConWriteChar(c);
     }

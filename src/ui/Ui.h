@@ -7,10 +7,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Keyboard.h"
+
 // The last key read; a special key keeps its scan code. Written by the
 // prompts and fields here and by the dialogues that read single keys.
 extern uint8_t lastkey;
 void ResetUi();
+
+// The values of lastkey the dialogues compare with: the characters of
+// Enter, Esc and Backspace, and the scan codes the cursor keys leave.
+inline constexpr uint8_t kLastEnter = kKeyEnter, kLastEsc = kKeyEsc, kLastBksp = kKeyBksp;
+inline constexpr uint8_t kLastUp = kScanUp, kLastDown = kScanDown, kLastLeft = kScanLeft, kLastRight = kScanRight;
+// The lastkey of a key word: its character, or a special key's scan code.
+inline constexpr uint8_t LastKeyOf(KeyWord key) {
+  return static_cast<uint8_t>(IsSpecialKey(key) ? key >> 8 : key & 0xff);
+}
+// Reads one whole key, leaves it in lastkey (a special key as its scan
+// code) and returns its word, so that the caller can tell a special key.
+KeyWord ReadKey();
 
 // Waits for Y or N (either case), without echo; the key is left in lastkey.
 bool AskYesNo();
