@@ -15,6 +15,7 @@
 #include "data/PointFile.h"
 #include "fit/Fit.h"
 #include "platform/Platform.h"
+#include "platform/ScreenPng.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
 #include "session/Batch.h"

@@ -38,7 +38,8 @@ ScriptRun RunCheck(const std::string& src) {
 void PlantTree() {
   const char* files[][2] = {
       {"platform/Console.h", "#include <string>\n"},
-      {"platform/presenters/Script.cpp", "#include \"platform/Console.h\"\n#include <png.h>\n"},
+      {"platform/ScreenPng.cpp", "#include \"platform/Console.h\"\n#include <png.h>\n"},
+      {"platform/presenters/Script.cpp", "#include \"platform/Console.h\"\n"},
       {"platform/presenters/sdl/Window.cpp", "#include <SDL.h>\n#include \"platform/presenters/Script.h\"\n"},
       {"platform/presenters/terminal/Term.cpp", "#include <ncurses.h>\n#include <chafa.h>\n"},
       {"ui/Ui.h", "#include \"platform/Console.h\"\n"},
@@ -86,7 +87,8 @@ TEST_F(CheckLayers, RefusesAPlantedIncludeOutOfPlace) {
       {"platform/presenters/Script.cpp", "#include \"ui/Ui.h\"", "a presenter includes ui/Ui.h above the platform"},
       {"ui/Ui.h", "#include <SDL.h>", "ui/Ui.h:2: <SDL.h> outside presenters/sdl"},
       {"platform/presenters/sdl/Window.cpp", "#include <chafa.h>", "<chafa.h> outside presenters/terminal"},
-      {"plot/Plot.cpp", "#include <png.h>", "<png.h> outside the presenters"},
+      {"plot/Plot.cpp", "#include <png.h>", "<png.h> outside platform/ScreenPng.cpp"},
+      {"platform/presenters/sdl/Window.cpp", "#include <png.h>", "<png.h> outside platform/ScreenPng.cpp"},
       {"gui/Window.cpp", "#include <string>", "gui/Window.cpp: is in no layer folder"},
   };
   for (const Case& c : cases) {

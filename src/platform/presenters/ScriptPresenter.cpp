@@ -9,8 +9,6 @@
 
 #include "platform/presenters/ScriptPresenter.h"
 
-#include <png.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "platform/ScreenPng.h"
 
 namespace {
 
@@ -95,72 +94,6 @@ std::string TextSnapshot() {
     text += '\n';
   }
   return text;
-}
-
-namespace {
-
-// Writes a width x height picture in the 16 colours; row(y, out) gives row
-// y as colour indices. A scale above 1 makes each pixel a scale x scale block.
-bool WritePalettePng(const std::string& path, int width, int height, void (*row_of)(int y, png_byte* out),
-                     int scale = 1) {
-  constexpr int kMaxScale = 4;
-  if (scale < 1 || scale > kMaxScale || width > kGfxWidth) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width * scale, height * scale, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(kPaletteRgb[i] >> 16);
-    palette[i].green = static_cast<png_byte>(kPaletteRgb[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(kPaletteRgb[i]);
-  }
-  png_set_PLTE(png, info, palette, 16);
-  png_write_info(png, info);
-  png_byte row[kGfxWidth];
-  png_byte wide[kGfxWidth * kMaxScale];
-  for (int y = 0; y < height; ++y) {
-    row_of(y, row);
-    for (int x = 0; x < width * scale; ++x) wide[x] = row[x / scale];
-    for (int s = 0; s < scale; ++s) png_write_row(png, wide);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
-}  // namespace
-
-bool WriteGraphicsPng(const std::string& path, int scale) {
-  return WritePalettePng(
-      path, kGfxWidth, gGfx.height,
-      [](int y, png_byte* out) {
-        for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
-      },
-      scale);
-}
-
-// The cells are 8 x 16 pixels: each row of a glyph of our 8 x 8 font is
-// drawn twice, in the cell's foreground on its background, as the window
-// shows the text screen (without the cursor).
-bool WriteTextPng(const std::string& path) {
-  static_assert(kTextCols * 8 <= kGfxWidth);
-  return WritePalettePng(path, kTextCols * 8, kTextRows * 16, [](int y, png_byte* out) {
-    for (int col = 0; col < kTextCols; ++col) {
-      const TextCell& cell = gTextScreen.cells[y / 16][col];
-      const uint8_t bits = Font8x8Glyph(cell.ch)[(y % 16) / 2];
-      for (int gx = 0; gx < 8; ++gx)
-        out[col * 8 + gx] = static_cast<png_byte>((bits & (0x80 >> gx)) ? cell.attr & 0x0f : (cell.attr >> 4) & 0x07);
-    }
-  });
 }
 
 ScriptPresenter::ScriptPresenter(std::vector<ScriptToken> tokens, std::string snap_dir)

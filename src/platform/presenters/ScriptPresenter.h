@@ -68,12 +68,5 @@ class ScriptPresenter : public Presenter {
   std::FILE* log_ = nullptr;  // events.log, written as events happen
 };
 
-// Writes the graphics screen as a PNG of displayed colours (an 8-bit
-// palette image of the 16 colours), each pixel a scale x scale block
-// (scale 1..4). False on failure.
-bool WriteGraphicsPng(const std::string& path, int scale = 1);
-// Writes the text screen as a PNG of 640 x 400 pixels, as the window shows
-// it, in the same palette. False on failure.
-bool WriteTextPng(const std::string& path);
 // The text screen as 25 lines, trailing blanks cut.
 std::string TextSnapshot();

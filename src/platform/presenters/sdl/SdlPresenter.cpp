@@ -2,10 +2,11 @@
 //
 // The window shows whichever screen the models say is active (see
 // SdlScreen.h for the picture) and turns the window's keyboard into keys
-// of the keyboard queue: printable characters come from SDL's text input,
-// so keyboard layouts work; Enter, Esc, Backspace, Tab, the cursor keys
-// and F1..F10 from the key events. Print Screen never reaches the
-// program: it saves the screen as chifit-NNN.png in the current folder.
+// of the keyboard queue (SdlKeys.h). Print Screen never reaches the
+// program: it saves the screen as chifit-NNN.png in the current folder,
+// written as the script display writes its pictures. A beep sounds
+// through the sound device (SdlBeep.h), or flashes the window's border
+// where there is none.
 //
 // Every wait blocks on the window's events with a timeout that is the
 // next thing due (the text cursor's blink, the end of a title message or
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,14 +25,15 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
 #include "platform/Presenter.h"
+#include "platform/ScreenPng.h"
 #include "platform/presenters/Presenters.h"
-#include "platform/presenters/ScriptPresenter.h"
+#include "platform/presenters/sdl/SdlBeep.h"
+#include "platform/presenters/sdl/SdlKeys.h"
 #include "platform/presenters/sdl/SdlLibrary.h"
 #include "platform/presenters/sdl/SdlScreen.h"
 
@@ -43,11 +44,6 @@ constexpr int64_t kBlinkMs = 267;         // half a period of the text cursor's 
 constexpr int64_t kTitleMessageMs = 3000; // how long the title tells of a saved screen
 constexpr int64_t kFlashMs = 150;         // the border flash that stands in for a beep
 constexpr int64_t kPollFrameMs = 15;      // a busy program's polls redraw at most this often
-constexpr int kBeepHz = 800;              // the beep: a soft square wave
-constexpr int kBeepMs = 150;
-constexpr float kBeepVolume = 0.15f;
-constexpr int kBeepRampMs = 5;            // fade in and out, so the tone does not click
-constexpr int kMaxQueuedBeeps = 3;        // beeps beyond this many waiting are dropped
 
 bool HaveEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -102,7 +98,6 @@ class SdlPresenter : public Presenter {
   }
   void DrawIfChanged(bool limit_rate);
   void SaveScreen();
-  bool AudioReady();
 
   std::chrono::steady_clock::time_point start_;
   SdlScreen screen_;
@@ -115,12 +110,7 @@ class SdlPresenter : public Presenter {
   int64_t last_draw_ms_ = 0;
   int64_t title_until_ms_ = 0;  // 0: the title is the plain one
   int64_t flash_until_ms_ = 0;  // 0: no border flash
-  int64_t audio_until_ms_ = 0;  // when the open audio device has played out
-  bool audio_init_tried_ = false;
-  bool audio_subsystem_ = false;  // SDL's audio is initialised
-  SDL_AudioDeviceID audio_ = 0;   // open only while a beep sounds
-  int audio_rate_ = 0;
-  std::vector<float> beep_samples_;
+  SdlBeeper beeper_;
   int last_shot_ = 0;  // the number of the last chifit-NNN.png written
 };
 
@@ -230,16 +220,7 @@ void SdlPresenter::Pause(int delay_ms) {
 
 void SdlPresenter::Beep() {
   if (!open_) return;
-  if (AudioReady()) {
-    const Uint32 tone_bytes = static_cast<Uint32>(beep_samples_.size() * sizeof(float));
-    if (SDL_GetQueuedAudioSize(audio_) < tone_bytes * kMaxQueuedBeeps &&
-        SDL_QueueAudio(audio_, beep_samples_.data(), tone_bytes) == 0) {
-      SDL_PauseAudioDevice(audio_, 0);
-      const int64_t queued_ms = SDL_GetQueuedAudioSize(audio_) * 1000LL / (sizeof(float) * audio_rate_);
-      audio_until_ms_ = NowMs() + queued_ms + kBeepMs;
-    }
-    return;
-  }
+  if (beeper_.Beep(NowMs())) return;
   flash_until_ms_ = NowMs() + kFlashMs;
   DrawIfChanged(false);
 }
@@ -247,12 +228,11 @@ void SdlPresenter::Beep() {
 void SdlPresenter::Close() {
   if (closed_) return;
   closed_ = true;
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  beeper_.Close();
   if (open_) SDL_StopTextInput();
   screen_.Destroy();
   open_ = false;
-  if (video_ready_ || audio_subsystem_) SDL_Quit();
+  if (video_ready_ || beeper_.Initialised()) SDL_Quit();
   video_ready_ = false;
 }
 
@@ -307,64 +287,13 @@ void SdlPresenter::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlPresenter::HandleKeyDown(const SDL_KeyboardEvent& key) {
-  const SDL_Keycode sym = key.keysym.sym;
-  // The keypad's digit keys are cursor keys while Num Lock is off.
-  const bool num_lock = (key.keysym.mod & KMOD_NUM) != 0;
-  switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER:
-      KeyPush(kKeyEnter);
-      return;
-    case SDLK_ESCAPE:
-      KeyPush(kKeyEsc);
-      return;
-    case SDLK_BACKSPACE:
-      KeyPush(kKeyBksp);
-      return;
-    case SDLK_TAB:
-      KeyPush(kKeyTab);
-      return;
-    case SDLK_UP:
-      KeyPush(kKeyUp);
-      return;
-    case SDLK_DOWN:
-      KeyPush(kKeyDown);
-      return;
-    case SDLK_LEFT:
-      KeyPush(kKeyLeft);
-      return;
-    case SDLK_RIGHT:
-      KeyPush(kKeyRight);
-      return;
-    case SDLK_KP_8:
-      if (!num_lock) KeyPush(kKeyUp);
-      return;
-    case SDLK_KP_2:
-      if (!num_lock) KeyPush(kKeyDown);
-      return;
-    case SDLK_KP_4:
-      if (!num_lock) KeyPush(kKeyLeft);
-      return;
-    case SDLK_KP_6:
-      if (!num_lock) KeyPush(kKeyRight);
-      return;
-    case SDLK_PRINTSCREEN:
-      if (!key.repeat) SaveScreen();
-      return;
-    default:
-      break;
-  }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) KeyPush(KeyF(static_cast<int>(sym - SDLK_F1) + 1));
+  const SdlKeyAction action = SdlKeyDown(key.keysym.sym, key.keysym.mod, key.repeat != 0);
+  if (action.key) KeyPush(action.key);
+  if (action.save_screen) SaveScreen();
 }
 
 void SdlPresenter::HandleText(const char* utf8) {
-  // The program's character set is ASCII: a character from beyond it (a
-  // multi-byte sequence) has no key of its own and is left out.
-  for (const char* p = utf8; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 32 && c < 127) KeyPush(c);
-  }
+  for (const KeyWord key : SdlTextKeys(utf8)) KeyPush(key);
 }
 
 void SdlPresenter::RunTimers(int64_t now_ms) {
@@ -373,16 +302,7 @@ void SdlPresenter::RunTimers(int64_t now_ms) {
     SDL_SetWindowTitle(screen_.window(), kTitle);
   }
   if (flash_until_ms_ && now_ms >= flash_until_ms_) flash_until_ms_ = 0;
-  if (audio_until_ms_ && now_ms >= audio_until_ms_) {
-    if (SDL_GetQueuedAudioSize(audio_) == 0) {
-      // An open device plays silence all the time: it is closed until the next beep.
-      SDL_CloseAudioDevice(audio_);
-      audio_ = 0;
-      audio_until_ms_ = 0;
-    } else {
-      audio_until_ms_ = now_ms + kBeepMs;
-    }
-  }
+  beeper_.RunTimers(now_ms);
 }
 
 int SdlPresenter::MsToNextTimer(int64_t now_ms) const {
@@ -395,7 +315,7 @@ int SdlPresenter::MsToNextTimer(int64_t now_ms) const {
   if (Blinking()) consider(now_ms + kBlinkMs - now_ms % kBlinkMs);
   consider(title_until_ms_);
   consider(flash_until_ms_);
-  consider(audio_until_ms_);
+  consider(beeper_.DueMs());
   return static_cast<int>(next);
 }
 
@@ -450,52 +370,12 @@ void SdlPresenter::SaveScreen() {
     name = buf;
   } while (std::filesystem::exists(name, ec));
 
-  bool ok;
-  std::string why;
-  if (gDisplayMode == DisplayMode::Graphics) {
-    ok = WriteGraphicsPng(name);
-  } else {
-    // The text screen as the window shows it, without the blinking cursor.
-    std::vector<uint32_t> frame(static_cast<size_t>(kTextFrameWidth) * kTextFrameHeight);
-    RenderTextFrame(frame.data(), kTextFrameWidth, false);
-    ok = WriteRgbPng(name, kTextFrameWidth, kTextFrameHeight, frame.data(), kTextFrameWidth, why);
-  }
+  // The text screen as the window shows it, without the blinking cursor.
+  const bool ok = gDisplayMode == DisplayMode::Graphics ? WriteGraphicsPng(name) : WriteTextPng(name);
   const std::string title = ok ? std::string(kTitle) + " - screen saved as " + name
                                : std::string(kTitle) + " - could not save " + name;
   SDL_SetWindowTitle(screen_.window(), title.c_str());
   title_until_ms_ = NowMs() + kTitleMessageMs;
-}
-
-bool SdlPresenter::AudioReady() {
-  if (audio_) return true;
-  if (!audio_init_tried_) {
-    audio_init_tried_ = true;
-    audio_subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  }
-  if (!audio_subsystem_) return false;
-  // No output device known (a machine without sound): no attempt to open
-  // one, which would only fill the terminal with the sound library's complaints.
-  if (SDL_GetNumAudioDevices(0) == 0) return false;
-  SDL_AudioSpec want{}, have{};
-  want.freq = 44100;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = 512;
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (!audio_) return false;  // no device now; the next beep asks again
-  audio_rate_ = have.freq;
-  // One beep: a square wave with short linear fades at both ends.
-  const int n = audio_rate_ * kBeepMs / 1000;
-  const int ramp = audio_rate_ * kBeepRampMs / 1000;
-  const double half_period = audio_rate_ / (2.0 * kBeepHz);
-  beep_samples_.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const float sign = (static_cast<int64_t>(std::floor(i / half_period)) % 2 == 0) ? 1.0f : -1.0f;
-    const int edge = std::min(i, n - 1 - i);
-    const float gain = edge < ramp ? static_cast<float>(edge) / ramp : 1.0f;
-    beep_samples_[static_cast<size_t>(i)] = sign * kBeepVolume * gain;
-  }
-  return true;
 }
 
 }  // namespace

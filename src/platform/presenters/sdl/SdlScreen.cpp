@@ -1,11 +1,7 @@
 #include "platform/presenters/sdl/SdlScreen.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -77,30 +73,6 @@ SDL_Rect FitPicture(int pic_w, int pic_h, int out_w, int out_h) {
     h = std::max(1, static_cast<int>(pic_h * scale));
   }
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
-
-bool WriteRgbPng(const std::string& path, int width, int height, const uint32_t* frame,
-                 int pitch_px, std::string& why) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* src = frame + static_cast<ptrdiff_t>(y) * pitch_px;
-    uint8_t* dst = rgb.data() + static_cast<size_t>(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      dst[3 * x] = static_cast<uint8_t>(src[x] >> 16);
-      dst[3 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
-      dst[3 * x + 2] = static_cast<uint8_t>(src[x]);
-    }
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr);
-  if (!ok) why = image.message;
-  png_image_free(&image);
-  return ok != 0;
 }
 
 bool SdlScreen::Create(const char* title, int width, int height, std::string& why) {

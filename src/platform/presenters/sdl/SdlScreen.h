@@ -46,11 +46,6 @@ void RenderGraphicsFrame(uint32_t* frame, int pitch_px);
 // factor 1 does not. Empty when the output is empty.
 SDL_Rect FitPicture(int pic_w, int pic_h, int out_w, int out_h);
 
-// Writes a frame of 0xAARRGGBB pixels as an 8-bit RGB PNG. False, with a
-// reason, when the file cannot be written.
-bool WriteRgbPng(const std::string& path, int width, int height, const uint32_t* frame,
-                 int pitch_px, std::string& why);
-
 // The window, its renderer and the texture the models are drawn into.
 class SdlScreen {
  public:
