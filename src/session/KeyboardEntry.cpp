@@ -14,24 +14,26 @@
 // the last one scrolls it so that the point being edited is always shown.
 // It stops growing at 1024 points: a key that would start point 1025 beeps
 // and stays, and point 1024 then counts as complete, so Esc keeps it.
+//
+// Where a key moves the cursor is StepEntry's (EntryTable.h); this file
+// draws the table and keeps the values; the check of the typed points on
+// the plot and their saving are EntrySave.cpp's.
 
 #include <cmath>
 #include <cstdint>
 
 #include "data/Data.h"
 #include "platform/Console.h"
-#include "platform/Graphics.h"
-#include "plot/Plot.h"
+#include "session/EntryTable.h"
 #include "session/Session.h"
 
 namespace {
-
 
 constexpr int kTableRows = 15;
 constexpr int kBackgroundBlack = 0, kBackgroundRed = 4;
 constexpr int kNumberColumn = 5;
 constexpr int kMessageColumn = 18;   // "*** NEG COUNT NOT ALLOWED ***"
-constexpr int kColumnX = 1, kColumnY = 2, kColumnErr = 3;
+constexpr EntryField kColumnX = EntryField::X, kColumnY = EntryField::Y, kColumnErr = EntryField::Err;
 constexpr int kCountMessage_ms = 1000;
 
 constexpr double kLeastCount = 0.9999999999;  // a count must be above this
@@ -44,21 +46,24 @@ struct Entry {
   double firstx = 0.0;
   double step = 1.0;
   bool count = false;    // y is a count; the system supplies err = sqrt(y)
-  int column = kColumnX;
+  EntryField column = kColumnX;
   uint16_t top = 1;      // the point shown in the first row
   // Which fields of the newest point stand on the screen (index 1..3).
   bool shown[4] = {};
   bool full = false;     // point 1024 is complete: the table cannot grow
+
+  bool& Shown(EntryField field) { return shown[static_cast<int>(field)]; }
+  bool Shown(EntryField field) const { return shown[static_cast<int>(field)]; }
 };
 
 DataSetRecord& D() { return DataSet; }
 
 // Screen column of field 1, 2 or 3 (x, y, err).
-int FieldColumn(int column) { return 12 * column; }
+int FieldColumn(EntryField column) { return 12 * static_cast<int>(column); }
 
 int RowOf(const Entry& e, uint16_t point) { return point - e.top + 1; }
 
-double FieldValue(uint16_t point, int column) {
+double FieldValue(uint16_t point, EntryField column) {
   if (column == kColumnX) return D().x[point];
   if (column == kColumnY) return D().y[point];
   return D().err[point];
@@ -69,7 +74,7 @@ double PreviousError(uint16_t point) {
   return point > 1 ? D().err[point - 1] : kFirstPointError;
 }
 
-void WriteFieldAt(int column, int row, double v) {
+void WriteFieldAt(EntryField column, int row, double v) {
   ConGoto(FieldColumn(column), row);
   WriteFieldNumber(v);
 }
@@ -78,8 +83,8 @@ void WriteFieldAt(int column, int row, double v) {
 bool IsNewest(const Entry& e, uint16_t point) { return point == D().npts && !e.full; }
 
 // Notes that a field of the current point now shows its value.
-void MarkShown(Entry& e, int column) {
-  if (IsNewest(e, k)) e.shown[column] = true;
+void MarkShown(Entry& e, EntryField column) {
+  if (IsNewest(e, k)) e.Shown(column) = true;
 }
 
 // Draws one table row anew: an earlier point with its number and its three
@@ -94,8 +99,8 @@ void DrawRow(const Entry& e, uint16_t point) {
     ConGoto(kNumberColumn, row);
     ConWriteInt(point);
   }
-  for (int column = kColumnX; column <= kColumnErr; ++column)
-    if (!newest || e.shown[column]) WriteFieldAt(column, row, FieldValue(point, column));
+  for (const EntryField column : {kColumnX, kColumnY, kColumnErr})
+    if (!newest || e.Shown(column)) WriteFieldAt(column, row, FieldValue(point, column));
 }
 
 void DrawTable(const Entry& e) {
@@ -113,21 +118,6 @@ void KeepInView(Entry& e) {
   }
 }
 
-// Moves on to point k + 1, which may start a new point; at point 1024 of a
-// full table it beeps and stays. True when k moved.
-bool NextPoint(Entry& e) {
-  if (k == D().npts && D().npts == kMaxPoints) {
-    Beep();
-    if (!e.full) {
-      e.full = true;
-      DrawRow(e, k);  // complete now: its number and its values
-    }
-    return false;
-  }
-  ++k;
-  return true;
-}
-
 // A new point k = npts + 1: the table ends with it on the last row shown.
 void StartPoint(Entry& e) {
   DataSetRecord& d = D();
@@ -143,7 +133,7 @@ void StartPoint(Entry& e) {
   if (e.uniform) {
     d.x[k] = static_cast<double>(static_cast<long double>(k - 1) * e.step + e.firstx);
     WriteFieldAt(kColumnX, RowOf(e, k), d.x[k]);
-    e.shown[kColumnX] = true;
+    e.Shown(kColumnX) = true;
   }
 }
 
@@ -158,80 +148,47 @@ void RefuseCount(Entry& e, int row) {
   ConGoto(kMessageColumn, row);
   ConClearEol();
   const bool newest = IsNewest(e, k);
-  if (newest) e.shown[kColumnY] = false;  // the y field is typed again from blank
-  if (!newest || e.shown[kColumnX]) WriteFieldAt(kColumnX, row, D().x[k]);
-  if (!newest || e.shown[kColumnErr]) WriteFieldAt(kColumnErr, row, D().err[k]);
+  if (newest) e.Shown(kColumnY) = false;  // the y field is typed again from blank
+  if (!newest || e.Shown(kColumnX)) WriteFieldAt(kColumnX, row, D().x[k]);
+  if (!newest || e.Shown(kColumnErr)) WriteFieldAt(kColumnErr, row, D().err[k]);
 }
 
-void StoreX(Entry& e, double v, uint8_t key) {
-  D().x[k] = v;
-  if (key == kLastEnter || key == kLastRight) {
-    e.column = kColumnY;
-  } else if (key == kLastUp) {
-    if (k > 1) --k;
-  } else if (key == kLastDown) {
-    if (k < D().npts) ++k;
-  } else if (key == kLastLeft) {
-    Beep();
-  }
-}
-
-void StoreY(Entry& e, double v, uint8_t key, int row) {
+// Keeps the value typed into the current field, with what the system
+// supplies with it. False when the value is refused and the cursor stays.
+bool StoreField(Entry& e, double v, uint8_t key, int row) {
   DataSetRecord& d = D();
-  d.y[k] = v;
-  if (e.count && key == kLastEnter) {
-    if (v > kLeastCount) {
-      d.err[k] = static_cast<double>(std::sqrt(static_cast<long double>(v)));
-      WriteFieldAt(kColumnErr, row, d.err[k]);
-      MarkShown(e, kColumnErr);
-    } else {
-      RefuseCount(e, row);
-      return;  // the cursor stays in the y field
-    }
+  switch (e.column) {
+    case EntryField::X:
+      d.x[k] = v;
+      break;
+    case EntryField::Y:
+      d.y[k] = v;
+      if (e.count && key == kLastEnter) {
+        if (!(v > kLeastCount)) {
+          RefuseCount(e, row);
+          return false;  // the cursor stays in the y field
+        }
+        d.err[k] = static_cast<double>(std::sqrt(static_cast<long double>(v)));
+        WriteFieldAt(kColumnErr, row, d.err[k]);
+        MarkShown(e, kColumnErr);
+      } else if (key == kLastDown) {
+        // The newest point takes the previous error; an earlier point keeps
+        // its own, so that moving down the y column never loses a typed error.
+        if (!e.count && IsNewest(e, k)) d.err[k] = PreviousError(k);
+        WriteFieldAt(kColumnErr, row, d.err[k]);
+        MarkShown(e, kColumnErr);
+      }
+      break;
+    case EntryField::Err:
+      if (v > kLeastError) {
+        d.err[k] = v;
+      } else {
+        d.err[k] = PreviousError(k);
+        WriteFieldAt(kColumnErr, row, d.err[k]);
+      }
+      break;
   }
-  if (key == kLastEnter || key == kLastRight) {
-    if (!e.count) {
-      e.column = kColumnErr;
-    } else if (NextPoint(e) && !e.uniform) {
-      e.column = kColumnX;
-    }
-  } else if (key == kLastDown) {
-    // The newest point takes the previous error; an earlier point keeps
-    // its own, so that moving down the y column never loses a typed error.
-    if (!e.count && IsNewest(e, k)) d.err[k] = PreviousError(k);
-    WriteFieldAt(kColumnErr, row, d.err[k]);
-    MarkShown(e, kColumnErr);
-    NextPoint(e);
-  } else if (key == kLastUp) {
-    if (k == 1)
-      Beep();
-    else
-      --k;
-  } else if (key == kLastLeft) {
-    if (e.uniform)
-      Beep();
-    else
-      e.column = kColumnX;
-  }
-}
-
-void StoreErr(Entry& e, double v, uint8_t key, int row) {
-  DataSetRecord& d = D();
-  if (v > kLeastError) {
-    d.err[k] = v;
-  } else {
-    d.err[k] = PreviousError(k);
-    WriteFieldAt(kColumnErr, row, d.err[k]);
-  }
-  if (key == kLastEnter || key == kLastRight) {
-    if (NextPoint(e)) e.column = e.uniform ? kColumnY : kColumnX;
-  } else if (key == kLastDown) {
-    if (k < d.npts) ++k;
-  } else if (key == kLastUp) {
-    if (k > 1) --k;
-  } else if (key == kLastLeft) {
-    e.column = kColumnY;
-  }
+  return true;
 }
 
 void AskQuestions(Entry& e) {
@@ -284,7 +241,7 @@ void EnterTable(Entry& e) {
   if (e.uniform) {
     d.x[1] = e.firstx;
     WriteFieldAt(kColumnX, 1, d.x[1]);
-    e.shown[kColumnX] = true;
+    e.Shown(kColumnX) = true;
     e.column = kColumnY;
   }
 
@@ -298,7 +255,7 @@ void EnterTable(Entry& e) {
       ConBackground(kBackgroundBlack);
       WriteFieldAt(e.column, row, v);
       ConBackground(kBackgroundRed);
-    } else if (e.shown[e.column]) {
+    } else if (e.Shown(e.column)) {
       // A field of the newest point that shows a value keeps it unless
       // retyped; an empty one starts from 0.
       v = FieldValue(k, e.column);
@@ -307,14 +264,17 @@ void EnterTable(Entry& e) {
     EditNumberField(v);
     MarkShown(e, e.column);
     const uint8_t key = lastkey;
-    if (e.column == kColumnX)
-      StoreX(e, v, key);
-    else if (e.column == kColumnY)
-      StoreY(e, v, key, row);
-    else
-      StoreErr(e, v, key, row);
+    if (!StoreField(e, v, key, row)) continue;
+    const EntryStep step = StepEntry({k, e.column, d.npts, e.full, e.uniform, e.count}, key);
+    if (step.beep) Beep();
+    k = step.to.point;
+    e.column = step.to.field;
+    if (step.to.full && !e.full) {
+      e.full = true;
+      DrawRow(e, k);  // complete now: its number and its values
+    }
     if (k > d.npts) StartPoint(e);
-    if (key == kLastEsc) return;
+    if (step.done) return;
   }
 }
 
@@ -336,29 +296,5 @@ void KeyboardEntry() {
     ConClear();
     return;
   }
-
-  SortByX();
-  ComputePlotLimits();
-  DrawPlotFrame();
-  DrawAllPoints();
-  GfxColor(kColorLightRed);
-  GfxMoveTo(250, PlotScale.plotheight + 26);
-  GfxText("Is this data OK?");
-  BlinkCursor();
-  if (!AskYesNo()) {
-    EditPoints();
-    // The typed set is sorted and its limits cover the corrected points.
-    SortByX();
-    ComputePlotLimits();
-    ComputeDecimals();
-  }
-  GfxTextMode();
-  ConColor(kColorLightGray);
-  for (uint16_t i = 1; i <= d.npts; ++i)
-    d.variance[i] = static_cast<double>(static_cast<long double>(d.err[i]) * d.err[i]);
-
-  ConWriteLn();
-  ConWrite(" Save input data to disk? ");
-  if (AskYesNo()) WriteDataFile();
-  DataFile.FileFound = true;
+  CheckAndSaveEntry();
 }

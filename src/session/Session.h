@@ -52,6 +52,9 @@ void AskTerms();
 void ChooseDataFile();
 // The table for typing points at the keyboard.
 void KeyboardEntry();
+// Keyboard entry's end: the typed points checked on the plot, corrected
+// there when they are not OK, and saved when the user wants them saved.
+void CheckAndSaveEntry();
 // Asks for a name and writes the data set as NAME.DAT.
 void WriteDataFile();
 // Picks points on the plot and corrects them.
