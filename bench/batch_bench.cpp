@@ -1,11 +1,12 @@
 // The batch fit as a user runs it: the whole chifit process (start, read a
 // 1024-point file, fit, JSON out, exit), spawned per iteration with its
-// output thrown away. A 12-term fit, and 2..12 term scans of the
-// polynomial families.
+// output thrown away (wall time, and the process's CPU time as a counter).
+// A 12-term fit, and 2..12 term scans of the polynomial families.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ void RunBatch(benchmark::State& state, const std::string& fit) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // The process's own CPU time beside the wall time: on a loaded machine
+  // the wall time also holds the waits for a core.
+  double process_cpu_ms = 0;
   for (auto _ : state) {
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -48,25 +52,29 @@ void RunBatch(benchmark::State& state, const std::string& fit) {
       break;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    process_cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the batch fit did not end with status 0");
       break;
     }
   }
+  state.counters["process_cpu_ms"] = benchmark::Counter(process_cpu_ms, benchmark::Counter::kAvgIterations);
   posix_spawn_file_actions_destroy(&actions);
   std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
 void BM_BatchFit1024Points12Terms(benchmark::State& state) { RunBatch(state, "L:12"); }
-BENCHMARK(BM_BatchFit1024Points12Terms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchFit1024Points12Terms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BatchScan1024Points(benchmark::State& state, const char* family) {
   RunBatch(state, std::string(family) + ":2..12");
 }
-BENCHMARK_CAPTURE(BM_BatchScan1024Points, Powerseries, "P")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BatchScan1024Points, Tchebychev, "T")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BatchScan1024Points, Legendre, "L")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BatchScan1024Points, Powerseries, "P")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BatchScan1024Points, Tchebychev, "T")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BatchScan1024Points, Legendre, "L")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -314,3 +314,42 @@ TEST(BatchFit, ManyFilesWithXargsGiveTheOutputOfOneByOne) {
   // Then every output is the same
   for (const auto& [name, out] : one_by_one) EXPECT_EQ(dir.File(name + ".json"), out) << name;
 }
+
+namespace {
+
+// The text between the first occurrence of begin after from and the next end.
+std::string Between(const std::string& text, const std::string& begin, const std::string& end, size_t from = 0) {
+  const size_t a = text.find(begin, from);
+  if (a == std::string::npos) return {};
+  const size_t b = text.find(end, a + begin.size());
+  return b == std::string::npos ? std::string() : text.substr(a + begin.size(), b - a - begin.size());
+}
+
+}  // namespace
+
+TEST(BatchFit, TheReadmesExampleIsWhatTheProgramPrints) {
+  // Given the README's batch example: a data file, the command, its text and its JSON
+  const std::string readme = ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/README.md");
+  const size_t section = readme.find("\n## Batch fits\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string data = Between(readme, "$ cat LINE.DAT\n", "$ chifit --fit=P:2 LINE.DAT\n", section);
+  const std::string text = Between(readme, "$ chifit --fit=P:2 LINE.DAT\n", "```\n", section);
+  const std::string json_text = Between(readme, "For the same file:\n\n```json\n", "```\n", section);
+  ASSERT_FALSE(data.empty());
+  ASSERT_FALSE(text.empty());
+  ASSERT_FALSE(json_text.empty());
+  // When the program fits that file
+  const std::map<std::string, std::string> files = {{"LINE.DAT", data}};
+  const RunResult t = RunChifitWith({"--fit=P:2", "LINE.DAT"}, files);
+  const RunResult j = RunChifitWith({"--fit=P:2", "--format=json", "LINE.DAT"}, files);
+  // Then it prints what the README shows, every character
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.out, text);
+  EXPECT_EQ(j.status, 0) << j.err;
+  EXPECT_EQ(j.out, json_text);
+  // and every field of the document is in the README's table of fields
+  const std::string table = Between(readme, "| field | meaning |\n", "\n\n", section);
+  const json doc = json::parse(j.out);
+  for (const auto& [key, value] : doc.items())
+    EXPECT_NE(table.find("`" + key + "`"), std::string::npos) << key << " is not in the README's table";
+}
