@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/Data.h"
 #include "fit/Fit.h"
@@ -94,6 +95,12 @@ long double OneNorm(const T m[kMaxTerms][kMaxTerms], int last) {
   return norm;
 }
 
+// The families whose basis functions are polynomials in x'.
+bool PolynomialFamily(Species species) {
+  return species == Species::Powerseries || species == Species::Exponential || species == Species::Gaussian ||
+         species == Species::Tchebychev || species == Species::Legendre;
+}
+
 // The basis values of point k for terms 0..n-1, in long double: the
 // polynomial families from their recurrences at the mapped argument (a
 // power held as a double at every step would perturb A by 1.1e-16 in each
@@ -101,10 +108,7 @@ long double OneNorm(const T m[kMaxTerms][kMaxTerms], int last) {
 // the basis table holds them.
 void ExtendedRow(int k, int n, long double* phi) {
   const Species species = FitSetup.Species;
-  const bool polynomial = species == Species::Powerseries || species == Species::Exponential ||
-                          species == Species::Gaussian || species == Species::Tchebychev ||
-                          species == Species::Legendre;
-  if (!polynomial) {
+  if (!PolynomialFamily(species)) {
     for (int j = 0; j < n; ++j) phi[j] = FitWorkspace.BasisTable[k][j];
     return;
   }
@@ -326,6 +330,20 @@ QRStatus SolveFitQR() {
   fit.errorbound = static_cast<double>(bound);
   fit.solve = SolverQR;
   return QRStatus::Solved;
+}
+
+std::string RankWarning() {
+  // Polynomials of fewer terms than there are distinct x' are independent
+  // whatever the points: a rank the orthogonal solve denies them is lost to
+  // rounding, and x' on -1..1 keeps it.
+  if (!PolynomialFamily(FitSetup.Species)) return {};
+  const int npts = PointCount();
+  std::vector<double> xp(static_cast<size_t>(npts));
+  for (int k = 1; k <= npts; ++k) xp[static_cast<size_t>(k - 1)] = MappedArgument(DataSet.x[k]);
+  std::sort(xp.begin(), xp.end());
+  const auto distinct = std::unique(xp.begin(), xp.end()) - xp.begin();
+  if (distinct <= LastTerm()) return {};
+  return "Too ill-conditioned to solve: x equivalents -1..1 or an orthogonal family";
 }
 
 std::string ConditionWarning() {

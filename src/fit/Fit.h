@@ -79,7 +79,7 @@ struct FitResultRecord {
   double residual = 0;     // componentwise relative residual of the normal equations at a
   double errorbound = 0;   // estimated relative error of the coefficients
   std::string refusal;     // why the last solve gave no fit (a result that is not a number)
-  std::string warning;     // the ill-condition warning of the last solve; empty when trusted
+  std::string warning;     // the ill-condition warning of the last solve (or of its failure); empty when trusted
 };
 
 using BasisRow = std::array<double, kMaxTerms>;
@@ -138,6 +138,10 @@ double NormalCondition(const double normal[kMaxTerms][kMaxTerms], const double i
                        int last);
 // max_i |N a - b|_i / (|N| |a| + |b|)_i, in long double; HUGE_VAL when not a number.
 double NormalResidual(const double normal[kMaxTerms][kMaxTerms], const long double* rhs, const double* a, int last);
+// After the orthogonal solve found the problem rank-deficient: the remedy,
+// when the basis is polynomials in x' with more distinct x' than terms (a
+// rank lost to rounding, not a singular problem), else empty.
+std::string RankWarning();
 // The warning line for a fit whose error bound exceeds kTrustedError, else empty.
 std::string ConditionWarning();
 // After ComputeChisq: a fit with a coefficient, an error or chi-square that

@@ -133,6 +133,8 @@ void SolveAccurately(const std::string& why, int npts, int last) {
     RestoreLastSolve();
     FitResult.MatrixFailed = true;
     if (status == QRStatus::RankDeficient) {
+      FitResult.warning = RankWarning();
+      if (!FitResult.warning.empty()) ConWriteLn(FitResult.warning);
       ConWriteLn("MATRIX INVERSION BOMBED");
     } else {
       FitResult.refusal = "a coefficient is not a finite number";

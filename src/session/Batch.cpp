@@ -437,11 +437,13 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       return 5;
     }
   } else if (!SolveWithTerms(nterms)) {
-    if (!FitResult.refusal.empty())
+    if (!FitResult.refusal.empty()) {
       SayOnError(file, FitResult.refusal);
-    else
+    } else {
       SayOnError(file, "MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) +
                            " terms is singular)");
+      if (!FitResult.warning.empty()) SayOnError(file, FitResult.warning);  // singular to rounding only
+    }
     return 5;
   } else {
     RefineLogLinearFit();  // with --refine: the Exponential and the Gaussian

@@ -95,7 +95,9 @@ Step TermsStep() {
       CheckFit();
     }
     if (FitResult.MatrixFailed) {
-      if (!FitResult.refusal.empty()) {  // its reason is on the console: time to read it
+      // Its reason, or the remedy for a rank lost to rounding, is on the
+      // console: time to read it.
+      if (!FitResult.refusal.empty() || !FitResult.warning.empty()) {
         Beep();
         Pause(2000);
       }

@@ -83,6 +83,44 @@ TEST(AccurateSolve, AGaussianWithoutAPeakIsRefusedAndTheCatalogComesBack) {
   EXPECT_EQ(r.SnapCount(), 2);
 }
 
+// An exact quadratic on x = 1990..2019.
+std::string Years() {
+  std::string text;
+  for (int k = 0; k < 30; ++k) {
+    const double t = k - 14.5;
+    text += std::to_string(1990 + k) + " " + std::to_string(3 * t * t - 7) + " 1\r\n";
+  }
+  return text;
+}
+const char kRemedy[] = "Too ill-conditioned to solve: x equivalents -1..1 or an orthogonal family";
+
+TEST(AccurateSolve, ARankLostToRoundingNamesTheRemedyAndTheTermsAreAskedAgain) {
+  // Given eight powers of x' = x near 2000, every default accepted
+  const RunResult r = RunChifit({"YEARS.DAT"}, "P{Enter}{Enter}8{Enter}{Snap}", {{"YEARS.DAT", Years()}});
+  ASSERT_EQ(r.status, 3) << r.err;
+  // Then the remedy stands above the refusal during a beep and a pause
+  const std::vector<std::string> rows = r.Rows(1);
+  const int bombed = RowWith(rows, "MATRIX INVERSION BOMBED");
+  ASSERT_GE(bombed, 1) << r.Text(1);
+  EXPECT_EQ(rows.at(static_cast<size_t>(bombed - 1)), kRemedy) << r.Text(1);
+  const size_t beep = EventAt(r.events, "beep");
+  ASSERT_LT(beep + 2, r.events.size());
+  EXPECT_EQ(r.events[beep + 1], "snap 001.txt");
+  EXPECT_EQ(r.events[beep + 2], "pause 2000");
+  // And the number of terms is asked again below it
+  const std::vector<std::string> next = r.Rows(2);
+  const int again = RowWith(next, "MATRIX INVERSION BOMBED");
+  ASSERT_GE(again, 1) << r.Text(2);
+  EXPECT_EQ(next.at(static_cast<size_t>(again + 2)), " Number of terms:") << r.Text(2);
+
+  // And a batch fit ends with status 5 and the remedy
+  const RunResult batch = RunChifitWith({"--fit=P:8", "YEARS.DAT"}, {{"YEARS.DAT", Years()}});
+  EXPECT_EQ(batch.status, 5);
+  EXPECT_EQ(batch.err,
+            "chifit: YEARS.DAT: MATRIX INVERSION BOMBED (the normal matrix of 8 terms is singular)\n"
+            "chifit: YEARS.DAT: " + std::string(kRemedy) + "\n");
+}
+
 TEST(AccurateSolve, SolverOptionIsInTheHelpAndChecked) {
   const RunResult help = RunChifit({"--help"}, "");
   EXPECT_EQ(help.status, 0);

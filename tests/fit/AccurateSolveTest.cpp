@@ -285,7 +285,41 @@ TEST(SolveFit, TrulyRankDeficientProblemsStillBomb) {
       EXPECT_EQ(FitResult.InverseMatrix[1][1], 9.0) << where;
       EXPECT_EQ(ConsoleLines().back(), "MATRIX INVERSION BOMBED") << where;
       EXPECT_FALSE(ConsoleHas("Householder")) << where;
+      EXPECT_TRUE(FitResult.warning.empty()) << where << ": no remedy for a singular problem";
     }
+  }
+}
+
+TEST(SolveFit, ARankLostToRoundingBombsWithTheRemedy) {
+  // Exact quadratics on x = 1990..2019 and near 1e9, powers of x' = x: more
+  // distinct x than terms, but columns dependent to the last bit.
+  struct Case {
+    double first;
+    int nterms;
+  } cases[] = {{1990, 8}, {1990, 12}, {1e9, 3}};
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.first) + ", " + std::to_string(c.nterms) + " terms";
+    std::vector<Point> points;
+    for (int k = 0; k < 30; ++k) points.push_back({c.first + k, 3 * (k - 14.5) * (k - 14.5) - 7, 1});
+    UseData(points, Species::Powerseries, c.first);
+    PlotScale.xmax = c.first + 29;
+    UseDefaultEquivalents(Species::Powerseries);
+    PrecalculateBasis();
+    ConClear();
+    Fit(c.nterms);
+    ASSERT_TRUE(FitResult.MatrixFailed) << where;
+    const std::vector<std::string> lines = ConsoleLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Too ill-conditioned to solve: x equivalents -1..1 or an orthogonal family")
+        << where;
+    EXPECT_EQ(lines.back(), "MATRIX INVERSION BOMBED") << where;
+    // The remedy works: the same terms on x' = -1..1 give the quadratic.
+    UseEquivalents(Species::Powerseries, -1, 1);
+    PrecalculateBasis();
+    Fit(c.nterms);
+    ASSERT_FALSE(FitResult.MatrixFailed) << where;
+    EXPECT_EQ(FormatFixed(FitResult.Chisq, 7, 3), "  0.000") << where;
+    EXPECT_TRUE(FitResult.warning.empty()) << where;
   }
 }
 
