@@ -6,7 +6,8 @@
 // Owner: the operations below write PlotScale; with these exceptions: the
 // driver sets plotheight at start-up, the log form (ToLogForm, FromLogForm)
 // turns ymin and ymax into logarithms and back, keyboard entry recomputes
-// the limits after a correction.
+// the limits after a correction, and the linear scale of the plot frame
+// starts the box at 0 when its lower limit is small against its upper one.
 
 #include <cstdint>
 

@@ -101,9 +101,10 @@ bool DataFitForLogForm() {
 void ChooseSpecies() {
   for (;;) {
     DrawCatalog();
-    lastkey = ReadCatalogKey();
-    if (lastkey == 'V') ViewData();
-    const int row = FamilyRow(lastkey);
+    uint8_t key = ReadCatalogKey();
+    if (key == 'V') key = ViewData();  // the families on the plot, and the choice made there
+    lastkey = key;
+    const int row = FamilyRow(key);
     if (row < 0) continue;  // no family: the catalog again, without a sound
     FitSetup.Species = CatalogSpecies[row];
     FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
@@ -129,7 +130,7 @@ void ChooseSpecies() {
   }
 }
 
-void ViewData() {
+uint8_t ViewData() {
   DrawPlotFrame();
   DrawAllPoints();
   GfxColor(kColorGreen);
@@ -146,6 +147,7 @@ void ViewData() {
   GfxText("your choice?");
   GfxColor(kColorLightGreen);
   BlinkCursor();
-  lastkey = ReadCatalogKey();
+  const uint8_t key = ReadCatalogKey();
   GfxTextMode();
+  return key;
 }

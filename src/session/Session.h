@@ -40,7 +40,9 @@ extern const Species CatalogSpecies[kCatalogFamilies];
 // False when the data hold a y below 0.001, which the log-linear families refuse.
 bool DataFitForLogForm();
 void ChooseSpecies();
-void ViewData();
+// The data on the plot with the family names; the key typed there,
+// upper-cased (0 for a special key).
+uint8_t ViewData();
 
 void AskRange();
 // len from the plot's x range and the equivalents or cycles in FitSetup, as

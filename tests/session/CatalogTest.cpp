@@ -249,8 +249,7 @@ TEST(ViewData, DrawsTheFamilyNamesAndTheQuestionAndWaitsThere) {
 
 TEST(ViewData, TakesTheKeyUpperCasedAndReturnsToTheTextScreen) {
   CatalogSetUp(1, "g");
-  ViewData();
-  EXPECT_EQ(lastkey, 'G');
+  EXPECT_EQ(ViewData(), 'G');
   EXPECT_EQ(gDisplayMode, DisplayMode::Text);
   EXPECT_FALSE(TestPresenter().KeysLeft());
 }
