@@ -181,8 +181,10 @@ void TerminalPresenter::ReadCellSize() {
   }
 }
 
-bool TerminalPresenter::Open(std::string& why) {
-  if (open_) return true;
+// The refusals before anything is changed: another open terminal, no
+// terminal, no TERM, modes that cannot be read, a terminal type that
+// cannot move the cursor. Sets term, utf8_ and saved_tty_.
+bool TerminalPresenter::CanOpen(const char*& term, std::string& why) {
   if (gOpenPresenter != nullptr) {
     why = "the terminal is already in use";
     return false;
@@ -191,7 +193,7 @@ bool TerminalPresenter::Open(std::string& why) {
     why = "standard input and output are not a terminal";
     return false;
   }
-  const char* term = std::getenv("TERM");
+  term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
     why = "TERM is not set";
     return false;
@@ -207,9 +209,13 @@ bool TerminalPresenter::Open(std::string& why) {
     why = missing;
     return false;
   }
-  ChooseGraphics();
+  return true;
+}
 
-  SaveSignalDispositions();
+// curses on copies of the terminal's descriptors, in the modes the program
+// reads keys in. False, with the modes given back, when the terminal type
+// is not known.
+bool TerminalPresenter::StartCurses(const char* term, std::string& why) {
   const int in_copy = dup(setup_.in_fd), out_copy = dup(setup_.out_fd);
   FILE* in = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
   FILE* out = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
@@ -253,10 +259,13 @@ bool TerminalPresenter::Open(std::string& why) {
     colors_ = COLORS;
     color_pairs_ = COLOR_PAIRS;
   }
+  return true;
+}
 
-  // What a signal handler writes to give the terminal back. A signal can
-  // come in the middle of a sequence: CAN cancels an escape sequence, and
-  // the string terminator ends an image that was being sent.
+// What a signal handler writes to give the terminal back. A signal can
+// come in the middle of a sequence: CAN cancels an escape sequence, and
+// the string terminator ends an image that was being sent.
+std::string TerminalPresenter::RestoreBytes() const {
   std::string restore = "\x18";
   if (graphics_ != TerminalGraphics::Symbols) restore += "\033\\";
   if (graphics_ == TerminalGraphics::Kitty) restore += KittyDelete(kKittyImageId);
@@ -265,7 +274,17 @@ bool TerminalPresenter::Open(std::string& why) {
     if (s != nullptr && s != reinterpret_cast<char*>(-1)) restore += s;
   }
   restore += "\r\n";
-  ArmTerminalRestore(setup_.in_fd, setup_.out_fd, saved_tty_, restore);
+  return restore;
+}
+
+bool TerminalPresenter::Open(std::string& why) {
+  if (open_) return true;
+  const char* term = nullptr;
+  if (!CanOpen(term, why)) return false;
+  ChooseGraphics();
+  SaveSignalDispositions();
+  if (!StartCurses(term, why)) return false;
+  ArmTerminalRestore(setup_.in_fd, setup_.out_fd, saved_tty_, RestoreBytes());
   InstallSignalHandlers();
   if (!gAtExitRegistered) {
     std::atexit(CloseAtExit);

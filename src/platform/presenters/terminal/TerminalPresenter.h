@@ -78,6 +78,10 @@ class TerminalPresenter : public Presenter {
  private:
   enum class Shown { Nothing, Text, Graphics, TooSmall };
 
+  // The steps of Open.
+  bool CanOpen(const char*& term, std::string& why);
+  bool StartCurses(const char* term, std::string& why);
+  std::string RestoreBytes() const;
   void ChooseGraphics();
   void ReadCellSize();
   bool ReadInput(int timeout_ms);
