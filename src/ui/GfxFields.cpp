@@ -82,7 +82,7 @@ void ReadGfxReal(double& v) {
     const int x0 = GfxWhereX();
     const int y0 = GfxWhereY();
     // plus, comma, minus, point, slash and the digits
-    const std::string text = ReadFieldText([](uint8_t key) { return key >= 43 && key <= 57; });
+    const std::string text = ReadFieldText([](uint8_t key) { return key >= '+' && key <= '9'; });
     if (text.empty()) return;  // nothing typed: v keeps its value
     if (const auto value = number_text::ParseReal(text)) {
       v = *value;
@@ -97,7 +97,7 @@ void ReadGfxReal(double& v) {
 void ReadGfxInteger(int32_t& n) {
   // minus and the digits
   const std::string text =
-      ReadFieldText([](uint8_t key) { return key == 45 || (key >= 48 && key <= 57); });
+      ReadFieldText([](uint8_t key) { return key == '-' || (key >= '0' && key <= '9'); });
   if (text.empty()) return;  // nothing typed: n keeps its value
   const auto value = number_text::ParseWhole(text);
   if (value && *value >= INT32_MIN && *value <= INT32_MAX) {
