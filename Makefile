@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts chifit; DESTDIR=DIR stages the install below DIR.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure program build build-asan run test test-release test-asan bench install uninstall deb clean
+.PHONY: all deps configure program build build-asan run test test-release test-asan bench fuzz install uninstall deb clean
 
 all: build
 
@@ -51,5 +51,20 @@ uninstall:
 deb: program
 	cd build && cpack -G DEB
 
+# Fuzzes each target in fuzz/ for SECONDS seconds with clang's libFuzzer,
+# starting from the committed corpus; new inputs go to build-fuzz/corpus.
+SECONDS ?= 60
+FUZZ_TARGETS = data_file table_file key_script number_field
+fuzz:
+	@scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIFIT_FUZZ=ON \
+	  -DBUILD_TESTING=OFF -DCHIFIT_TERMINAL=OFF -DCHIFIT_SDL=OFF -DCHIFIT_BENCHMARKS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz_$$t for $(SECONDS) s"; mkdir -p build-fuzz/corpus/$$t; \
+	  build-fuzz/fuzz/fuzz_$$t -max_total_time=$(SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

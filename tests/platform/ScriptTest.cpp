@@ -30,6 +30,15 @@ TEST(ParseKeyScript, RefusesUnknownNamesAndUnclosedBraces) {
   }
 }
 
+TEST(ParseKeyScript, RefusesANulByte) {
+  // Given a keys file holding a NUL byte, which would read as a special key
+  // whose scan code is the next key
+  std::string error;
+  // Then the script is refused, and the message says where
+  EXPECT_FALSE(ParseKeyScript(std::string("ab\0H", 4), error).has_value());
+  EXPECT_EQ(error, "a NUL byte in the key script at character 3: no key types it");
+}
+
 TEST(ScriptPresenter, SnapIsTakenAtTheNextWaitAndEveryReadIsLogged) {
   ResetAll();
   UseKeys("x{Snap}y");

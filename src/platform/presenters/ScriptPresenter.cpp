@@ -48,6 +48,11 @@ std::optional<std::vector<ScriptToken>> ParseKeyScript(const std::string& script
   for (size_t i = 0; i < script.size(); ++i) {
     char c = script[i];
     if (c == '\n' || c == '\r') continue;
+    if (c == '\0') {
+      // The keyboard gives 0 only before a special key's scan code.
+      error = "a NUL byte in the key script at character " + std::to_string(i + 1) + ": no key types it";
+      return std::nullopt;
+    }
     if (c != '{') {
       tokens.push_back({false, static_cast<KeyWord>(static_cast<uint8_t>(c)), std::string(1, c)});
       continue;
