@@ -26,7 +26,7 @@ struct TermScanRow {
   std::string refusal;     // why the result was refused (not a number, no peak); empty when the inversion failed
   uint8_t solve = SolverClassic;  // the solve that gave the fit
   double condition = 0;    // the condition of its normal matrix
-  std::string warning;     // its ill-condition warning; empty when trusted
+  std::string warning;     // its ill-condition warning, or the remedy for a rank lost to rounding; empty when none
   double chisq = 0;        // chi-square of the fit
   int dof = 0;             // degrees of freedom, npts - nterms
   double conflevel = 0;    // confidence level as the results screen computes it

@@ -313,6 +313,10 @@ void WriteScanRow(JsonWriter& j, const TermScanRow& r, long n) {
       j.Key("refusal");
       j.String(r.refusal);
     }
+    if (!r.warning.empty()) {
+      j.Key("warning");
+      j.String(r.warning);
+    }
     j.End('}');
     return;
   }

@@ -399,10 +399,10 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       row.nterms = n;
       row.failed = !SolveWithTerms(n);
       row.refusal = FitResult.refusal;
+      row.warning = FitResult.warning;  // also the remedy for a rank lost to rounding
       if (!row.failed) {
         row.solve = FitResult.solve;
         row.condition = FitResult.condition;
-        row.warning = FitResult.warning;
         row.chisq = FitResult.Chisq;
         row.dof = FitResult.dof;
         row.conflevel = ConfidenceLevel(row.chisq, FitResult.dof);

@@ -134,6 +134,7 @@ TEST(FormatBatchScan, EachRowSaysItsSolveItsWarningOrWhyItHasNoFit) {
   scan.rows[2].failed = true;
   scan.rows[2].refusal = "chi-square is not a finite number";
   scan.rows[3].failed = true;
+  scan.rows[3].warning = "Too ill-conditioned to solve: x equivalents -1..1 or an orthogonal family";
   scan.suggested = 2;
   const nlohmann::json doc = nlohmann::json::parse(FormatBatchJson(SmallFit(), &scan));
   // Then the JSON rows name them
@@ -143,11 +144,14 @@ TEST(FormatBatchScan, EachRowSaysItsSolveItsWarningOrWhyItHasNoFit) {
   EXPECT_EQ(doc["scan"][1]["solver"], "qr");
   EXPECT_EQ(doc["scan"][1]["warning"], scan.rows[1].warning);
   EXPECT_EQ(doc["scan"][2]["refusal"], "chi-square is not a finite number");
+  EXPECT_FALSE(doc["scan"][2].contains("warning"));
   EXPECT_FALSE(doc["scan"][3].contains("refusal"));
+  EXPECT_EQ(doc["scan"][3]["warning"], scan.rows[3].warning);
   // And the text says the warning after the table and why a row has no fit
   const std::string text = FormatBatchText(SmallFit(), &scan);
   EXPECT_NE(text.find("\n    4   FIT REFUSED: chi-square is not a finite number\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n    5   MATRIX INVERSION BOMBED\n3 terms: " + scan.rows[1].warning + "\nSuggested: "),
+  EXPECT_NE(text.find("\n    5   MATRIX INVERSION BOMBED\n3 terms: " + scan.rows[1].warning + "\n5 terms: " +
+                      scan.rows[3].warning + "\nSuggested: "),
             std::string::npos)
       << text;
 }
