@@ -132,8 +132,9 @@ bool ParseClock(const std::string& text, ClockTime& t) {
   return t.day >= 1 && t.day <= kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
 }
 
-// The batch fit's options: true when name is one of them.
-bool TakeBatchOption(const std::string& name, const std::string& value, BatchOptionText& b) {
+// The batch fit's options: true when name is one of them (a usage error
+// when it has no value).
+bool TakeBatchOption(const std::string& name, bool has_value, const std::string& value, BatchOptionText& b) {
   struct Field {
     const char* name;
     std::string BatchOptionText::*text;
@@ -150,6 +151,7 @@ bool TakeBatchOption(const std::string& name, const std::string& value, BatchOpt
   };
   for (const Field& f : kFields) {
     if (name != f.name) continue;
+    if (!has_value) UsageError(name + " needs a value: " + name + "=...");
     b.*(f.text) = value;
     b.*(f.given) = true;
     return true;
@@ -217,7 +219,7 @@ Options ParseOptions(int argc, char** argv) {
       ClockTime t;
       if (!ParseClock(value, t)) UsageError("--clock wants YYYY-MM-DDTHH:MM, not '" + value + "'");
       ClockSetStart(t);
-    } else if (has_value && TakeBatchOption(name, value, o.batch)) {
+    } else if (TakeBatchOption(name, has_value, value, o.batch)) {
     } else {
       UsageError("unknown option '" + arg + "'");
     }
