@@ -33,6 +33,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The place of the first byte from `from` on that is not a blank or a tab (npos: none).
+size_t FirstNonBlank(std::string_view t, size_t from = 0) {
+  for (size_t i = from; i < t.size(); ++i)
+    if (t[i] != ' ' && t[i] != '\t') return i;
+  return std::string_view::npos;
+}
+
 std::string_view Trimmed(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -189,7 +196,7 @@ class TableReader {
     // after the text are not part of it, so they are not kept while the
     // field is blank and do not make it too long at its end.
     for (std::string_view piece; !(piece = in_.TakeFieldPiece(delimiter_)).empty();) {
-      const size_t text = piece.find_first_not_of(" \t");
+      const size_t text = FirstNonBlank(piece);
       if (text == std::string_view::npos && (f.blank || !keep)) continue;
       if (!keep) {
         f.blank = false;
@@ -202,7 +209,7 @@ class TableReader {
       }
       const size_t room = kMaxFieldLength - f.text.size();
       f.text.append(piece.substr(0, room));
-      if (piece.size() > room && piece.find_first_not_of(" \t", room) != std::string_view::npos) f.too_long = true;
+      if (piece.size() > room && FirstNonBlank(piece, room) != std::string_view::npos) f.too_long = true;
     }
     c = in_.Peek();
     if (c < 0) return FieldEnd::kEnd;
