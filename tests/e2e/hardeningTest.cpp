@@ -60,6 +60,36 @@ TEST(HostileInput, APrinterThatIsANamedPipeDoesNotHoldUpQuit) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(HostileInput, AnLpt1ThatIsALinkOrANamedPipeIsLeftAlone) {
+  // Given no spooler on the PATH and LPT1.TXT in the folder a symbolic link
+  // to a file of the user's, or a named pipe that nobody reads
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path ? old_path : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  const struct {
+    bool link;
+    std::string why;
+  } cases[] = {{true, "it is a symbolic link"}, {false, "it is not a regular file"}};
+  for (const auto& c : cases) {
+    const auto lpt1 = [&](const std::string& dir) {
+      if (c.link)
+        ASSERT_EQ(::symlink("bashrc", (dir + "/LPT1.TXT").c_str()), 0);
+      else
+        ASSERT_EQ(::mkfifo((dir + "/LPT1.TXT").c_str(), 0600), 0);
+    };
+    // When the user quits with a record
+    const RunResult run = RunChifit({"THREE.DAT", "--clock=1991-03-07T09:05"}, kLineFit + "QY",
+                                    {{"THREE.DAT", kThreePoints}, {"bashrc", "kept\n"}}, 20, lpt1);
+    // Then the program ends at once, saying that the record could not be kept, and the link's target is untouched
+    EXPECT_EQ(run.status, 0) << c.why << run.err;
+    EXPECT_NE(run.out.find("Printing failed (cannot write LPT1.TXT: " + c.why + "); the record is lost"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.File("bashrc"), "kept\n");
+  }
+  ::setenv("PATH", saved_path.c_str(), 1);
+}
+
 TEST(HostileInput, ImpossibleClockDatesAreUsageErrors) {
   for (const char* clock : {"2020-02-31T23:59", "2019-02-29T00:00", "2021-04-31T12:00", "1900-02-29T00:00",
                             "2020-13-01T00:00", "2020-00-10T00:00", "2020-01-01T24:00", "2020-01-01T23:60",

@@ -81,14 +81,15 @@ int RunResult::SnapCount() const {
 std::string RunResult::File(const std::string& name) const { return ReadWholeFile(dir + "/" + name); }
 
 RunResult RunChifit(const std::vector<std::string>& args, const std::string& keys,
-                    const std::map<std::string, std::string>& files, int timeout_s) {
+                    const std::map<std::string, std::string>& files, int timeout_s,
+                    const std::function<void(const std::string& dir)>& prepare) {
   std::vector<std::string> all = {"--display=script", "--keys=" + keys};
   all.insert(all.end(), args.begin(), args.end());
-  return RunChifitWith(all, files, timeout_s);
+  return RunChifitWith(all, files, timeout_s, prepare);
 }
 
 RunResult RunChifitWith(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
-                        int timeout_s) {
+                        int timeout_s, const std::function<void(const std::string& dir)>& prepare) {
   RunResult result;
   char tmpl[] = "/tmp/chifit-e2e-XXXXXX";
   if (!mkdtemp(tmpl)) return result;
@@ -102,6 +103,7 @@ RunResult RunChifitWith(const std::vector<std::string>& args, const std::map<std
     std::ofstream out(result.dir + "/" + name, std::ios::binary);
     out << content;
   }
+  if (prepare) prepare(result.dir);
   std::vector<std::string> argv_text = {"chifit"};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
 

@@ -3,6 +3,7 @@
 // in a fresh temporary folder and read back what it showed.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,14 +39,16 @@ struct RunResult {
 };
 
 // Runs chifit --display=script --keys=KEYS ARGS... in a new temporary
-// folder holding the given files (name -> content). Runs killed after
-// timeout_s seconds have status -1.
+// folder holding the given files (name -> content), after prepare (when
+// given) has been called with the folder. Runs killed after timeout_s
+// seconds have status -1.
 RunResult RunChifit(const std::vector<std::string>& args, const std::string& keys,
-                    const std::map<std::string, std::string>& files = {}, int timeout_s = 60);
+                    const std::map<std::string, std::string>& files = {}, int timeout_s = 60,
+                    const std::function<void(const std::string& dir)>& prepare = {});
 
 // Runs chifit ARGS... (no display options added) in the same way.
 RunResult RunChifitWith(const std::vector<std::string>& args, const std::map<std::string, std::string>& files = {},
-                        int timeout_s = 60);
+                        int timeout_s = 60, const std::function<void(const std::string& dir)>& prepare = {});
 
 // Reads a PNG as colour indices of the 16-colour palette.
 PngImage ReadPngIndices(const std::string& path);
