@@ -86,6 +86,9 @@ struct Options {
   bool refine = false;
   bool background = false;
   BatchOptionText batch;
+  // The options of the screens and the printed record given, which a
+  // batch fit has no use for.
+  std::vector<std::string> screen_options;
   std::vector<std::string> words;
 };
 
@@ -174,6 +177,10 @@ Options ParseOptions(int argc, char** argv) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
+    static const char* const kScreenOptions[] = {"--display",  "--keys",    "--keys-file",     "--snap-dir",
+                                                 "--snap-pictures", "--printer", "--print-command", "--clock"};
+    for (const char* screen_option : kScreenOptions)
+      if (name == screen_option) o.screen_options.push_back(name);
     if (name == "--help" && !has_value) {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -274,6 +281,8 @@ int main(int argc, char** argv) {
   FitSetup.background = options.background;
   const BatchOptionText& batch = options.batch;
   if (batch.fit_given) {
+    if (!options.screen_options.empty())
+      UsageError(options.screen_options.front() + " has no place in a batch fit: --fit shows no screen and prints no record");
     BatchRequest request;
     std::string why;
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);

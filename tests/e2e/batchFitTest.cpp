@@ -186,6 +186,8 @@ TEST(BatchFit, ExitStatusesSayWhy) {
       {{"--fit=P:2", "--plot=a.png", "--plot-scale=5", "THREE.DAT"}, 2, "1, 2, 3 or 4"},
       {{"--fit=P:2"}, 2, "needs a data file"},
       {{"--fit", "P:2", "THREE.DAT"}, 2, "--fit needs a value: --fit=..."},
+      {{"--fit=P:2", "--display=sdl", "THREE.DAT"}, 2, "--display has no place in a batch fit"},
+      {{"--fit=P:2", "--printer=p.txt", "THREE.DAT"}, 2, "--printer has no place in a batch fit"},
       {{"--format=json", "THREE.DAT"}, 2, "need --fit"},
       {{"--fit=P:2", "NOPE.DAT"}, 4, "******* file not found *******"},
       {{"--fit=P:2", "BAD.DAT"}, 4, "line 2: \"x\" is not a number."},
