@@ -141,17 +141,30 @@ void BM_SixelWholeFrame(benchmark::State& state) {
 BENCHMARK(BM_SixelWholeFrame)->Unit(benchmark::kMillisecond);
 
 // The whole plot as a sixel image fitted to a terminal of cols x rows
-// cells of 9 x 18 pixels (80 x 25: 720 x 450, the plot 576 x 432).
+// cells of cell_w x cell_h pixels (80 x 25 of 9 x 18: 720 x 450, the plot
+// 576 x 432), as the presenter draws it: smaller than the screen, its
+// texts are found, taken out and drawn by their own glyphs.
 void BM_SixelFittedWholeFrame(benchmark::State& state) {
   DrawPlot();
   ShownFrame frame;
   CaptureShownFrame(frame);
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  const ImageLayout layout = FitImage(cols, rows, 9, 18, frame.width, frame.height, 18);
+  const int cell_w = static_cast<int>(state.range(2)), cell_h = static_cast<int>(state.range(3));
+  const ImageLayout layout = FitImage(cols, rows, cell_w, cell_h, frame.width, frame.height, cell_h);
   SixelEncoder encoder;
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string out = encoder.Encode(frame, layout, CellRect{0, 0, layout.cols, layout.rows}, 0);
+    std::vector<ScaledGlyph> glyphs;
+    ShownFrame picture;
+    if (layout.shown_w < layout.src_w) {
+      const std::vector<TextRun> runs = TextRuns(FindAllGlyphs(frame));
+      glyphs = ShrinkTexts(runs, layout);
+      picture = frame;
+      EraseTexts(runs, picture);
+    }
+    const std::string out = encoder.Encode(glyphs.empty() ? frame : picture, layout,
+                                           CellRect{0, 0, layout.cols, layout.rows}, 0,
+                                           glyphs.empty() ? nullptr : &glyphs);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -159,7 +172,13 @@ void BM_SixelFittedWholeFrame(benchmark::State& state) {
   state.counters["height"] = layout.shown_h;
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_SixelFittedWholeFrame)->Args({80, 25})->Args({120, 40})->Args({200, 60})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixelFittedWholeFrame)
+    ->ArgNames({"cols", "rows", "cell_w", "cell_h"})
+    ->Args({80, 25, 9, 18})
+    ->Args({80, 25, 7, 14})
+    ->Args({120, 40, 9, 18})
+    ->Args({200, 60, 9, 18})
+    ->Unit(benchmark::kMillisecond);
 
 // The whole plot in symbols with its texts as terminal text, as the
 // presenter draws it: braille, sextants, quadrants.

@@ -581,6 +581,41 @@ TEST_F(TerminalTest, SixelImagesFillTheWindowCentredAndFollowAResize) {
   EXPECT_TRUE(Has(resized, "\033[1;9H\033P0;1;0q\"1;1;1040;780#")) << resized.substr(0, 200);
 }
 
+TEST_F(TerminalTest, AShrunkImageSendsAChangedTextWholeAndABlinkAlone) {
+  // Given an 80 x 25 terminal of 7 x 14 pixel cells: the screen at 0.7,
+  // 448 x 336, its texts drawn by their own glyphs six pixels apart
+  Pty pty(80, 25);
+  TerminalSetup setup;
+  setup.in_fd = setup.out_fd = pty.slave();
+  setup.graphics = TerminalGraphics::Sixel;
+  setup.cell_w = 7;
+  setup.cell_h = 14;
+  TerminalPresenter p(setup);
+  std::string why;
+  ASSERT_TRUE(p.Open(why)) << why;
+  DrawSomePlot();
+  GfxColor(10);
+  GfxTextAt(120, 467, "Enter a value: ");
+  p.Poll();
+  pty.Take();
+  // When a digit is typed after the prompt
+  GfxTextAt(240, 467, "7");
+  p.Poll();
+  const std::string typed = pty.Take();
+  // Then one image goes out, as wide as the whole line's glyphs (16 x 6
+  // pixels spread from the line's centre), not the digit's cell alone
+  ASSERT_EQ(CountOf(typed, "\033P"), 1) << typed.substr(0, 80);
+  const size_t at = typed.find("\"1;1;");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(std::atoi(typed.c_str() + at + 5), 16 * 6) << typed.substr(at, 20);
+  // When the cursor blinks beside it (a stroke, no text), its cells alone go out
+  GfxLine(300, 475, 307, 475);
+  p.Poll();
+  const std::string blink = pty.Take();
+  ASSERT_EQ(CountOf(blink, "\033P"), 1);
+  EXPECT_TRUE(Has(blink, "\"1;1;7;14#") || Has(blink, "\"1;1;14;14#")) << blink.substr(0, 40);
+}
+
 TEST_F(TerminalTest, KittyImagesFillTheWindowAtTheirOwnPixelsAndAreEditedByCells) {
   Pty pty(100, 30);
   auto p = OpenAsTheProgram(pty, TerminalGraphics::Kitty);

@@ -12,6 +12,7 @@
 
 #include "platform/Platform.h"
 #include "platform/presenters/terminal/TerminalDetect.h"
+#include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalSymbols.h"
 #include "support/TestPlatform.h"
@@ -83,6 +84,113 @@ TEST(ScaleRect, ShrinkingLosesNoPixelThatIsNotTheBackground) {
         }
       }
       ASSERT_TRUE(shown) << x << "," << y;
+    }
+  }
+}
+
+// The digits and a word upright, a word turned, in yellow on blue.
+ShownFrame ScreenWithTexts() {
+  ResetAll();
+  GfxGraphMode();
+  GfxBackground(1);
+  GfxColor(14);
+  GfxTextAt(100, 200, "0123456789");
+  GfxTextAt(100, 300, "Chisq");
+  GfxJustify(kJustLeft, 1);
+  GfxVertical(true);
+  GfxMoveTo(25, 240);
+  GfxText("SCALE");
+  GfxVertical(false);
+  ShownFrame f;
+  CaptureShownFrame(f);
+  return f;
+}
+
+uint64_t Column(const ScaledGlyph& g, int x) {
+  uint64_t bits = 0;
+  for (int y = 0; y < g.h; ++y) bits |= ((g.bits >> (y * g.w + x)) & 1) << y;
+  return bits;
+}
+
+TEST(ShrinkTexts, CharactersOfAShrunkImageStayApartWholeAndDistinct) {
+  const ShownFrame f = ScreenWithTexts();
+  const std::vector<TextRun> runs = TextRuns(FindAllGlyphs(f));
+  ASSERT_EQ(runs.size(), 3u);
+  struct Case {
+    int cell_w, cell_h;
+    int least, pitch;  // the glyphs' least size; the pitch of the upright ones, 0: their own places
+  };
+  // 80 x 25 cells of 7 x 14 (the screen at 0.7: 448 x 336), of 8 x 17 (0.85)
+  for (const Case c : {Case{7, 14, 6, 6}, Case{8, 17, 6, 0}}) {
+    const ImageLayout l = FitImage(80, 25, c.cell_w, c.cell_h, 640, 480, c.cell_h);
+    ASSERT_LT(l.shown_w, 640);
+    const std::vector<ScaledGlyph> glyphs = ShrinkTexts(runs, l);
+    // One glyph a character: the digits, "Chisq", then "SCALE" bottom to top
+    ASSERT_EQ(glyphs.size(), 20u) << c.cell_w;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      const ScaledGlyph& g = glyphs[i];
+      EXPECT_GE(std::min(g.w, g.h), c.least) << i;
+      EXPECT_EQ(g.color, 14);
+      if (i >= 15) continue;
+      // Upright: a blank column parts each character from the next, and
+      // none is drawn over another
+      EXPECT_EQ(Column(g, g.w - 1), 0u) << c.cell_w << " char " << i;
+      if (i + 1 < 15 && i != 9) {
+        EXPECT_LE(g.u + g.w, glyphs[i + 1].u) << i;
+        if (c.pitch > 0) EXPECT_EQ(glyphs[i + 1].u - g.u, c.pitch) << i;
+      }
+    }
+    // The turned word reads upwards, its letters a blank row apart
+    for (size_t i = 15; i + 1 < glyphs.size(); ++i) EXPECT_GE(glyphs[i].v, glyphs[i + 1].v + glyphs[i + 1].h) << i;
+    // and, six pixels wide, keeps every column of its strokes
+    const std::string upright = "0123456789Chisq";
+    for (size_t i = 0; i < upright.size(); ++i) {
+      const ScaledGlyph& g = glyphs[i];
+      if (g.w != 6) continue;
+      int strokes = 0, kept = 0;
+      for (int x = 0; x < 8; ++x) {
+        uint8_t any = 0;
+        for (int y = 0; y < 8; ++y) any |= Font8x8Glyph(static_cast<uint8_t>(upright[i]))[y] & (0x80 >> x);
+        strokes += any != 0;
+      }
+      for (int x = 0; x < g.w; ++x) kept += Column(g, x) != 0;
+      EXPECT_EQ(kept, strokes) << upright[i];
+    }
+    // and the ten digits stay ten different pictures
+    for (size_t i = 0; i < 10; ++i) {
+      for (size_t j = i + 1; j < 10; ++j) EXPECT_NE(glyphs[i].bits, glyphs[j].bits) << i << " and " << j;
+    }
+    // A spread run keeps its centre
+    const double centre = (l.pad_x + (100 + 40) * l.shown_w / 640.0);
+    EXPECT_NEAR((glyphs[0].u + glyphs[9].u + glyphs[9].w) / 2.0, centre, 1.5) << c.cell_w;
+  }
+  // An image as large as the screen or larger draws its texts as pictures
+  EXPECT_TRUE(ShrinkTexts(runs, FitImage(80, 25, 10, 20, 640, 480, 20)).empty());
+}
+
+TEST(ScaleRect, AShrunkImageShowsItsTextsByTheirGlyphsAlone) {
+  const ShownFrame f = ScreenWithTexts();
+  const std::vector<TextRun> runs = TextRuns(FindAllGlyphs(f));
+  const ImageLayout l = FitImage(80, 25, 7, 14, 640, 480, 14);
+  const std::vector<ScaledGlyph> glyphs = ShrinkTexts(runs, l);
+  ShownFrame picture = f;
+  EraseTexts(runs, picture);
+  std::vector<uint8_t> px;
+  const int w = l.cols * l.cell_w, h = l.rows * l.cell_h;
+  ScaleRect(picture, l, CellRect{0, 0, l.cols, l.rows}, h, 1, px, &glyphs);
+  // Every yellow image pixel is a lit pixel of a glyph, and every lit pixel is yellow
+  std::vector<uint8_t> lit(static_cast<size_t>(w) * h, 0);
+  for (const ScaledGlyph& g : glyphs) {
+    for (int y = 0; y < g.h; ++y) {
+      for (int x = 0; x < g.w; ++x) {
+        if ((g.bits >> (y * g.w + x)) & 1) lit[static_cast<size_t>(g.v + y) * w + g.u + x] = 1;
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      ASSERT_EQ(px[i] == 14, lit[i] == 1) << x << "," << y;
     }
   }
 }

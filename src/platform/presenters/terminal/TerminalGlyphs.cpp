@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <unordered_map>
 
 #include "platform/Graphics.h"
@@ -280,4 +281,164 @@ std::vector<TextRun> TextRuns(const std::vector<GlyphHit>& hits) {
   }
   for (TextRun& r : TurnedRuns(only_turned)) runs.push_back(std::move(r));
   return runs;
+}
+
+// The picture without its texts: the lit pixels of every character take
+// the colour most of the rest of its box shows.
+void EraseTexts(const std::vector<TextRun>& runs, ShownFrame& frame) {
+  for (const TextRun& run : runs) {
+    for (size_t i = 0; i < run.text.size(); ++i) {
+      if (run.text[i] == 0) continue;
+      int bx = 0, by = 0;
+      RunBox(run, i, bx, by);
+      std::array<int, 16> count{};
+      for (int dy = 0; dy < 8; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) {
+          const int x = bx + dx, y = by + dy;
+          if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || RunPixelLit(run, i, dx, dy)) continue;
+          ++count[frame.pixels[static_cast<size_t>(y) * frame.width + x] & 15];
+        }
+      }
+      const auto under = static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+      for (int dy = 0; dy < 8; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) {
+          const int x = bx + dx, y = by + dy;
+          if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || !RunPixelLit(run, i, dx, dy)) continue;
+          uint8_t& px = frame.pixels[static_cast<size_t>(y) * frame.width + x];
+          if ((px & 15) == run.color) px = under;
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// The 8 x 8 lit pixels of a character made w x h by dropping whole rows
+// and columns, each time the one that differs least from a neighbour (a
+// repeated row, one column of a stroke two wide); first one of two blanks
+// side by side. Across the reading direction a blank edge goes first;
+// along it the blank that parts one character from the next stays while
+// the other edge is not blank too.
+uint64_t CarveGlyph(const bool lit[8][8], int w, int h, bool upright) {
+  std::vector<int> cols = {0, 1, 2, 3, 4, 5, 6, 7}, rows = cols;
+  auto line = [&](bool column, int k) {
+    unsigned bits = 0;
+    const std::vector<int>& other = column ? rows : cols;
+    for (size_t j = 0; j < other.size(); ++j) {
+      if (column ? lit[other[j]][k] : lit[k][other[j]]) bits |= 1u << j;
+    }
+    return bits;
+  };
+  auto carve = [&](bool column, int target) {
+    std::vector<int>& keep = column ? cols : rows;
+    const bool along = column == upright;  // the reading direction
+    while (static_cast<int>(keep.size()) > target) {
+      size_t best = 0;
+      int best_cost = 1 << 30;
+      const size_t n = keep.size();
+      for (size_t i = 0; i < n; ++i) {
+        const unsigned here = line(column, keep[i]);
+        int cost = 1 << 20;
+        if (i > 0) cost = std::min(cost, std::popcount(here ^ line(column, keep[i - 1])));
+        if (i + 1 < n) cost = std::min(cost, std::popcount(here ^ line(column, keep[i + 1])));
+        const bool edge = i == 0 || i + 1 == n;
+        if (here == 0 && cost == 0) {
+          cost = -1;  // one of two blanks side by side
+        } else if (edge && here == 0) {
+          const unsigned opposite = line(column, keep[i == 0 ? n - 1 : 0]);
+          cost = !along || opposite == 0 ? -1 : 1 << 10;
+        }
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = i;
+        }
+      }
+      keep.erase(keep.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+  };
+  carve(true, w);
+  carve(false, h);
+  uint64_t bits = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (lit[rows[static_cast<size_t>(y)]][cols[static_cast<size_t>(x)]]) bits |= uint64_t{1} << (y * w + x);
+    }
+  }
+  return bits;
+}
+
+// The image pixels [first, end) that show the screen pixels [a, b) of an
+// axis (src_of: image pixel -> its first screen pixel, -1 for padding).
+void ImageSpan(const std::vector<int>& src_of, int a, int b, int& first, int& end) {
+  first = end = -1;
+  for (size_t u = 0; u < src_of.size(); ++u) {
+    if (src_of[u] < 0) continue;
+    if (first < 0 && src_of[u] >= a) first = static_cast<int>(u);
+    if (src_of[u] >= b) {
+      end = static_cast<int>(u);
+      return;
+    }
+    end = static_cast<int>(u) + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<ScaledGlyph> ShrinkTexts(const std::vector<TextRun>& runs, const ImageLayout& layout) {
+  // Smaller than 6 x 6 a glyph of 5 x 7 strokes no longer reads: the
+  // characters of a run then stand 6 pixels apart, centred where the run
+  // was, a little wider than its place.
+  constexpr int kLeast = 6;
+  std::vector<ScaledGlyph> glyphs;
+  for (const TextRun& run : runs) {
+    const int n = static_cast<int>(run.text.size());
+    std::vector<ScaledGlyph> placed(static_cast<size_t>(n));
+    int lo = 1 << 30, hi = -1;  // the run's image pixels along its reading direction
+    bool shown = true;
+    for (int i = 0; i < n; ++i) {
+      int bx = 0, by = 0, u_end = 0, v_end = 0;
+      RunBox(run, static_cast<size_t>(i), bx, by);
+      ScaledGlyph& g = placed[static_cast<size_t>(i)];
+      ImageSpan(layout.src_x, bx, bx + 8, g.u, u_end);
+      ImageSpan(layout.src_y, by, by + 8, g.v, v_end);
+      g.w = u_end - g.u;
+      g.h = v_end - g.v;
+      if (g.u < 0 || g.v < 0 || g.w <= 0 || g.h <= 0) shown = false;
+      lo = std::min(lo, run.turned ? g.v : g.u);
+      hi = std::max(hi, run.turned ? v_end : u_end);
+    }
+    // Only where the image is smaller than the screen.
+    if (!shown || n == 0 || (placed[0].w >= 8 && placed[0].h >= 8)) continue;
+    const double natural = static_cast<double>(hi - lo) / n;  // image pixels a character
+    const double centre = (lo + hi) / 2.0;
+    for (int i = 0; i < n; ++i) {
+      ScaledGlyph g = placed[static_cast<size_t>(i)];
+      if (run.text[static_cast<size_t>(i)] == 0) continue;
+      int& along = run.turned ? g.v : g.u;
+      int& along_size = run.turned ? g.h : g.w;
+      int& across = run.turned ? g.u : g.v;
+      int& across_size = run.turned ? g.w : g.h;
+      if (natural < kLeast) {
+        // Upright characters left to right, turned ones bottom to top.
+        const double first = centre - n * kLeast / 2.0;
+        along = static_cast<int>(std::lround(run.turned ? first + kLeast * (n - 1 - i) : first + kLeast * i));
+        along_size = kLeast;
+      }
+      if (across_size < kLeast) {
+        across -= (kLeast - across_size) / 2;
+        across_size = kLeast;
+      }
+      bool lit[8][8];
+      for (int dy = 0; dy < 8; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) lit[dy][dx] = RunPixelLit(run, static_cast<size_t>(i), dx, dy);
+      }
+      g.w = std::min(g.w, 8);
+      g.h = std::min(g.h, 8);
+      g.color = run.color;
+      g.bits = CarveGlyph(lit, g.w, g.h, !run.turned);
+      glyphs.push_back(g);
+    }
+  }
+  return glyphs;
 }

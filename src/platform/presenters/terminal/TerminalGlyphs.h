@@ -49,3 +49,15 @@ std::vector<TextRun> TextRuns(const std::vector<GlyphHit>& hits);
 // the box is lit by the character.
 void RunBox(const TextRun& run, size_t i, int& x, int& y);
 bool RunPixelLit(const TextRun& run, size_t i, int dx, int dy);
+
+// The picture without its texts: the lit pixels of every character take
+// the colour most of the rest of its box shows.
+void EraseTexts(const std::vector<TextRun>& runs, ShownFrame& frame);
+
+// The characters of the runs as an image smaller than the screen shows
+// them (TerminalImages.h): each in the image pixels its box falls on, at
+// least 6 x 6 (a run that small is spread from its centre), its glyph made
+// that small by dropping the rows and columns that repeat their
+// neighbours, and the blank that parts it from the next character kept.
+// Empty where the image is not smaller.
+std::vector<ScaledGlyph> ShrinkTexts(const std::vector<TextRun>& runs, const ImageLayout& layout);

@@ -209,7 +209,7 @@ ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int s
 }
 
 void ScaleRect(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect, int h,
-               uint8_t background, std::vector<uint8_t>& out) {
+               uint8_t background, std::vector<uint8_t>& out, const std::vector<ScaledGlyph>* glyphs) {
   const int w = rect.cols * layout.cell_w;
   out.assign(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), background);
   if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return;
@@ -240,6 +240,19 @@ void ScaleRect(const ShownFrame& frame, const ImageLayout& layout, const CellRec
         if (k != (background & 15) && count[k] > 0 && (best == (background & 15) || count[k] > count[best])) best = k;
       }
       line[x] = static_cast<uint8_t>(best);
+    }
+  }
+  if (glyphs == nullptr) return;
+  const int u0 = static_cast<int>(x_first), v0 = static_cast<int>(y_first);
+  for (const ScaledGlyph& g : *glyphs) {
+    const int ya = std::max(g.v, v0), yb = std::min(g.v + g.h, v0 + h);
+    const int xa = std::max(g.u, u0), xb = std::min(g.u + g.w, u0 + w);
+    for (int y = ya; y < yb; ++y) {
+      for (int x = xa; x < xb; ++x) {
+        if ((g.bits >> ((y - g.v) * g.w + (x - g.u))) & 1) {
+          out[static_cast<size_t>(y - v0) * w + (x - u0)] = g.color;
+        }
+      }
     }
   }
 }
@@ -313,7 +326,8 @@ SixelEncoder::SixelEncoder() = default;
 SixelEncoder::~SixelEncoder() = default;
 
 std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout,
-                                 const CellRect& rect, uint8_t background) {
+                                 const CellRect& rect, uint8_t background,
+                                 const std::vector<ScaledGlyph>* glyphs) {
   // Sixel images are drawn in bands of six pixel rows: unless the image
   // ends at its last row, the last band takes the image rows below the
   // rectangle, drawn as they are.
@@ -321,7 +335,7 @@ std::string SixelEncoder::Encode(const ShownFrame& frame, const ImageLayout& lay
   const int h = layout.exact_height ? rect.rows * layout.cell_h
                                     : (rect.rows * layout.cell_h + kSixelBand - 1) / kSixelBand * kSixelBand;
   if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
-  ScaleRect(frame, layout, rect, h, background, pixels_);
+  ScaleRect(frame, layout, rect, h, background, pixels_, glyphs);
   return SixelOfPixels(pixels_.data(), w, h);
 }
 
@@ -345,10 +359,10 @@ ItermEncoder::~ItermEncoder() {
 }
 
 std::string ItermEncoder::Encode(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect,
-                                 uint8_t background) {
+                                 uint8_t background, const std::vector<ScaledGlyph>* glyphs) {
   const int w = rect.cols * layout.cell_w, h = rect.rows * layout.cell_h;
   if (w <= 0 || h <= 0 || frame.width != layout.src_w || frame.height != layout.src_h) return {};
-  ScaleRect(frame, layout, rect, h, background, impl_->pixels);
+  ScaleRect(frame, layout, rect, h, background, impl_->pixels, glyphs);
   auto& rgba = impl_->rgba;
   rgba.resize(static_cast<size_t>(w) * h * 4);
   for (size_t i = 0; i < impl_->pixels.size(); ++i) {
@@ -456,11 +470,11 @@ std::string KittyEdit(const ShownFrame& frame, uint32_t id, const CellRect& px) 
 }
 
 std::string KittyFittedImage(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
-                             uint8_t background) {
+                             uint8_t background, const std::vector<ScaledGlyph>* glyphs) {
   std::vector<uint8_t> px;
   const CellRect all{0, 0, layout.cols, layout.rows};
   const int w = layout.cols * layout.cell_w, h = layout.rows * layout.cell_h;
-  ScaleRect(frame, layout, all, h, background, px);
+  ScaleRect(frame, layout, all, h, background, px, glyphs);
   if (px.empty()) return {};
   const std::string payload = RgbPayload(px.data(), w, h, static_cast<size_t>(w));
   if (payload.empty()) return {};
@@ -470,10 +484,10 @@ std::string KittyFittedImage(const ShownFrame& frame, const ImageLayout& layout,
 }
 
 std::string KittyFittedEdit(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
-                            const CellRect& rect, uint8_t background) {
+                            const CellRect& rect, uint8_t background, const std::vector<ScaledGlyph>* glyphs) {
   std::vector<uint8_t> px;
   const int w = rect.cols * layout.cell_w, h = rect.rows * layout.cell_h;
-  ScaleRect(frame, layout, rect, h, background, px);
+  ScaleRect(frame, layout, rect, h, background, px, glyphs);
   if (px.empty()) return {};
   const std::string payload = RgbPayload(px.data(), w, h, static_cast<size_t>(w));
   if (payload.empty()) return {};

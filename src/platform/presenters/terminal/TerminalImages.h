@@ -18,9 +18,12 @@
 //
 // Scaling up, each displayed pixel shows the screen pixel under it.
 // Scaling down, a displayed pixel covers a few screen pixels and shows the
-// most frequent colour among them that is not the background, so no line,
-// point or stroke of a letter is lost: text stays legible where a plain
-// sample would drop every eighth column of it.
+// most frequent colour among them that is not the background, so no line
+// or point is lost. The screen's texts are then taken out of the picture
+// and each character is drawn by its own glyph, made smaller by dropping
+// the rows and columns that repeat their neighbours (TerminalGlyphs.h): an
+// 8 x 8 character shrunk as a picture runs together at 6 x 6 ('0' turns to
+// '8'), a shrunk glyph stays legible.
 
 #include <cstdint>
 #include <string>
@@ -81,11 +84,19 @@ ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, in
 ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h,
                      int keep_px);
 
+// A character of the screen's texts as the image shows it: w x h image
+// pixels from (u, v), bit (y * w + x) lit in its colour.
+struct ScaledGlyph {
+  int u = 0, v = 0, w = 0, h = 0;
+  uint8_t color = 0;
+  uint64_t bits = 0;
+};
+
 // The displayed colours of the image pixels of the cell rectangle, h
 // pixel rows of it (rows past the image show the screen rows below, or
-// the background), row by row, into out.
+// the background), row by row, into out; the glyphs drawn over them.
 void ScaleRect(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect, int h,
-               uint8_t background, std::vector<uint8_t>& out);
+               uint8_t background, std::vector<uint8_t>& out, const std::vector<ScaledGlyph>* glyphs = nullptr);
 
 // A sixel image of w x h pixels of displayed colours, the sixteen colours
 // as its palette; a last band of fewer than six rows sets only those.
@@ -99,9 +110,10 @@ class SixelEncoder {
   SixelEncoder(const SixelEncoder&) = delete;
   SixelEncoder& operator=(const SixelEncoder&) = delete;
   // The sixel sequence of the image cells in rect, to be drawn with the
-  // cursor at the rect's top left cell. background: the padding colour.
+  // cursor at the rect's top left cell. background: the padding colour;
+  // glyphs: characters drawn over the picture (ScaleRect).
   std::string Encode(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect,
-                     uint8_t background);
+                     uint8_t background, const std::vector<ScaledGlyph>* glyphs = nullptr);
 
  private:
   std::vector<uint8_t> pixels_;
@@ -116,7 +128,7 @@ class ItermEncoder {
   ItermEncoder(const ItermEncoder&) = delete;
   ItermEncoder& operator=(const ItermEncoder&) = delete;
   std::string Encode(const ShownFrame& frame, const ImageLayout& layout, const CellRect& rect,
-                     uint8_t background);
+                     uint8_t background, const std::vector<ScaledGlyph>* glyphs = nullptr);
 
  private:
   struct Impl;
@@ -127,9 +139,10 @@ class ItermEncoder {
 // pixel size at the cursor (the cursor stays), and an edit of a cell
 // rectangle of it.
 std::string KittyFittedImage(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
-                             uint8_t background);
+                             uint8_t background, const std::vector<ScaledGlyph>* glyphs = nullptr);
 std::string KittyFittedEdit(const ShownFrame& frame, const ImageLayout& layout, uint32_t id,
-                            const CellRect& rect, uint8_t background);
+                            const CellRect& rect, uint8_t background,
+                            const std::vector<ScaledGlyph>* glyphs = nullptr);
 
 // The kitty protocol: the whole frame as image `id` placed over cols x rows
 // cells at the cursor (the cursor stays), and an edit of the rectangle

@@ -32,6 +32,7 @@
 #include "platform/Presenter.h"
 #include "platform/presenters/terminal/TerminalBlocks.h"
 #include "platform/presenters/terminal/TerminalDetect.h"
+#include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalKeys.h"
 
@@ -93,6 +94,8 @@ class TerminalPresenter : public Presenter {
   void ShowWholeFactorImage();
   void ShowFittedImage();
   std::string EncodeCells(const CellRect& rect);
+  void PrepareTexts();
+  const ShownFrame& ChangesOfTexts(const std::vector<TextRun>& before);
   void WriteImage(const std::string& bytes);
   void ShowTooSmall();
   void ClearTerminal();
@@ -136,6 +139,11 @@ class TerminalPresenter : public Presenter {
   std::vector<BlockCell> blocks_, blocks_shown_;
   ShownFrame frame_, frame_sent_;
   ImageLayout layout_;
+  // An image smaller than the screen: the frame without its texts, and
+  // the texts' characters drawn by their own glyphs (TerminalGlyphs.h).
+  ShownFrame picture_, marked_;
+  std::vector<TextRun> runs_;
+  std::vector<ScaledGlyph> glyphs_;
   std::unique_ptr<SixelEncoder> sixel_;
   std::unique_ptr<ItermEncoder> iterm_;
   bool kitty_placed_ = false;

@@ -56,35 +56,6 @@ char32_t SymbolOf(SymbolSet set, unsigned bits, bool utf8) {
 
 namespace {
 
-// The picture without its texts: the lit pixels of every character take
-// the colour most of the rest of its box shows.
-void EraseTexts(const std::vector<TextRun>& runs, ShownFrame& frame) {
-  for (const TextRun& run : runs) {
-    for (size_t i = 0; i < run.text.size(); ++i) {
-      if (run.text[i] == 0) continue;
-      int bx = 0, by = 0;
-      RunBox(run, i, bx, by);
-      std::array<int, 16> count{};
-      for (int dy = 0; dy < 8; ++dy) {
-        for (int dx = 0; dx < 8; ++dx) {
-          const int x = bx + dx, y = by + dy;
-          if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || RunPixelLit(run, i, dx, dy)) continue;
-          ++count[frame.pixels[static_cast<size_t>(y) * frame.width + x] & 15];
-        }
-      }
-      const auto under = static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
-      for (int dy = 0; dy < 8; ++dy) {
-        for (int dx = 0; dx < 8; ++dx) {
-          const int x = bx + dx, y = by + dy;
-          if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || !RunPixelLit(run, i, dx, dy)) continue;
-          uint8_t& px = frame.pixels[static_cast<size_t>(y) * frame.width + x];
-          if ((px & 15) == run.color) px = under;
-        }
-      }
-    }
-  }
-}
-
 void RenderDots(const ShownFrame& frame, int cols, int rows, SymbolSet set, bool utf8, uint8_t background,
                 std::vector<BlockCell>& out) {
   int sx = 2, sy = 4;
