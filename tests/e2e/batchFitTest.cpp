@@ -356,3 +356,32 @@ TEST(BatchFit, TheReadmesExampleIsWhatTheProgramPrints) {
   for (const auto& [key, value] : doc.items())
     EXPECT_NE(table.find("`" + key + "`"), std::string::npos) << key << " is not in the README's table";
 }
+
+TEST(BatchFit, TheExactTailStandsBesideTheScreensConfidenceLevel) {
+  // Given fits where the screen's approximation is off: 1 degree of freedom
+  // at chi-square 2, and a chi-square far below dof/12
+  struct Case {
+    const char* data;
+    int dof;
+    const char* screen;  // the confidence level as the results screen shows it
+  } cases[] = {
+      {"0 0 1.7320508075688772\n1 3 1.7320508075688772\n2 0 1.7320508075688772\n", 1, "0.2289"},
+      {"0 0 10\n1 4 10\n2 0 10\n3 4 10\n4 0 10\n", 3, "1.0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    const RunResult run = RunChifitWith({"--fit=P:2", "--format=json", "D.DAT"}, {{"D.DAT", c.data}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json doc = json::parse(run.out);
+    ASSERT_EQ(doc["dof"], c.dof);
+    const double chisq = doc["chisq"];
+    // Then the confidence level is the screen's, and the upper tail is the
+    // chi-square distribution's own (its closed forms for 1 and 3 degrees of freedom)
+    EXPECT_EQ(FormatFixed(doc["confidence_level"], 6, 4), c.screen);
+    const double exact = c.dof == 1 ? std::erfc(std::sqrt(chisq / 2))
+                                    : std::erfc(std::sqrt(chisq / 2)) +
+                                          std::sqrt(2 * chisq / M_PI) * std::exp(-chisq / 2);
+    EXPECT_NEAR(doc["chisq_upper_tail"].get<double>(), exact, 1e-14);
+    EXPECT_GT(std::fabs(doc["confidence_level"].get<double>() - exact), 1e-4);
+  }
+}
