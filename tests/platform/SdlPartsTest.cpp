@@ -1,16 +1,22 @@
-// The window presenter's parts that need no window: the keyboard mapping
-// and the beep's tone.
+// The window presenter's parts that need no window: the keyboard mapping,
+// the beep's tone, and the files of Print Screen.
 
 #include <gtest/gtest.h>
 
 #ifdef CHIFIT_HAVE_SDL
 
-#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <vector>
 
+#include "platform/Console.h"
+#include "platform/Graphics.h"
+#include "platform/ScreenPng.h"
 #include "platform/presenters/sdl/SdlBeep.h"
 #include "platform/presenters/sdl/SdlKeys.h"
+#include "platform/presenters/sdl/SdlScreen.h"
+#include "support/E2E.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -93,6 +99,82 @@ TEST(BeepTone, IsAFadedSquareWaveOfTheBeepsPitchLengthAndVolume) {
       if ((tone[i] < 0) != (tone[i - 1] < 0) && tone[i] != 0 && tone[i - 1] != 0) ++changes;
     EXPECT_NEAR(changes, 2 * kBeepHz * kBeepMs / 1000, 1);
   }
+}
+
+// The colours of a saved picture, as 0xRRGGBB; empty when it cannot be read.
+std::vector<uint32_t> PictureColours(const std::string& path, int& width, int& height) {
+  const PngImage png = ReadPngIndices(path);
+  width = png.width;
+  height = png.height;
+  std::vector<uint32_t> colours;
+  for (const uint8_t i : png.index) colours.push_back(i < 16 ? kPaletteRgb[i] : 0xFFFFFFFFu);
+  return colours;
+}
+
+class PrintScreen : public InTempDir {};
+
+TEST_F(PrintScreen, SavesTheTextScreenAsTheWindowShowsItWithoutTheCursor) {
+  // Given a text screen of bright and dark colours on two backgrounds, the cursor on a letter
+  ConColor(kColorYellow);
+  ConWrite("chifit 1.5e-3 +/-");
+  ConGoto(10, 12);
+  ConBackground(kColorRed);
+  ConColor(kColorLightCyan);
+  ConWrite("\xdb\xb3 Point #");
+  ConGoto(3, 1);
+  // When the window draws it and Print Screen saves it
+  std::vector<uint32_t> frame(static_cast<size_t>(kTextFrameWidth) * kTextFrameHeight);
+  RenderTextFrame(frame.data(), kTextFrameWidth, false);
+  ASSERT_TRUE(WriteTextPng("shot.png"));
+  // Then the file holds the window's pixels
+  int width, height;
+  const std::vector<uint32_t> saved = PictureColours("shot.png", width, height);
+  ASSERT_EQ(width, kTextFrameWidth);
+  ASSERT_EQ(height, kTextFrameHeight);
+  int lit = 0;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    ASSERT_EQ(saved[i], frame[i] & 0xFFFFFF) << "pixel " << i % kTextFrameWidth << "," << i / kTextFrameWidth;
+    if (saved[i] != kPaletteRgb[0]) ++lit;
+  }
+  EXPECT_GT(lit, 1000);
+}
+
+TEST_F(PrintScreen, SavesTheGraphicsScreenAsTheWindowShowsIt) {
+  for (const int height : {480, 350}) {
+    // Given a graphics screen with a background colour and lines in three colours
+    GfxReset(height);
+    GfxBackground(kColorBlue);
+    for (const int c : {kColorWhite, kColorLightRed, kColorGreen}) {
+      GfxColor(c);
+      GfxLine(0, 3 * c, kGfxWidth - 1, height - 1 - c);
+    }
+    GfxTextAt(20, 40, "chi-square");
+    // When the window draws it and Print Screen saves it
+    std::vector<uint32_t> frame(static_cast<size_t>(kGfxWidth) * height);
+    RenderGraphicsFrame(frame.data(), kGfxWidth);
+    ASSERT_TRUE(WriteGraphicsPng("shot.png"));
+    // Then the file holds the window's pixels, index 0 in the background colour
+    int width, got_height;
+    const std::vector<uint32_t> saved = PictureColours("shot.png", width, got_height);
+    ASSERT_EQ(width, kGfxWidth);
+    ASSERT_EQ(got_height, height);
+    for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(saved[i], frame[i] & 0xFFFFFF) << height << " pixel " << i;
+    EXPECT_EQ(saved[0], kPaletteRgb[kColorBlue]);
+  }
+}
+
+TEST_F(PrintScreen, NamesEachScreenWithTheNextNumberNoFileHas) {
+  // Given chifit-001.png and chifit-003.png in the folder
+  std::ofstream("chifit-001.png") << "x";
+  std::ofstream("chifit-003.png") << "x";
+  // When three screens are saved
+  int last = 0;
+  const std::string first = NextShotName(last), second = NextShotName(last), third = NextShotName(last);
+  // Then they take the numbers left free, in order
+  EXPECT_EQ(first, "chifit-002.png");
+  EXPECT_EQ(second, "chifit-004.png");
+  EXPECT_EQ(third, "chifit-005.png");
+  EXPECT_EQ(last, 5);
 }
 
 }  // namespace

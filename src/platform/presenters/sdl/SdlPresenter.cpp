@@ -20,10 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "platform/Console.h"
@@ -361,15 +359,7 @@ void SdlPresenter::DrawIfChanged(bool limit_rate) {
 }
 
 void SdlPresenter::SaveScreen() {
-  std::string name;
-  std::error_code ec;
-  do {
-    ++last_shot_;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "chifit-%03d.png", last_shot_);
-    name = buf;
-  } while (std::filesystem::exists(name, ec));
-
+  const std::string name = NextShotName(last_shot_);
   // The text screen as the window shows it, without the blinking cursor.
   const bool ok = gDisplayMode == DisplayMode::Graphics ? WriteGraphicsPng(name) : WriteTextPng(name);
   const std::string title = ok ? std::string(kTitle) + " - screen saved as " + name

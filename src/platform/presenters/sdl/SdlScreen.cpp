@@ -1,6 +1,9 @@
 #include "platform/presenters/sdl/SdlScreen.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 
 namespace {
@@ -73,6 +76,18 @@ SDL_Rect FitPicture(int pic_w, int pic_h, int out_w, int out_h) {
     h = std::max(1, static_cast<int>(pic_h * scale));
   }
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+std::string NextShotName(int& last_shot) {
+  std::string name;
+  std::error_code ec;
+  do {
+    ++last_shot;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "chifit-%03d.png", last_shot);
+    name = buf;
+  } while (std::filesystem::exists(name, ec));
+  return name;
 }
 
 bool SdlScreen::Create(const char* title, int width, int height, std::string& why) {

@@ -46,6 +46,11 @@ void RenderGraphicsFrame(uint32_t* frame, int pitch_px);
 // factor 1 does not. Empty when the output is empty.
 SDL_Rect FitPicture(int pic_w, int pic_h, int out_w, int out_h);
 
+// The name of the next screen saved with Print Screen: chifit-NNN.png in
+// the current folder, NNN the first number after last_shot that no file
+// has; last_shot becomes that number.
+std::string NextShotName(int& last_shot);
+
 // The window, its renderer and the texture the models are drawn into.
 class SdlScreen {
  public:
