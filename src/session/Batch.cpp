@@ -355,6 +355,13 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   }
   const std::string file = DataFile.DataFileName;
   const bool ega = Session.graphoption == "/e" || Session.graphoption == "/E";
+  if (words.size() > 2 || (words.size() == 2 && !ega)) {
+    std::fprintf(stderr,
+                 "chifit: --fit fits one data file, then /e for the 640 x 350 plot: '%s' is neither "
+                 "(fit many files with xargs -P or GNU parallel)\n",
+                 words[words.size() == 2 ? 1 : 2].c_str());
+    return 2;
+  }
 
   // The data step through the session's reader, saying on standard error
   // what it says on the console.
