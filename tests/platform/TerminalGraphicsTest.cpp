@@ -120,8 +120,9 @@ TEST(ShrinkTexts, CharactersOfAShrunkImageStayApartWholeAndDistinct) {
     int cell_w, cell_h;
     int least, pitch;  // the glyphs' least size; the pitch of the upright ones, 0: their own places
   };
-  // 80 x 25 cells of 7 x 14 (the screen at 0.7: 448 x 336), of 8 x 17 (0.85)
-  for (const Case c : {Case{7, 14, 6, 6}, Case{8, 17, 6, 0}}) {
+  // 80 x 25 cells of 7 x 14 (the screen at 0.7: 448 x 336), of 8 x 17
+  // (0.85), of 9 x 19 (0.95: some characters keep all 8 x 8 pixels)
+  for (const Case c : {Case{7, 14, 6, 6}, Case{8, 17, 6, 0}, Case{9, 19, 7, 0}}) {
     const ImageLayout l = FitImage(80, 25, c.cell_w, c.cell_h, 640, 480, c.cell_h);
     ASSERT_LT(l.shown_w, 640);
     const std::vector<ScaledGlyph> glyphs = ShrinkTexts(runs, l);

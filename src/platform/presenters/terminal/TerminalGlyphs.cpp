@@ -391,6 +391,7 @@ std::vector<ScaledGlyph> ShrinkTexts(const std::vector<TextRun>& runs, const Ima
   // was, a little wider than its place.
   constexpr int kLeast = 6;
   std::vector<ScaledGlyph> glyphs;
+  if (layout.shown_w >= layout.src_w && layout.shown_h >= layout.src_h) return glyphs;
   for (const TextRun& run : runs) {
     const int n = static_cast<int>(run.text.size());
     std::vector<ScaledGlyph> placed(static_cast<size_t>(n));
@@ -408,8 +409,7 @@ std::vector<ScaledGlyph> ShrinkTexts(const std::vector<TextRun>& runs, const Ima
       lo = std::min(lo, run.turned ? g.v : g.u);
       hi = std::max(hi, run.turned ? v_end : u_end);
     }
-    // Only where the image is smaller than the screen.
-    if (!shown || n == 0 || (placed[0].w >= 8 && placed[0].h >= 8)) continue;
+    if (!shown || n == 0) continue;
     const double natural = static_cast<double>(hi - lo) / n;  // image pixels a character
     const double centre = (lo + hi) / 2.0;
     for (int i = 0; i < n; ++i) {

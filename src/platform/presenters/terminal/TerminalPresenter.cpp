@@ -74,6 +74,8 @@ void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
 }
 
 constexpr uint32_t kKittyImageId = 4242;
+// The cell size tmux gives a pane when the terminal outside it does not say.
+constexpr int kTmuxGuessW = 16, kTmuxGuessH = 32;
 
 // Why the screens cannot be shown on this type of terminal, or empty: the
 // type must be known, and it must be able to put the cursor anywhere
@@ -103,6 +105,15 @@ TerminalPresenter::~TerminalPresenter() { Close(); }
 namespace {
 
 // tmux's allow-passthrough, asked of the tmux the program runs in.
+// The top left cell of the pane the program runs in, on the terminal outside tmux.
+void TmuxPanePlace(int& col, int& row) {
+  col = row = 0;
+  FILE* pipe = popen("tmux display-message -p '#{pane_left} #{pane_top}' 2>/dev/null", "r");
+  if (pipe == nullptr) return;
+  if (std::fscanf(pipe, "%d %d", &col, &row) != 2) col = row = 0;
+  pclose(pipe);
+}
+
 bool TmuxPassthroughOn() {
   FILE* pipe = popen("tmux display-message -p '#{allow-passthrough}' 2>/dev/null", "r");
   if (pipe == nullptr) return false;
@@ -143,9 +154,15 @@ void TerminalPresenter::ChooseGraphics() {
       typed_ahead_ = report.typed;
     }
     if (ask == Ask::ThroughTmux) {
-      // The pane's size in pixels is tmux's guess: the terminal's cell counts.
-      cell_w_ = report.cell_w;
-      cell_h_ = report.cell_h;
+      // The terminal's own answer counts; else the pane's size in pixels,
+      // which tmux takes from the terminal outside, unless it is tmux's
+      // stand-in of 16 x 32 a cell for a terminal that does not say.
+      if (report.cell_w > 0 && report.cell_h > 0) {
+        cell_w_ = report.cell_w;
+        cell_h_ = report.cell_h;
+      } else if (cell_w_ == kTmuxGuessW && cell_h_ == kTmuxGuessH) {
+        cell_w_ = cell_h_ = 0;
+      }
     } else if (cell_w_ <= 0 && report.cell_w > 0) {
       cell_w_ = report.cell_w;
       cell_h_ = report.cell_h;
@@ -158,6 +175,7 @@ void TerminalPresenter::ChooseGraphics() {
     }
     graphics_ = GraphicsFor(env, ask, report, cell_w_ > 0 && cell_h_ > 0);
     passthrough_ = ask == Ask::ThroughTmux && graphics_ != TerminalGraphics::Symbols;
+    if (passthrough_) TmuxPanePlace(pane_col_, pane_row_);
   }
   if (graphics_ != TerminalGraphics::Symbols && (cell_w_ <= 0 || cell_h_ <= 0)) {
     // Asked for images on a terminal that does not say its cell size.
@@ -333,6 +351,7 @@ void TerminalPresenter::Beep() {
 void TerminalPresenter::HandleKey(bool is_code, uint32_t value) {
   if (is_code && value == static_cast<uint32_t>(KEY_RESIZE)) {
     ReadCellSize();
+    if (passthrough_) TmuxPanePlace(pane_col_, pane_row_);
     shown_ = Shown::Nothing;
     return;
   }
@@ -612,6 +631,13 @@ void TerminalPresenter::WriteImage(const std::string& bytes) {
   WriteRaw(passthrough_ ? ThroughTmux(bytes) : bytes);
 }
 
+// Where an image is to be drawn. Through tmux the move goes with the image
+// to the terminal outside, whose cursor tmux moves only when it redraws.
+std::string TerminalPresenter::ImageCursor(int row, int col) const {
+  if (!passthrough_) return CursorTo(row, col);
+  return "\033[" + std::to_string(pane_row_ + row + 1) + ";" + std::to_string(pane_col_ + col + 1) + "H";
+}
+
 void TerminalPresenter::ShowFittedImage() {
   const uint8_t background = GfxShownColor(0);
   const bool kitty = graphics_ == TerminalGraphics::Kitty;
@@ -631,8 +657,7 @@ void TerminalPresenter::ShowFittedImage() {
         WriteImage(KittyFittedEdit(glyphs_.empty() ? frame_ : picture_, layout_, kKittyImageId, r, background,
                                    glyphs_.empty() ? nullptr : &glyphs_));
       } else {
-        WriteRaw(CursorTo(layout_.row0 + r.row, layout_.col0 + r.col));
-        WriteImage(EncodeCells(r));
+        WriteImage(ImageCursor(layout_.row0 + r.row, layout_.col0 + r.col) + EncodeCells(r));
       }
     }
   }
@@ -642,14 +667,14 @@ void TerminalPresenter::ShowFittedImage() {
   const int keep_px = kitty ? 0 : cell_h_;
   layout_ = FitImage(COLS, LINES, cell_w_, cell_h_, frame_.width, frame_.height, keep_px);
   PrepareTexts();
-  WriteRaw(CursorTo(layout_.row0, layout_.col0));
   if (kitty) {
+    WriteRaw(CursorTo(layout_.row0, layout_.col0));
     if (kitty_placed_) WriteImage(KittyDelete(kKittyImageId));
     WriteImage(KittyFittedImage(glyphs_.empty() ? frame_ : picture_, layout_, kKittyImageId, background,
                                 glyphs_.empty() ? nullptr : &glyphs_));
     kitty_placed_ = true;
   } else {
-    WriteImage(EncodeCells(CellRect{0, 0, layout_.cols, layout_.rows}));
+    WriteImage(ImageCursor(layout_.row0, layout_.col0) + EncodeCells(CellRect{0, 0, layout_.cols, layout_.rows}));
   }
 }
 
@@ -679,7 +704,7 @@ void TerminalPresenter::ShowWholeFactorImage() {
     for (size_t i = 0; !whole && i < rects.size(); ++i) {
       const CellRect& r = rects[i];
       if (sixel) {
-        out += CursorTo(r.row, r.col);
+        out += ImageCursor(r.row, r.col);
         out += EncodeCells(r);
       } else {
         const int x0 = r.col * kKittyTile, y0 = r.row * kKittyTile;
@@ -691,7 +716,7 @@ void TerminalPresenter::ShowWholeFactorImage() {
   }
   if (whole) {
     layout_ = LayoutImage(COLS, LINES, cell_w_, cell_h_, frame_.width, frame_.height);
-    out = CursorTo(0, 0);
+    out = ImageCursor(0, 0);
     if (sixel) {
       PrepareTexts();
       out += EncodeCells(CellRect{0, 0, layout_.cols, layout_.rows});

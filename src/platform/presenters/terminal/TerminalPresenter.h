@@ -97,6 +97,7 @@ class TerminalPresenter : public Presenter {
   void PrepareTexts();
   const ShownFrame& ChangesOfTexts(const std::vector<TextRun>& before);
   void WriteImage(const std::string& bytes);
+  std::string ImageCursor(int row, int col) const;
   void ShowTooSmall();
   void ClearTerminal();
   void PutCell(int row, int col, char32_t ch, int fg, int bg);
@@ -112,6 +113,7 @@ class TerminalPresenter : public Presenter {
   SymbolSet symbols_ = SymbolSet::Braille;
   ImageScale image_scale_ = ImageScale::Fit;
   bool passthrough_ = false;  // images go through tmux to the terminal outside
+  int pane_col_ = 0, pane_row_ = 0;  // the pane's place on the terminal outside
   int cell_w_ = 0, cell_h_ = 0;
   struct termios saved_tty_ {};
   void* screen_ = nullptr;  // the curses SCREEN
