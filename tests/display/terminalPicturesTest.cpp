@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/presenters/Presenters.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,6 +49,7 @@ std::set<std::string> TerminalPictures(const fs::path& dir) {
 }
 
 TEST(TerminalPictures, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   for (const char* tool : {"Xvfb", "xterm", "xdotool", "import", "identify"})
     if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
       GTEST_SKIP() << "needs " << tool << " (scripts/install-deps)";

@@ -12,7 +12,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n
 
 TEST(TerminalPresenterBuilt, IsBuiltWithNcursesAndChafa) {
   // scripts/install-deps provides ncursesw and chafa, so the terminal
-  // display is part of every build of chifit that runs these tests.
+  // display is part of every build of chifit that runs these tests,
+  // unless it was switched off (CHIFIT_TERMINAL=OFF).
+#ifdef CHIFIT_TERMINAL_SWITCHED_OFF
+  GTEST_SKIP() << "the terminal display was switched off (CHIFIT_TERMINAL=OFF)";
+#endif
   EXPECT_TRUE(TerminalPresenterBuilt());
 }
 

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/presenters/Presenters.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,6 +101,7 @@ class ShPane {
 }  // namespace
 
 TEST(TerminalFromSh, EveryEndingSignalLeavesTheTerminalAsItWas) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   std::vector<std::pair<const char*, int>> signals = {
       {"HUP", SIGHUP},   {"INT", SIGINT},       {"QUIT", SIGQUIT},     {"ILL", SIGILL},
@@ -142,6 +145,7 @@ TEST(TerminalFromSh, EveryEndingSignalLeavesTheTerminalAsItWas) {
 }
 
 TEST(TerminalFromSh, TerminalTypesThatCannotShowTheScreensAreRefused) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   const std::pair<const char*, const char*> cases[] = {
       {"dumb", "No Graphics:the terminal type \"dumb\" cannot move the cursor (no \"cup\" capability)"},

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/presenters/Presenters.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,6 +154,7 @@ bool PromptIsLast(const std::string& screen) {
 }
 
 TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   // The PC's own screen size
   TmuxSession tmux(80, 25);
@@ -281,6 +284,7 @@ std::string PlotInTmux(TmuxSession& tmux, const std::string& file, const std::ve
 }
 
 TEST(TerminalRun, ThePlotInBrailleKeepsItsLabelsWholeOnFreeCells) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   for (const auto& [cols, rows] : {std::pair{80, 25}, std::pair{120, 40}}) {
     const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
@@ -338,6 +342,7 @@ TEST(TerminalRun, ThePlotInBrailleKeepsItsLabelsWholeOnFreeCells) {
 }
 
 TEST(TerminalRun, TheVerticalLogScaleTitleIsOneLetterARow) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   TmuxSession tmux(80, 25);
   const std::string screen = PlotInTmux(tmux, "DECAY.DAT", {"e", "Enter", "Enter"});
@@ -364,6 +369,7 @@ TEST(TerminalRun, TheVerticalLogScaleTitleIsOneLetterARow) {
 }
 
 TEST(TerminalRun, SignalsLeaveTheTerminalModesAsTheyWere) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   ASSERT_EQ(std::system("tmux -V > /dev/null 2>&1"), 0) << "tmux is needed (scripts/install-deps)";
   struct WayOut {
     const char* name;

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/presenters/Presenters.h"
+
 extern char** environ;
 
 namespace {
@@ -229,6 +231,7 @@ class XtermSession {
 };
 
 TEST(XtermSixel, ThePlotFillsTheWindowCentredAt80x25And120x40) {
+  if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   for (const char* tool : {"Xvfb", "xterm", "xdotool"}) {
     ASSERT_TRUE(OnPath(tool)) << tool << " is needed (scripts/install-deps)";
   }

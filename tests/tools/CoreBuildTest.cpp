@@ -84,7 +84,9 @@ TEST(CoreBuild, TheLayersAreCompiledWithoutTheDisplayLibraries) {
   // Every layer's sources were looked at, and the check sees the flags
   // where they are: in the presenters that were built with their libraries.
   EXPECT_GT(core, 40);
-  if (!flags.empty()) EXPECT_GT(presenters_with_flags, 0) << CHIFIT_DISPLAY_FLAGS;
+  if (!flags.empty()) {
+    EXPECT_GT(presenters_with_flags, 0) << CHIFIT_DISPLAY_FLAGS;
+  }
 }
 
 }  // namespace
