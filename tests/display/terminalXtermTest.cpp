@@ -230,7 +230,7 @@ class XtermSession {
   Box win_;
 };
 
-TEST(XtermSixel, ThePlotFillsTheWindowCentredAt80x25And120x40) {
+TEST(XtermSixel, ThePlotFillsTheWindowCentredWithItsLabelsAt80x25And120x40) {
   if (!TerminalPresenterBuilt()) GTEST_SKIP() << "chifit was built without the terminal display";
   for (const char* tool : {"Xvfb", "xterm", "xdotool"}) {
     ASSERT_TRUE(OnPath(tool)) << tool << " is needed (scripts/install-deps)";
@@ -288,6 +288,31 @@ TEST(XtermSixel, ThePlotFillsTheWindowCentredAt80x25And120x40) {
     ASSERT_FALSE(edges.empty()) << name;
     EXPECT_LT(edges.front() - blue.y0, blue.Height() / 20) << name;
     EXPECT_GT(edges.back() - blue.y0, blue.Height() * 8 / 10) << name;
+    // and its labels are there: the frame's left edge (a grey column over
+    // most of its height) has the five y labels to its left, each some rows
+    // of text, and the six x labels stand under its bottom edge
+    int left = -1;
+    for (int xx = blue.x0; xx < blue.x0 + blue.Width() / 3 && left < 0; ++xx) {
+      int grey = 0;
+      for (int y = edges.front(); y <= edges.back(); ++y) grey += shot.At(xx, y) == 0xABABAB || shot.At(xx, y) == 0xAAAAAA;
+      if (grey * 10 > (edges.back() - edges.front()) * 9) left = xx;
+    }
+    ASSERT_GT(left, blue.x0) << name;
+    auto is_ink = [&](int xx, int y) { return !IsPlotBlue(shot.At(xx, y)) && shot.At(xx, y) != 0; };
+    int label_rows = 0;
+    for (int y = blue.y0; y <= blue.y1; ++y) {
+      bool ink = false;
+      for (int xx = blue.x0; xx < left - 2 && !ink; ++xx) ink = is_ink(xx, y);
+      label_rows += ink;
+    }
+    EXPECT_GE(label_rows, 5 * 5) << name;
+    int label_columns = 0;
+    for (int xx = blue.x0; xx <= blue.x1; ++xx) {
+      bool ink = false;
+      for (int y = edges.back() + 2; y < std::min(edges.back() + 14, blue.y1) && !ink; ++y) ink = is_ink(xx, y);
+      label_columns += ink;
+    }
+    EXPECT_GE(label_columns, 6 * 4 * 4) << name;
   }
 }
 
