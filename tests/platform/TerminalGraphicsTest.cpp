@@ -304,6 +304,27 @@ TEST(GraphicsChoice, ChifitGraphicsNamesEveryKind) {
   }
 }
 
+TEST(GraphicsChoice, ThroughTmuxTheCellIsTheTerminalsOrThePanesButNotTmuxsStandIn) {
+  struct Case {
+    int said_w, said_h, pane_w, pane_h, w, h;
+  };
+  const Case cases[] = {
+      {9, 18, 9, 19, 9, 18},  // the terminal says
+      {0, 0, 9, 19, 9, 19},   // xterm does not (no window reports): the pane has it from xterm
+      {0, 0, 16, 32, 0, 0},   // tmux's stand-in where the terminal gives no pixels
+      {0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TerminalReport report;
+    report.cell_w = c.said_w;
+    report.cell_h = c.said_h;
+    int w = -1, h = -1;
+    CellSizeThroughTmux(report, c.pane_w, c.pane_h, w, h);
+    EXPECT_EQ(w, c.w) << c.said_w << " " << c.pane_w;
+    EXPECT_EQ(h, c.h) << c.said_w << " " << c.pane_w;
+  }
+}
+
 TEST(ThroughTmux, WrapsASequenceDoublingItsEscapes) {
   EXPECT_EQ(ThroughTmux("\033[c"), "\033Ptmux;\033\033[c\033\\");
 }

@@ -93,6 +93,19 @@ TerminalGraphics GraphicsFor(const TerminalEnv& env, Ask asked, const TerminalRe
   return TerminalGraphics::Symbols;
 }
 
+void CellSizeThroughTmux(const TerminalReport& report, int pane_w, int pane_h, int& w, int& h) {
+  constexpr int kTmuxGuessW = 16, kTmuxGuessH = 32;
+  if (report.cell_w > 0 && report.cell_h > 0) {
+    w = report.cell_w;
+    h = report.cell_h;
+  } else if (pane_w > 0 && pane_h > 0 && !(pane_w == kTmuxGuessW && pane_h == kTmuxGuessH)) {
+    w = pane_w;
+    h = pane_h;
+  } else {
+    w = h = 0;
+  }
+}
+
 std::string ThroughTmux(const std::string& bytes) {
   std::string out = "\033Ptmux;";
   for (char c : bytes) {

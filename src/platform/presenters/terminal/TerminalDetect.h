@@ -57,5 +57,11 @@ bool PassthroughMatters(const TerminalEnv& env);
 TerminalGraphics GraphicsFor(const TerminalEnv& env, Ask asked, const TerminalReport& report,
                              bool have_cell);
 
+// A cell's size in pixels through tmux's passthrough: the terminal's own
+// answer; else the pane's (tmux takes it from the terminal outside) unless
+// it is tmux's stand-in of 16 x 32 for a terminal that does not say; 0 x 0
+// when not known.
+void CellSizeThroughTmux(const TerminalReport& report, int pane_w, int pane_h, int& w, int& h);
+
 // Wraps a sequence for tmux's passthrough: ESC P tmux; ..., every ESC doubled, ESC \.
 std::string ThroughTmux(const std::string& bytes);

@@ -74,8 +74,6 @@ void Wrap(const std::string& text, int width, std::vector<std::string>& lines) {
 }
 
 constexpr uint32_t kKittyImageId = 4242;
-// The cell size tmux gives a pane when the terminal outside it does not say.
-constexpr int kTmuxGuessW = 16, kTmuxGuessH = 32;
 
 // Why the screens cannot be shown on this type of terminal, or empty: the
 // type must be known, and it must be able to put the cursor anywhere
@@ -154,15 +152,7 @@ void TerminalPresenter::ChooseGraphics() {
       typed_ahead_ = report.typed;
     }
     if (ask == Ask::ThroughTmux) {
-      // The terminal's own answer counts; else the pane's size in pixels,
-      // which tmux takes from the terminal outside, unless it is tmux's
-      // stand-in of 16 x 32 a cell for a terminal that does not say.
-      if (report.cell_w > 0 && report.cell_h > 0) {
-        cell_w_ = report.cell_w;
-        cell_h_ = report.cell_h;
-      } else if (cell_w_ == kTmuxGuessW && cell_h_ == kTmuxGuessH) {
-        cell_w_ = cell_h_ = 0;
-      }
+      CellSizeThroughTmux(report, cell_w_, cell_h_, cell_w_, cell_h_);
     } else if (cell_w_ <= 0 && report.cell_w > 0) {
       cell_w_ = report.cell_w;
       cell_h_ = report.cell_h;
