@@ -11,10 +11,14 @@
 // it writes a temporary file in the same directory, flushes it to the disk
 // and renames it over the target only when every byte was written. The
 // temporary files of the same name that a killed save left are removed.
+// A link to a file replaces the file it names and stays a link; a name that
+// is not a file (a pipe, a terminal, a device such as /dev/stdout) is written
+// into, as it cannot be replaced.
 
 #include "platform/Services.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -213,7 +217,48 @@ bool FileIsRegular(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileWriteReplace(const std::string& path, std::string_view content, std::string& why) {
+namespace {
+
+// Writes the whole content into a name that is not a file, without a
+// temporary: a pipe, a terminal or a device.
+bool WriteInto(const std::string& path, std::string_view content, std::string& why) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = ErrorText(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t put = write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      why = ErrorText(put < 0 ? errno : ENOSPC);
+      close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (close(fd) != 0) {
+    why = ErrorText(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileWriteReplace(const std::string& given, std::string_view content, std::string& why) {
+  struct stat target;
+  if (stat(given.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+    return WriteInto(given, content, why);
+  std::string path = given;
+  struct stat link;
+  if (lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = realpath(given.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

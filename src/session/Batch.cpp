@@ -11,9 +11,11 @@
 
 #include "session/Batch.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/Data.h"
 #include "data/PointFile.h"
@@ -487,5 +489,7 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     case BatchFormat::Csv: out = FormatBatchCsv(fit, s); break;
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 2;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "chifit: cannot write the result to standard output: %s\n", std::strerror(errno));
+  return 2;
 }

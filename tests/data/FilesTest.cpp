@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,6 +170,30 @@ TEST_F(FileWriteReplaceTest, SaysWhyWhenTheFileCannotBeMade) {
   EXPECT_EQ(why, "Is a directory");
   EXPECT_TRUE(fs::is_directory("D.DAT"));
   EXPECT_EQ(RawOrder("."), std::vector<std::string>{"D.DAT"});
+}
+
+TEST_F(FileWriteReplaceTest, WritesThroughALinkAndIntoAPipe) {
+  // A link to a file: the file it names is replaced, the link stays.
+  fs::create_directory("shared");
+  Put("shared/C.CSV", "old");
+  fs::create_symlink("shared/C.CSV", "C.CSV");
+  std::string why;
+  ASSERT_TRUE(FileWriteReplace("C.CSV", "new", why)) << why;
+  EXPECT_TRUE(fs::is_symlink("C.CSV"));
+  EXPECT_EQ(Get("shared/C.CSV"), "new");
+  EXPECT_EQ(RawOrder("shared"), std::vector<std::string>{"C.CSV"});
+
+  // A named pipe (as /dev/stdout may be): the content goes into it and it
+  // stays a pipe, not replaced by a file of the same name.
+  ASSERT_EQ(mkfifo("P.CSV", 0600), 0);
+  const int reader = open("P.CSV", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(FileWriteReplace("P.CSV", "through the pipe", why)) << why;
+  char got[64] = {};
+  const ssize_t n = read(reader, got, sizeof got);
+  close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+  EXPECT_TRUE(fs::is_fifo("P.CSV"));
 }
 
 using DirSearchTest = FilesTest;

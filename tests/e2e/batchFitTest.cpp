@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -294,6 +295,26 @@ TEST(BatchFit, PlotScaleMakesEveryPixelABlock) {
     for (int x = 0; x < b.width; ++x)
       if (b.At(x, y) != a.At(x / 3, y / 3)) ++differing;
   EXPECT_EQ(differing, 0);
+}
+
+TEST(BatchFit, OutputsThatAreNotFilesAreWrittenIntoOrSayWhyNot) {
+  // Given a data file, and a named pipe in its folder with a reader on it
+  const std::map<std::string, std::string> files = {{"THREE.DAT", "1 2.1 0.1\n2 3.9 0.1\n3 6.0 0.1\n"}};
+  const RunResult dir = RunChifitWith({"--version"}, files);
+  const std::string bin = CHIFIT_BINARY;
+  // When the coefficients go to the pipe, and the result to a full device
+  const std::string command = "cd '" + dir.dir + "' && mkfifo c.pipe && (timeout 20 cat c.pipe > c.csv &) && '" + bin +
+                              "' --fit=P:2 --coefficients=c.pipe THREE.DAT > out.txt; echo $? > c.status; wait; '" +
+                              bin + "' --fit=P:2 THREE.DAT > /dev/full 2> full.err; echo $? > full.status";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // Then the pipe carries the coefficients and stays a pipe
+  EXPECT_EQ(dir.File("c.status"), "0\n");
+  for (int i = 0; i < 200 && dir.File("c.csv").empty(); ++i) usleep(50000);
+  EXPECT_EQ(dir.File("c.csv").substr(0, 31), "kind,name,value,error,percent_e");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.dir + "/c.pipe"));
+  // and a result that cannot be written is a usage error that says so
+  EXPECT_EQ(dir.File("full.status"), "2\n");
+  EXPECT_EQ(dir.File("full.err"), "chifit: cannot write the result to standard output: No space left on device\n");
 }
 
 TEST(BatchFit, ManyFilesWithXargsGiveTheOutputOfOneByOne) {
