@@ -162,6 +162,18 @@ bool TakeBatchOption(const std::string& name, bool has_value, const std::string&
   return false;
 }
 
+// A known option that reached no branch of ParseOptions: written without
+// the value it needs (--err sqrt, --columns=), or with one it takes not.
+void SayKnownOptionMisused(const std::string& name, bool has_value) {
+  static const char* const kValued[] = {"--display", "--keys",   "--keys-file",     "--columns", "--err",
+                                        "--snap-dir", "--printer", "--print-command", "--solver",  "--clock"};
+  static const char* const kFlags[] = {"--help", "--version", "--snap-pictures", "--refine", "--background"};
+  for (const char* v : kValued)
+    if (name == v) UsageError(name + " needs a value: " + name + "=...");
+  for (const char* f : kFlags)
+    if (name == f && has_value) UsageError(name + " takes no value: " + name);
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -228,6 +240,7 @@ Options ParseOptions(int argc, char** argv) {
       ClockSetStart(t);
     } else if (TakeBatchOption(name, has_value, value, o.batch)) {
     } else {
+      SayKnownOptionMisused(name, has_value);
       UsageError("unknown option '" + arg + "'");
     }
   }

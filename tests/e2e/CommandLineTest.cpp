@@ -40,6 +40,28 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(bad_display.status, 2);
 }
 
+TEST(CommandLine, AKnownOptionWithoutItsValueOrWithOneItTakesNotSaysSo) {
+  const struct {
+    const char* args;
+    const char* said;
+  } cases[] = {
+      {"--err sqrt counts.csv", "chifit: --err needs a value: --err=...\n"},
+      {"--columns 1,2,3 run.csv", "chifit: --columns needs a value: --columns=...\n"},
+      {"--columns= run.csv", "chifit: --columns needs a value: --columns=...\n"},
+      {"--printer= X.DAT", "chifit: --printer needs a value: --printer=...\n"},
+      {"--solver qr X.DAT", "chifit: --solver needs a value: --solver=...\n"},
+      {"--display script", "chifit: --display needs a value: --display=...\n"},
+      {"--refine=yes X.DAT", "chifit: --refine takes no value: --refine\n"},
+      {"--frobnicate", "chifit: unknown option '--frobnicate'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Shell s = RunShell(std::string(CHIFIT_BINARY) + " " + c.args + " 2>&1 >/dev/null </dev/null");
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.out.substr(0, s.out.find("usage:")), c.said);
+  }
+}
+
 TEST(CommandLine, TerminalDisplayWithoutATerminalIsTheNoGraphicsPath) {
   Shell s = RunShell(std::string(CHIFIT_BINARY) + " --display=terminal </dev/null 2>&1 | cat");
   EXPECT_EQ(s.status, 0) << "status of cat";
