@@ -301,13 +301,15 @@ class TableReader {
         std::string why = "Data file " + ShownText(name_) + ", line " + FormatInteger(row_line_) +
                           ": there is no column " + FormatInteger(columns_[j].index + 1) + " for " + kWhat[j] +
                           " (the row has " + FormatInteger(nfields_) + ").";
-        if (j == 2) why += "\nA file without a column of errors needs --err=VALUE or --err=sqrt.";
+        // The hint fits a file whose rows have no errors, not one short row.
+        if (j == 2 && !row_taken_) why += "\nA file without a column of errors needs --err=VALUE or --err=sqrt.";
         return Refuse(why);
       }
       FieldFault fault = f.too_long ? FieldFault::kNotANumber : FieldFault::kNone;
       if (fault == FieldFault::kNone) v[j] = Value(j, f.text, fault);
       if (fault != FieldFault::kNone) return Refuse(RefusedFieldSentence(name_, f.line, Trimmed(f.text), fault));
     }
+    row_taken_ = true;
     double err = v[2];
     if (options_.err_from == ErrSource::kValue) err = options_.err_value;
     if (options_.err_from == ErrSource::kSqrt) {
@@ -354,6 +356,7 @@ class TableReader {
   long long row_line_ = 0;
   long long nfields_ = 0;
   bool all_blank_ = true;
+  bool row_taken_ = false;  // a data row had all its columns
   Field picked_[3];
 };
 

@@ -107,6 +107,11 @@ TEST(ReadTablePoints, RefusesWithTheFileTheLineAndTheText) {
        "Data file T.CSV, line 2: there is no column 3 for err (the row has 2).\n"
        "A file without a column of errors needs --err=VALUE or --err=sqrt."},
       {"a short row", "1,2,3,4\r\n1,2\r\n", Options("4,1,2"), "Data file T.CSV, line 2: there is no column 4 for x (the row has 2)."},
+      {"a short row after rows with errors (the file has a column of errors)", "x,y,err\r\n1,2,0\r\n2,3,0.1\r\n3,4\r\n",
+       Options(), "Data file T.CSV, line 4: there is no column 3 for err (the row has 2)."},
+      {"no error column after an empty row", "\r\n,\r\n1,2\r\n", Options(),
+       "Data file T.CSV, line 3: there is no column 3 for err (the row has 2).\n"
+       "A file without a column of errors needs --err=VALUE or --err=sqrt."},
       {"a quote left open", "1,2,0.1\r\n2,\"3,0.1\r\n4,5,6\r\n", Options(), "Data file T.CSV, line 2: a quoted field is not closed."},
       {"a name not in the header", "x,y,err\r\n1,2,3\r\n", Options("x,y,sigma"),
        "Data file T.CSV: no column of its header (line 1) is named \"sigma\"."},
