@@ -265,6 +265,7 @@ void ChoosePresenter(const Options& o) {
     auto tokens = ParseKeyScript(o.keys, error);
     if (!tokens) UsageError(error);
     auto script = std::make_unique<ScriptPresenter>(std::move(*tokens), o.snap_dir);
+    if (!script->SnapDirFailure().empty()) UsageError("--snap-dir: " + script->SnapDirFailure());
     script->SetTextPictures(o.snap_pictures);
     presenter = std::move(script);
   } else if (o.display == "sdl") {

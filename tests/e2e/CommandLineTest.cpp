@@ -62,6 +62,15 @@ TEST(CommandLine, AKnownOptionWithoutItsValueOrWithOneItTakesNotSaysSo) {
   }
 }
 
+TEST(CommandLine, ASnapshotFolderThatCannotBeMadeIsAUsageError) {
+  // /proc/version is a file: no folder can be made below it
+  Shell s = RunShell(std::string(CHIFIT_BINARY) +
+                     " --display=script --keys=Q --snap-dir=/proc/version/snaps X.DAT 2>&1 </dev/null");
+  EXPECT_EQ(s.status, 2) << s.out;
+  EXPECT_EQ(s.out.substr(0, s.out.find("usage:")),
+            "chifit: --snap-dir: cannot write /proc/version/snaps/events.log: Not a directory\n");
+}
+
 TEST(CommandLine, TerminalDisplayWithoutATerminalIsTheNoGraphicsPath) {
   Shell s = RunShell(std::string(CHIFIT_BINARY) + " --display=terminal </dev/null 2>&1 | cat");
   EXPECT_EQ(s.status, 0) << "status of cat";

@@ -10,6 +10,7 @@
 #include "platform/presenters/ScriptPresenter.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -104,9 +105,11 @@ std::string TextSnapshot() {
 ScriptPresenter::ScriptPresenter(std::vector<ScriptToken> tokens, std::string snap_dir)
     : tokens_(std::move(tokens)), snap_dir_(std::move(snap_dir)) {
   if (!snap_dir_.empty()) {
-    std::error_code ignored;  // a folder that cannot be made shows as no files
+    std::error_code ignored;  // a folder that cannot be made fails at events.log
     std::filesystem::create_directories(snap_dir_, ignored);
-    log_ = std::fopen((snap_dir_ + "/events.log").c_str(), "w");
+    const std::string log_path = snap_dir_ + "/events.log";
+    log_ = std::fopen(log_path.c_str(), "w");
+    if (!log_) snap_dir_failure_ = "cannot write " + log_path + ": " + std::strerror(errno);
   }
 }
 

@@ -43,6 +43,9 @@ class ScriptPresenter : public Presenter {
   void KeyRead(uint8_t byte) override;
   void Close() override;
 
+  // Why the snapshot folder cannot be written (empty when it can).
+  const std::string& SnapDirFailure() const { return snap_dir_failure_; }
+
   // A text-screen snapshot is written as a picture NNN.png too.
   void SetTextPictures(bool on) { text_pictures_ = on; }
 
@@ -59,6 +62,7 @@ class ScriptPresenter : public Presenter {
   std::vector<ScriptToken> tokens_;
   size_t next_ = 0;
   std::string snap_dir_;
+  std::string snap_dir_failure_;
   int snap_count_ = 0;
   int64_t now_ms_ = 0;
   std::vector<std::string> events_;
