@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fit/Fit.h"
+#include "report/Report.h"
 
 namespace {
 
@@ -384,7 +385,7 @@ void TextMatrix(std::string& out, const std::string& title, const std::vector<st
 
 std::string TextFit(const BatchFit& fit) {
   std::string out;
-  out += "Data file: " + fit.file + "  (" + std::to_string(fit.npts) + " points";
+  out += "Data file: " + PrintableText(fit.file) + "  (" + std::to_string(fit.npts) + " points";
   if (fit.left_out > 0)
     out += std::string(", ") + (fit.left_out_at_least ? "at least " : "") + std::to_string(fit.left_out) +
            " more left out past the 1024th";
@@ -427,7 +428,7 @@ std::string TextFit(const BatchFit& fit) {
   if (!fit.parameter_covariance.empty())
     TextMatrix(out, "Covariance of the a[i] at the minimum", fit.parameter_covariance, "");
 
-  out += "\n   " + fit.file + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n";
+  out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n";
   out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
          ColText("residual", 25) + ColText("residual/err", 25) + "\n";
   for (const BatchPoint& p : fit.points) {
@@ -498,7 +499,7 @@ std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan) {
   std::string out;
   if (scan) {
     out += "Term scan: " + fit.family + ", " + std::to_string(scan->first) + ".." + std::to_string(scan->last) +
-           " terms, " + fit.file + " (" + std::to_string(fit.npts) + " points)\n";
+           " terms, " + PrintableText(fit.file) + " (" + std::to_string(fit.npts) + " points)\n";
     out += "terms" + ColText("chisq", 25) + ColText("dof", 6) + ColText("chisq/dof", 25) +
            ColText("confidence level", 25) + ColText("exact upper tail", 25) + ColText("F", 25) +
            ColText("P(F)", 25) + "\n";

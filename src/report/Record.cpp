@@ -59,7 +59,8 @@ bool Printable(char32_t ch) {
   return true;
 }
 
-// Outside text as it may stand in the record.
+}  // namespace
+
 std::string PrintableText(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
@@ -88,6 +89,8 @@ std::string PrintableText(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // A clock number right-aligned in a field of 2, filled with blanks.
 std::string Clock2(int v) { return FormatInteger(v, 2); }

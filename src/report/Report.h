@@ -2,10 +2,16 @@
 // Reports: the results screen with the comparison table, and the printed record.
 
 #include <string>
+#include <string_view>
 
 void ShowResults();
 void ShowComparison();
 void PrintRecord();
+
+// Outside text (a file name) as it may stand in the record or a report:
+// control characters as their pictures (U+2400..U+241F, U+2421), bytes that
+// are not printable UTF-8 as '?'.
+std::string PrintableText(std::string_view text);
 
 // The number of rows of the comparison table: npts div 3, plus 1 for a rest.
 int ComparisonRows();

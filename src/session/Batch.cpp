@@ -23,8 +23,10 @@
 #include "fit/Refine.h"
 #include "fit/Scan.h"
 #include "platform/Platform.h"
+#include "platform/Services.h"
 #include "plot/Plot.h"
 #include "report/BatchReport.h"
+#include "report/Report.h"
 #include "session/Session.h"
 
 namespace {
@@ -78,7 +80,7 @@ bool Refuse(std::string& why, const std::string& text) {
 
 // A message of the data step on standard error, naming the file.
 void SayOnError(const std::string& file, const std::string& text) {
-  std::fprintf(stderr, "chifit: %s: %s\n", file.c_str(), text.c_str());
+  std::fprintf(stderr, "chifit: %s: %s\n", PrintableText(file).c_str(), text.c_str());
 }
 
 // The lines of a message (apart at '\n') on standard error.
@@ -373,6 +375,9 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   if (!DataFile.FileFound) {
     if (DataFile.FileRefused) SayLinesOnError(file, DataFile.DataFileMessage);
     else SayOnError(file, "******* file not found *******");
+    const std::optional<std::string> there = FileResolveName(DataFile.DataFileName);
+    if (!DataFile.FileRefused && there && !FileIsRegular(*there))
+      SayOnError(file, "not a regular file (a folder, a pipe or a device): save the data in a file");
     return 4;
   }
   if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);

@@ -193,6 +193,7 @@ TEST(BatchFit, ExitStatusesSayWhy) {
       {{"--fit=P:2", "--printer=p.txt", "THREE.DAT"}, 2, "--printer has no place in a batch fit"},
       {{"--format=json", "THREE.DAT"}, 2, "need --fit"},
       {{"--fit=P:2", "NOPE.DAT"}, 4, "******* file not found *******"},
+      {{"--fit=P:2", "/dev/null"}, 4, "/dev/null: not a regular file (a folder, a pipe or a device): save the data in a file"},
       {{"--fit=P:2", "BAD.DAT"}, 4, "line 2: \"x\" is not a number."},
       {{"--fit=P:2", "TWO.DAT"}, 4, "Not enough valid points"},
       {{"--fit=P:3", "THREE.DAT"}, 4, "TOO MANY TERMS, NOT ENOUGH DATA"},
@@ -315,6 +316,21 @@ TEST(BatchFit, OutputsThatAreNotFilesAreWrittenIntoOrSayWhyNot) {
   // and a result that cannot be written is a usage error that says so
   EXPECT_EQ(dir.File("full.status"), "2\n");
   EXPECT_EQ(dir.File("full.err"), "chifit: cannot write the result to standard output: No space left on device\n");
+}
+
+TEST(BatchFit, AFileNameWithControlCharactersIsShownWithTheirPictures) {
+  // Given a data file whose name holds an escape sequence and a line end
+  const std::string name = "A\x1b]0;x\x07\nB.DAT";
+  const std::map<std::string, std::string> files = {{name, "1 2.1 0.1\n2 3.9 0.1\n3 6.0 0.1\n"}};
+  // When it is fitted, and when a file of such a name is missing
+  const RunResult fit = RunChifitWith({"--fit=P:2", name}, files);
+  const RunResult missing = RunChifitWith({"--fit=P:2", "NO\x1b[2J.DAT"}, files);
+  // Then the report and the message show the pictures, never the bytes
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(fit.out.substr(0, fit.out.find('\n')), "Data file: A\u241b]0;x\u2407\u240aB.DAT  (3 points)");
+  EXPECT_EQ(fit.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(missing.status, 4);
+  EXPECT_EQ(missing.err, "chifit: NO\u241b[2J.DAT: ******* file not found *******\n");
 }
 
 TEST(BatchFit, ManyFilesWithXargsGiveTheOutputOfOneByOne) {
