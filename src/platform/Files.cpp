@@ -212,6 +212,11 @@ std::optional<std::string> FileResolveName(const std::string& name) {
   return Resolve(prefix, parts, 0);
 }
 
+bool FilesAreSame(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FileIsRegular(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

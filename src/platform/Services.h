@@ -45,6 +45,8 @@ class InputFile {
 std::optional<std::string> FileResolveName(const std::string& name);
 // True when the path names a regular file (a link to one counts).
 bool FileIsRegular(const std::string& path);
+// True when both paths name the same existing file (through links too).
+bool FilesAreSame(const std::string& a, const std::string& b);
 // Writes a whole file through a temporary file beside it, renamed over the
 // old one only when every byte was written. False, with a reason, on failure.
 bool FileWriteReplace(const std::string& path, std::string_view content, std::string& why);

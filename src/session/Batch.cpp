@@ -380,6 +380,19 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       SayOnError(file, "not a regular file (a folder, a pipe or a device): save the data in a file");
     return 4;
   }
+  // An output file must not be the data file it is made from.
+  if (const std::optional<std::string> data = FileResolveName(DataFile.DataFileName)) {
+    const struct {
+      const char* option;
+      const std::string& path;
+    } outputs[] = {{"--coefficients", r.coefficients_file}, {"--plot", r.plot_file}};
+    for (const auto& o : outputs)
+      if (!o.path.empty() && FilesAreSame(o.path, *data)) {
+        std::fprintf(stderr, "chifit: %s=%s would replace the data file %s\n", o.option,
+                     PrintableText(o.path).c_str(), PrintableText(file).c_str());
+        return 2;
+      }
+  }
   if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);
   if (DataSet.npts < 3) {
     SayOnError(file, "Not enough valid points");

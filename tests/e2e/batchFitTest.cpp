@@ -192,6 +192,8 @@ TEST(BatchFit, ExitStatusesSayWhy) {
       {{"--fit=P:2", "--display=sdl", "THREE.DAT"}, 2, "--display has no place in a batch fit"},
       {{"--fit=P:2", "--printer=p.txt", "THREE.DAT"}, 2, "--printer has no place in a batch fit"},
       {{"--format=json", "THREE.DAT"}, 2, "need --fit"},
+      {{"--fit=P:2", "--coefficients=THREE.DAT", "three.dat"}, 2, "--coefficients=THREE.DAT would replace the data file"},
+      {{"--fit=P:2", "--plot=./THREE.DAT", "THREE.DAT"}, 2, "--plot=./THREE.DAT would replace the data file"},
       {{"--fit=P:2", "NOPE.DAT"}, 4, "******* file not found *******"},
       {{"--fit=P:2", "/dev/null"}, 4, "/dev/null: not a regular file (a folder, a pipe or a device): save the data in a file"},
       {{"--fit=P:2", "BAD.DAT"}, 4, "line 2: \"x\" is not a number."},
