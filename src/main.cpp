@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -100,6 +101,11 @@ bool ReadKeysFile(const std::string& path, std::string& keys, std::string& why) 
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     why = "cannot read the keys file '" + path + "'";
+    return false;
+  }
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    why = "cannot read the keys file '" + path + "': it is a folder";
     return false;
   }
   std::string text(kMaxKeysFile + 1, '\0');

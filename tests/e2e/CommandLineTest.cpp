@@ -40,7 +40,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(bad_display.status, 2);
 }
 
-TEST(CommandLine, AKnownOptionWithoutItsValueOrWithOneItTakesNotSaysSo) {
+TEST(CommandLine, AnOptionMisusedSaysHow) {
   const struct {
     const char* args;
     const char* said;
@@ -52,6 +52,7 @@ TEST(CommandLine, AKnownOptionWithoutItsValueOrWithOneItTakesNotSaysSo) {
       {"--solver qr X.DAT", "chifit: --solver needs a value: --solver=...\n"},
       {"--display script", "chifit: --display needs a value: --display=...\n"},
       {"--refine=yes X.DAT", "chifit: --refine takes no value: --refine\n"},
+      {"--display=script --keys-file=/ X.DAT", "chifit: cannot read the keys file '/': it is a folder\n"},
       {"--frobnicate", "chifit: unknown option '--frobnicate'\n"},
   };
   for (const auto& c : cases) {
