@@ -55,9 +55,10 @@ class Child {
       waitpid(pid_, &status, 0);
     }
   }
-  // Starts argv in dir with the extra variables; keep_fd stays open in it.
+  // Starts argv in dir with the extra variables, its output and messages
+  // to the file log (none when empty); keep_fd stays open in it.
   bool Start(std::vector<std::string> argv, const std::vector<std::string>& extra_env, const std::string& dir,
-             int keep_fd = -1) {
+             const std::string& log, int keep_fd = -1) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -69,9 +70,10 @@ class Child {
     if (pid_ == 0) {
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
       const int null = open("/dev/null", O_RDWR);
+      const int out = log.empty() ? null : open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
+      dup2(out < 0 ? null : out, 1);
+      dup2(out < 0 ? null : out, 2);
       for (int fd = 3; fd < 256; ++fd) {
         if (fd != keep_fd) close(fd);
       }
@@ -144,6 +146,39 @@ std::string Run(const std::string& command) {
   return out;
 }
 
+// The first child of a process (chifit under its xterm); -1 when none.
+pid_t FirstChild(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream in("/proc/" + id + "/task/" + id + "/children");
+  long child = -1;
+  in >> child;
+  return in ? static_cast<pid_t>(child) : -1;
+}
+
+// Whether a process is running or waiting to run (its state R).
+bool Running(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'R';
+}
+
+// Whether two shots of one size differ in one spot of two cells (9 x 19) at most.
+bool SmallChange(const Screen& a, const Screen& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
+  int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.At(x, y) == b.At(x, y)) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  return x1 < 0 || (x1 - x0 < 2 * 9 && y1 - y0 < 2 * 19);
+}
+
 struct Box {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive
   int Width() const { return x1 - x0 + 1; }
@@ -168,7 +203,7 @@ class XtermSession {
     if (pipe(fds) != 0) return;
     xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x900x24", "-fbdir",
                  dir_ + "/fb", "-nolisten", "tcp"},
-                {}, "", fds[1]);
+                {}, "", dir_ + "/xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
     struct pollfd p {fds[0], POLLIN, 0};
@@ -187,7 +222,7 @@ class XtermSession {
     xterm_.Start({"xterm", "-ti", "vt340", "-geometry", std::to_string(cols) + "x" + std::to_string(rows) + "+0+0",
                   "-fa", "DejaVu Sans Mono", "-fs", "11", "-e", "env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
                   CHIFIT_BINARY, "--display=terminal"},
-                 {"DISPLAY=" + display_}, dir_);
+                 {"DISPLAY=" + display_}, dir_, dir_ + "/xterm.log");
   }
   ~XtermSession() {
     std::error_code ec;
@@ -219,10 +254,51 @@ class XtermSession {
     win_.y1 = win_.y0 + field("HEIGHT=") - 1;
     return win_.x0 >= 0 && win_.Width() > 0;
   }
+  // Waits up to timeout_ms until the window shows what wanted accepts and
+  // has stopped changing but for the blinking cursor: ten shots 100 ms
+  // apart, each differing from the one before in one spot of two cells at
+  // most, while neither chifit nor xterm was running or waiting to run (so
+  // chifit waits for a key and xterm has drawn all it was sent). shot: the
+  // last shot.
+  bool Settle(const std::function<bool(const Screen&)>& wanted, Screen& shot, int timeout_ms) const {
+    Screen last;
+    int still = 0;
+    return WaitUntil(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          const pid_t chifit = FirstChild(xterm_.pid());
+          const bool busy = chifit <= 0 || Running(chifit) || Running(xterm_.pid());
+          shot = Shot();
+          const bool whole = shot.width > win_.x1 && shot.height > win_.y1;
+          still = whole && !busy && wanted(shot) && SmallChange(last, shot) ? still + 1 : 0;
+          last = shot;
+          return still >= 10;
+        },
+        timeout_ms);
+  }
+  // Some text or picture in the window: more than an empty xterm shows.
+  bool Inked(const Screen& shot) const {
+    const uint32_t background = shot.At(win_.x0 + 1, win_.y1 - 1);
+    int ink = 0;
+    for (int y = win_.y0; y <= win_.y1; ++y) {
+      for (int x = win_.x0; x <= win_.x1; ++x) ink += shot.At(x, y) != background;
+    }
+    return ink > 2000;
+  }
   void Keys(const std::string& keys) const { Xdotool("key --delay 60 " + keys); }
   Screen Shot() const { return ReadXwd(dir_ + "/fb/Xvfb_screen0"); }
   const Box& window() const { return win_; }
   bool Started() const { return !display_.empty(); }
+  // What went wrong, for a failure: the display, whether its server still
+  // runs, and what the server and xterm said.
+  std::string Why() const {
+    auto text = [&](const char* name) {
+      std::ifstream in(fs::path(dir_) / name);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    return "display " + display_ + (kill(xvfb_.pid(), 0) == 0 ? " (Xvfb running)" : " (Xvfb gone)") +
+           "\nXvfb: " + text("xvfb.log") + "\nxterm: " + text("xterm.log");
+  }
 
  private:
   std::string dir_, display_, window_;
@@ -242,18 +318,18 @@ TEST(XtermSixel, ThePlotFillsTheWindowCentredWithItsLabelsAt80x25And120x40) {
     const std::string name = std::to_string(size.cols) + "x" + std::to_string(size.rows);
     XtermSession x(size.cols, size.rows);
     ASSERT_TRUE(x.Started()) << "Xvfb did not start";
-    ASSERT_TRUE(x.FindWindow()) << name;
+    ASSERT_TRUE(x.FindWindow()) << name << ": " << x.Why();
     // Given the chooser, a Powerseries of 3 terms on WAVE.DAT
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Screen shot;
+    ASSERT_TRUE(x.Settle([&](const Screen& s) { return x.Inked(s); }, shot, 60000))
+        << name << ": chifit showed nothing: " << x.Why();
     x.Keys("1 Return p Return Return 3 Return");
-    // When the plot is drawn (the blue of its background spreads)
+    // When the plot is drawn (the blue of its background spreads) and
+    // nothing but the cursor changes any more
     const Box& win = x.window();
     Box blue;
-    Screen shot;
-    const bool drawn = WaitUntil(
-        [&] {
-          shot = x.Shot();
-          if (shot.width <= win.x1 || shot.height <= win.y1) return false;
+    const bool drawn = x.Settle(
+        [&](const Screen& shot) {
           blue = Box{};
           for (int y = win.y0; y <= win.y1; ++y) {
             for (int xx = win.x0; xx <= win.x1; ++xx) {
@@ -266,7 +342,7 @@ TEST(XtermSixel, ThePlotFillsTheWindowCentredWithItsLabelsAt80x25And120x40) {
           }
           return blue.x1 >= 0 && blue.Width() > win.Width() / 2;
         },
-        20000);
+        shot, 60000);
     ASSERT_TRUE(drawn) << name << ": no plot in the window";
     // Then the plot lies inside the window and covers 80 % of its width or height
     EXPECT_GE(blue.x0, win.x0) << name;
