@@ -201,8 +201,12 @@ class VirtualDisplay {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    // -noreset: by default the server starts afresh whenever its last
+    // client leaves, and refuses those that connect meanwhile; a short
+    // client (xdotool, or the D-Bus autolaunch SDL starts) would leave
+    // chifit without a display.
     const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
-                                        "-nolisten", "tcp"},
+                                        "-nolisten", "tcp", "-noreset"},
                                        ChildEnvironment({}), "", "", "", fds[1]);
     close(fds[1]);
     std::string number;

@@ -1,7 +1,10 @@
 // chifit in a real xterm with sixel graphics (xterm -ti vt340) on a private
 // virtual X display: Xvfb keeps its screen in a file (-fbdir), keys are
 // typed with xdotool, and the plot is measured on that screen. Every wait
-// polls with a bound.
+// polls with a bound. The server runs with -noreset: by default it starts
+// afresh whenever its last client leaves and refuses those that connect
+// meanwhile, so an xdotool call ending as xterm starts left xterm without
+// its display.
 
 #include <gtest/gtest.h>
 
@@ -202,7 +205,7 @@ class XtermSession {
     int fds[2];
     if (pipe(fds) != 0) return;
     xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x900x24", "-fbdir",
-                 dir_ + "/fb", "-nolisten", "tcp"},
+                 dir_ + "/fb", "-nolisten", "tcp", "-noreset"},
                 {}, "", dir_ + "/xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
