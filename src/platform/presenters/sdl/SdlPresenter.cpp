@@ -15,6 +15,7 @@
 // Closing the window ends the program at once with status 0.
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +47,46 @@ constexpr int64_t kPollFrameMs = 15;      // a busy program's polls redraw at mo
 bool HaveEnv(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
+}
+
+// SDL's X11 driver ends a wait for events by sending an event to the
+// window over a second connection to the X server. When the window is
+// closed just after such a wake-up (Quit typed, or the desktop closing
+// it), a busy server may take the window's destruction, sent over the
+// first connection, before the wake-up; the BadWindow error that follows
+// is read when SDL closes the second connection, and Xlib's default
+// answer prints it and ends the program with status 1. An event sent to a
+// window that is already gone is harmless: that error alone is let pass,
+// every other goes to the handler there was.
+struct XErrorEventLayout {  // Xlib's XErrorEvent
+  int type;
+  void* display;
+  unsigned long resourceid;
+  unsigned long serial;
+  unsigned char error_code;
+  unsigned char request_code;
+  unsigned char minor_code;
+};
+using XErrorHandlerFunction = int (*)(void*, XErrorEventLayout*);
+XErrorHandlerFunction gOtherXErrors = nullptr;
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kXSendEvent = 25;
+
+int LetAWakeupOfAClosedWindowPass(void* display, XErrorEventLayout* error) {
+  if (error->error_code == kBadWindow && error->request_code == kXSendEvent) return 0;
+  return gOtherXErrors ? gOtherXErrors(display, error) : 0;
+}
+
+// With SDL's X11 driver loaded (libX11 is then in the process).
+void LetWakeupsOfAClosedWindowPass() {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using SetHandler = XErrorHandlerFunction (*)(XErrorHandlerFunction);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) {
+    const XErrorHandlerFunction previous = set(LetAWakeupOfAClosedWindowPass);
+    if (previous != LetAWakeupOfAClosedWindowPass) gOtherXErrors = previous;
+  }
+  dlclose(x11);
 }
 
 // What the window shows; a different value means the picture is stale.
@@ -137,6 +178,7 @@ bool SdlPresenter::StartVideo(std::string& why) {
     SDL_Quit();
     return false;
   }
+  LetWakeupsOfAClosedWindowPass();
   video_ready_ = true;
   return true;
 }
