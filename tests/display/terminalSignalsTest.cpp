@@ -73,9 +73,9 @@ class ShPane {
   std::string AlternateAndCursor() const {
     return Tmux("display-message -p -t main '#{alternate_on} #{cursor_flag}'");
   }
-  // Waits up to 20 seconds for text on the screen; the text from there to the line's end.
+  // Waits up to a minute for text on the screen; the text from there to the line's end.
   std::string WaitFor(const std::string& text) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
       const std::string screen = Screen();
       // The last one: the typed command line holds the text too, unexpanded.

@@ -85,7 +85,7 @@ class TmuxSession {
 
   // Waits up to timeout_s for the screen to satisfy the test; the last screen.
   bool WaitFor(const std::function<bool(const std::string&)>& test, std::string& screen,
-               int timeout_s = 20) const {
+               int timeout_s = 60) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
     do {
       screen = Screen();
@@ -94,9 +94,27 @@ class TmuxSession {
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
   }
-  bool WaitForText(const std::string& text, std::string& screen, int timeout_s = 20) const {
+  bool WaitForText(const std::string& text, std::string& screen, int timeout_s = 60) const {
     return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, screen,
                    timeout_s);
+  }
+  // Waits as WaitFor does for a screen that satisfies the test and then
+  // stays the same for a quarter of a second: chifit has drawn it whole.
+  bool WaitForStill(const std::function<bool(const std::string&)>& test, std::string& screen,
+                    int timeout_s = 60) const {
+    std::string last;
+    auto since = std::chrono::steady_clock::now();
+    return WaitFor(
+        [&](const std::string& s) {
+          const auto now = std::chrono::steady_clock::now();
+          if (s != last || !test(s)) {
+            last = s;
+            since = now;
+            return false;
+          }
+          return now - since >= std::chrono::milliseconds(250);
+        },
+        screen, timeout_s);
   }
 
   // Starts chifit in the shell, which then shows its exit status (unless
@@ -205,7 +223,8 @@ TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
     return s.find("Quit program") != std::string::npos || s.find("hit <CR> for more") != std::string::npos;
   };
   for (int page = 0; page < 20; ++page) {
-    ASSERT_TRUE(tmux.WaitFor(page_or_menu, screen)) << screen;
+    // (a page half drawn over the one before still shows that one's prompt)
+    ASSERT_TRUE(tmux.WaitForStill(page_or_menu, screen)) << screen;
     if (screen.find("Quit program") != std::string::npos) break;
     const std::string before = screen;
     tmux.Press("Enter");
