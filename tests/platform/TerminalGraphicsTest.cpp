@@ -138,7 +138,9 @@ TEST(ShrinkTexts, CharactersOfAShrunkImageStayApartWholeAndDistinct) {
       EXPECT_EQ(Column(g, g.w - 1), 0u) << c.cell_w << " char " << i;
       if (i + 1 < 15 && i != 9) {
         EXPECT_LE(g.u + g.w, glyphs[i + 1].u) << i;
-        if (c.pitch > 0) EXPECT_EQ(glyphs[i + 1].u - g.u, c.pitch) << i;
+        if (c.pitch > 0) {
+          EXPECT_EQ(glyphs[i + 1].u - g.u, c.pitch) << i;
+        }
       }
     }
     // The turned word reads upwards, its letters a blank row apart
@@ -461,6 +463,50 @@ TEST(RenderSymbols, ALabelThePictureCoversMovesToTheNearestFreeCellsOfItsRow) {
   const std::string text = RowText(cells, 80, 12);
   EXPECT_EQ(text.substr(33, 10), "#####12.50") << text;
   EXPECT_EQ(cells[12 * 80 + 38], (BlockCell{U'1', 15, 0}));
+}
+
+TEST(RenderSymbols, ALabelAStrokeCrossesMovesWholeToFreeCells) {
+  // Given the last x label under the frame's corner, and an error bar of
+  // another colour that runs down through one of its characters
+  struct Case {
+    const char* name;
+    int bar_x;
+  };
+  for (const Case c : {Case{"its first character", 583}, Case{"its middle", 598}, Case{"its last", 614}}) {
+    ResetAll();
+    GfxGraphMode();
+    GfxBackground(1);
+    GfxColor(7);
+    GfxRect(100, 10, 600, 439);
+    GfxJustify(kJustCenter, 1);
+    GfxMoveTo(600, 447);
+    GfxText("555.0");
+    GfxColor(12);
+    GfxLine(c.bar_x, 400, c.bar_x, 460);
+    ShownFrame f;
+    CaptureShownFrame(f);
+    std::vector<BlockCell> cells;
+    RenderSymbols(f, 100, 30, SymbolSet::Braille, true, 1, cells);
+    // Then the label stands whole, in one piece, on cells the bar leaves free
+    int found = 0;
+    for (int r = 0; r < 30; ++r) {
+      const std::string row = RowText(cells, 100, r);
+      const size_t at = row.find("555.0");
+      if (at == std::string::npos) continue;
+      ++found;
+      for (size_t k = at; k < at + 5; ++k) EXPECT_FALSE(IsDots(cells[static_cast<size_t>(r) * 100 + k].ch)) << c.name;
+    }
+    EXPECT_EQ(found, 1) << c.name;
+    // and nothing of its glyphs is left as dots: only the bar's colour shows as dots below the frame
+    for (int r = 28; r < 30; ++r) {
+      for (int col = 0; col < 100; ++col) {
+        const BlockCell& cell = cells[static_cast<size_t>(r) * 100 + col];
+        if (IsDots(cell.ch)) {
+          EXPECT_EQ(cell.fg, 12) << c.name << " " << r << "," << col;
+        }
+      }
+    }
+  }
 }
 
 TEST(RenderSymbols, VerticalTextIsWrittenOneLetterARow) {

@@ -106,6 +106,87 @@ ColourMasks MasksOf(const ShownFrame& frame) {
   return cm;
 }
 
+// The 8 x 8 pixels of colour c at (x0, y0), as a Pattern.
+Pattern BoxOf(const ColourMasks& cm, int c, int x0, int y0) {
+  if (!cm.present[c]) return 0;
+  const std::vector<uint64_t>& m = cm.masks[c];
+  Pattern p = 0;
+  for (int r = 0; r < 8; ++r) {
+    const uint64_t* row = &m[static_cast<size_t>(y0 + r) * cm.words];
+    const int word = x0 / 64, bit = x0 % 64;
+    uint64_t v = row[word] >> bit;
+    if (bit != 0) v |= row[word + 1] << (64 - bit);
+    p |= (v & 0xFF) << (8 * r);
+  }
+  return p;
+}
+
+// A character of a text that a stroke of another colour crosses (an error
+// bar through a label) is no exact glyph any more. Next to a character
+// found, a box whose pixels of that colour are part of one glyph alone
+// (at least half of it), the rest of the glyph's pixels all of a third
+// colour (neither the text's nor what the box mostly shows), is that
+// character: the label stays whole.
+void RecoverCovered(const ColourMasks& cm, size_t first, std::vector<GlyphHit>& hits) {
+  static const std::vector<std::pair<Pattern, uint8_t>> font = [] {
+    std::vector<std::pair<Pattern, uint8_t>> f;
+    for (int ch = 33; ch <= 126; ++ch) {
+      Pattern p = 0;
+      for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+          if (GlyphLit(static_cast<uint8_t>(ch), c, r, false)) p |= Pattern{1} << (8 * r + c);
+        }
+      }
+      if (p != 0) f.emplace_back(p, static_cast<uint8_t>(ch));
+    }
+    return f;
+  }();
+  auto taken = [&](int x, int y, uint8_t color) {
+    return std::any_of(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), [&](const GlyphHit& h) {
+      return !h.turned && h.y == y && h.color == color && h.x > x - 8 && h.x < x + 8;
+    });
+  };
+  for (size_t i = first; i < hits.size(); ++i) {
+    const GlyphHit g = hits[i];
+    for (const int x0 : {g.x - 8, g.x + 8}) {
+      const int y0 = g.y;
+      if (x0 < 0 || x0 + 8 > cm.w || taken(x0, y0, g.color)) continue;
+      const Pattern mine = BoxOf(cm, g.color, x0, y0);
+      if (mine == 0) continue;
+      int most = -1, most_n = -1;
+      std::array<Pattern, 16> box{};
+      for (int c = 0; c < 16; ++c) {
+        box[c] = BoxOf(cm, c, x0, y0);
+        const int n = std::popcount(box[c]);
+        if (c != g.color && n > most_n) {
+          most = c;
+          most_n = n;
+        }
+      }
+      Pattern others = 0;
+      for (int c = 0; c < 16; ++c) {
+        if (c != g.color && c != most) others |= box[c];
+      }
+      int best = -1, best_missing = 65, ties = 0;
+      for (size_t k = 0; k < font.size(); ++k) {
+        const Pattern p = font[k].first;
+        if ((mine & ~p) != 0 || 2 * std::popcount(mine) < std::popcount(p)) continue;
+        const Pattern missing = p & ~mine;
+        if (missing == 0 || (missing & ~others) != 0) continue;
+        const int n = std::popcount(missing);
+        if (n < best_missing) {
+          best = static_cast<int>(k);
+          best_missing = n;
+          ties = 0;
+        } else if (n == best_missing) {
+          ++ties;
+        }
+      }
+      if (best >= 0 && ties == 0) hits.push_back(GlyphHit{x0, y0, font[static_cast<size_t>(best)].second, g.color, false});
+    }
+  }
+}
+
 void Find(const ColourMasks& cm, bool turned, std::vector<GlyphHit>& hits) {
   const int w = cm.w, h = cm.h, words = cm.words;
   const size_t first = hits.size();
@@ -151,6 +232,7 @@ void Find(const ColourMasks& cm, bool turned, std::vector<GlyphHit>& hits) {
       }
     }
   }
+  if (!turned) RecoverCovered(cm, first, hits);
   std::stable_sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), [](const GlyphHit& a, const GlyphHit& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
   });
