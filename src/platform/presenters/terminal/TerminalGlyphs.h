@@ -11,7 +11,10 @@
 // quarter left (vertical text). Such characters in a row (or a column) form
 // a run, one blank between words allowed; TerminalSymbols.h places the runs
 // on the terminal. A lone glyph that is no letter or digit is left to the
-// picture: short strokes of the plot can look like '|' or '-'.
+// picture: short strokes of the plot can look like '|' or '-'. Beside a
+// character found, a character that a stroke of another colour crosses (an
+// error bar through a label) is still read when what is left of it fits one
+// glyph alone, so that the text stays whole.
 
 #include <cstdint>
 #include <vector>
