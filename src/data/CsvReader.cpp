@@ -18,20 +18,12 @@
 #include <cmath>
 
 #include "data/PointStream.h"
+#include "platform/AsciiText.h"
 #include "platform/Format.h"
 
 namespace {
 
 enum class FieldEnd { kDelimiter, kRowEnd, kEnd };
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
 
 // The place of the first byte from `from` on that is not a blank or a tab (npos: none).
 size_t FirstNonBlank(std::string_view t, size_t from = 0) {

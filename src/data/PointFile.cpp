@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/PointStream.h"
+#include "platform/AsciiText.h"
 #include "platform/Format.h"
 #include "platform/Services.h"
 
@@ -37,16 +38,6 @@ class FileSource : public ByteSource {
  private:
   InputFile& file_;
 };
-
-bool EndsWithIgnoringCase(std::string_view name, std::string_view tail) {
-  if (name.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char c = name[name.size() - tail.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
 
 bool SplitList(const std::string& text, std::vector<std::string>& items) {
   items.clear();

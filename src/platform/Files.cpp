@@ -15,6 +15,7 @@
 // is not a file (a pipe, a terminal, a device such as /dev/stdout) is written
 // into, as it cannot be replaced.
 
+#include "platform/AsciiText.h"
 #include "platform/Services.h"
 
 #include <cerrno>
@@ -27,15 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
 
 // Wildcard match of a directory entry name: "*" any run, "?" any one character.
 bool MatchPattern(std::string_view pattern, std::string_view name) {

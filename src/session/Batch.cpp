@@ -22,6 +22,7 @@
 #include "fit/Fit.h"
 #include "fit/Refine.h"
 #include "fit/Scan.h"
+#include "platform/AsciiText.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "plot/Plot.h"
@@ -46,20 +47,11 @@ bool ParseReal(std::string_view s, double& v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // The catalog row of a family name or letter, any case; -1 for none.
 int FamilyRow(std::string_view name) {
   for (int row = 0; row < kCatalogFamilies; ++row) {
     const std::string_view family = SpeciesNames[row];
-    if (SameIgnoringCase(name, family) || (name.size() == 1 && Lower(name[0]) == Lower(family[0]))) return row;
+    if (EqualIgnoringCase(name, family) || (name.size() == 1 && AsciiLower(name[0]) == AsciiLower(family[0]))) return row;
   }
   return -1;
 }
@@ -353,7 +345,7 @@ bool ParseBatchOptions(const BatchOptionText& t, BatchRequest& r, std::string& w
 
 int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   ReadCommandLine(words);
-  if (DataFile.DataFileName.empty() || SameIgnoringCase(DataFile.DataFileName, "NONAME")) {
+  if (DataFile.DataFileName.empty() || EqualIgnoringCase(DataFile.DataFileName, "NONAME")) {
     std::fprintf(stderr, "chifit: --fit needs a data file name (of more than two characters)\n");
     return 2;
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/Data.h"
+#include "platform/AsciiText.h"
 #include "platform/Console.h"
 #include "platform/PcChars.h"
 #include "platform/Services.h"
@@ -46,8 +47,7 @@ bool ParseWholeNumber(std::string_view text, int& value) {
 // in the order of their bytes.
 bool BeforeIgnoringCase(const std::string& a, const std::string& b) {
   auto folded = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : s) c = AsciiLower(c);
     return s;
   };
   const std::string fa = folded(a), fb = folded(b);
