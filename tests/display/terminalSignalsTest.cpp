@@ -20,27 +20,11 @@
 #include <vector>
 
 #include "platform/presenters/Presenters.h"
+#include "support/Shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
 
 // A private tmux server whose one pane runs `sh` in a fresh folder.
 class ShPane {
@@ -53,7 +37,7 @@ class ShPane {
         "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='sh$ ' "
         "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
         "handle_sigtrap=0 sh";
-    Tmux("-f /dev/null new-session -d -s main -x 200 -y 40 -c " + Quote(dir_) + " " + Quote(shell));
+    Tmux("-f /dev/null new-session -d -s main -x 200 -y 40 -c " + ShellQuote(dir_) + " " + ShellQuote(shell));
     Tmux("set-option -g escape-time 0");
   }
   ~ShPane() {
@@ -62,10 +46,10 @@ class ShPane {
     fs::remove_all(dir_, ec);
   }
   std::string Tmux(const std::string& args) const {
-    return Output("tmux -S " + Quote(dir_ + "/tmux.socket") + " " + args);
+    return RunShell("tmux -S " + ShellQuote(dir_ + "/tmux.socket") + " " + args + " 2>&1").out;
   }
   void TypeLine(const std::string& text) const {
-    Tmux("send-keys -t main -l " + Quote(text));
+    Tmux("send-keys -t main -l " + ShellQuote(text));
     Tmux("send-keys -t main Enter");
   }
   std::string Screen() const { return Tmux("capture-pane -p -t main"); }

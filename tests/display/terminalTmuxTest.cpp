@@ -20,35 +20,11 @@
 #include <vector>
 
 #include "platform/presenters/Presenters.h"
+#include "support/Shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The output of a shell command.
-std::string Run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
 
 // A private tmux server with one detached session of cols x rows running
 // an interactive shell in a folder holding the example data files. The
@@ -65,7 +41,7 @@ class TmuxSession {
     // No startup files, a plain prompt, a UTF-8 locale; Esc passed on at once.
     const std::string shell = "env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 PS1='chifit-test$ ' bash --norc --noprofile -i";
     Tmux("-f /dev/null new-session -d -s main -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-         " -c " + Quote(dir_) + " " + Quote(shell));
+         " -c " + ShellQuote(dir_) + " " + ShellQuote(shell));
     Tmux("set-option -g escape-time 0");
   }
   ~TmuxSession() {
@@ -74,11 +50,11 @@ class TmuxSession {
     fs::remove_all(dir_, ec);
   }
 
-  std::string Tmux(const std::string& args, int* status = nullptr) const {
-    return Run("tmux -S " + Quote(socket_) + " " + args, status);
+  std::string Tmux(const std::string& args) const {
+    return RunShell("tmux -S " + ShellQuote(socket_) + " " + args + " 2>&1").out;
   }
   // Types text (literally) or named keys (Enter, C-c).
-  void Type(const std::string& text) const { Tmux("send-keys -t main -l " + Quote(text)); }
+  void Type(const std::string& text) const { Tmux("send-keys -t main -l " + ShellQuote(text)); }
   void Press(const std::string& key) const { Tmux("send-keys -t main " + key); }
   std::string Screen() const { return Tmux("capture-pane -p -t main"); }
   const std::string& dir() const { return dir_; }

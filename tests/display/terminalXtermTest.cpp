@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/presenters/Presenters.h"
+#include "support/Shell.h"
 
 extern char** environ;
 
@@ -138,17 +139,6 @@ Screen ReadXwd(const std::string& path) {
   return screen;
 }
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
 // The first child of a process (chifit under its xterm); -1 when none.
 pid_t FirstChild(pid_t pid) {
   const std::string id = std::to_string(pid);
@@ -233,7 +223,7 @@ class XtermSession {
   }
 
   std::string Xdotool(const std::string& args) const {
-    return Run("DISPLAY=" + display_ + " xdotool " + args);
+    return RunShell("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null").out;
   }
   // The xterm's window, focused.
   bool FindWindow() {

@@ -5,25 +5,11 @@
 #include <string>
 
 #include "support/E2E.h"
+#include "support/Shell.h"
 
 namespace {
 
-struct Shell {
-  int status;
-  std::string out;
-};
-
-Shell RunShell(const std::string& command) {
-  Shell s{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.out.append(buf, n);
-  int st = pclose(p);
-  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return s;
-}
+using Shell = ShellRun;
 
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
   std::string bin = CHIFIT_BINARY;

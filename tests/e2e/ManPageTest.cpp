@@ -12,27 +12,15 @@
 #include <string>
 
 #include "support/E2E.h"
+#include "support/Shell.h"
 
 namespace {
 
 const std::string kPage = CHIFIT_SOURCE_DIR "/docs/chifit.1";
 
-struct Shell {
-  int status = -1;
-  std::string out;
-};
+using Shell = ShellRun;
 
-Shell Sh(const std::string& command) {
-  Shell s;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.out.append(buf, n);
-  const int st = pclose(p);
-  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return s;
-}
+Shell Sh(const std::string& command) { return RunShell(command); }
 
 std::set<std::string> Matches(const std::string& text, const std::regex& re) {
   std::set<std::string> found;

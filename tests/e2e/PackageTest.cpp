@@ -12,27 +12,15 @@
 #include <vector>
 
 #include "support/E2E.h"
+#include "support/Shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Shell {
-  int status = -1;
-  std::string out;  // standard output and error
-};
+using Shell = ShellRun;
 
-Shell Sh(const std::string& command) {
-  Shell s;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) s.out.append(buf, n);
-  const int st = pclose(p);
-  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return s;
-}
+Shell Sh(const std::string& command) { return RunShell(command + " 2>&1"); }
 
 std::string Quote(const fs::path& p) {
   std::string quoted(1, '\'');

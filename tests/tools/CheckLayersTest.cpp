@@ -7,31 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ScriptRun {
-  int status;
-  std::string out;
-};
-
-ScriptRun RunCheck(const std::string& src) {
-  std::string command = "'";
-  command += CHIFIT_SOURCE_DIR;
-  command += "/scripts/check-layers' '";
-  command += src;
-  command += "' 2>&1";
-  ScriptRun run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+ShellRun RunCheck(const std::string& src) {
+  return RunShell(ShellQuote(CHIFIT_SOURCE_DIR "/scripts/check-layers") + " " + ShellQuote(src) + " 2>&1");
 }
 
 // A small tree with one file per layer, each including the layer below it.
@@ -61,14 +45,14 @@ void PlantTree() {
 class CheckLayers : public InTempDir {};
 
 TEST_F(CheckLayers, PassesTheSourceTree) {
-  const ScriptRun run = RunCheck(std::string(CHIFIT_SOURCE_DIR) + "/src");
+  const ShellRun run = RunCheck(std::string(CHIFIT_SOURCE_DIR) + "/src");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, "");
 }
 
 TEST_F(CheckLayers, PassesIncludesOfTheSameOrAnEarlierLayer) {
   PlantTree();
-  const ScriptRun run = RunCheck("src");
+  const ShellRun run = RunCheck("src");
   EXPECT_EQ(run.status, 0) << run.out;
 }
 
@@ -98,7 +82,7 @@ TEST_F(CheckLayers, RefusesAPlantedIncludeOutOfPlace) {
     fs::create_directories(fs::path("src") / fs::path(c.file).parent_path());
     std::ofstream(fs::path("src") / c.file, std::ios::app) << c.line << "\n";
     // When the includes are checked
-    const ScriptRun run = RunCheck("src");
+    const ShellRun run = RunCheck("src");
     // Then the check fails and names the planted line
     EXPECT_EQ(run.status, 1) << c.file << " " << c.line;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
