@@ -23,9 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Point {
-  double x, y, err;
-};
+using Point = TestPoint;
 
 class DataFileTest : public InTempDir {
  protected:
@@ -35,15 +33,7 @@ class DataFileTest : public InTempDir {
     DataFile.DataFileName = "T.DAT";
     ReadDataFile();
   }
-  static void SetPoints(const std::vector<Point>& pts) {
-    DataSet.npts = static_cast<uint16_t>(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-      DataSet.x[i + 1] = pts[i].x;
-      DataSet.y[i + 1] = pts[i].y;
-      DataSet.err[i + 1] = pts[i].err;
-      DataSet.variance[i + 1] = pts[i].err * pts[i].err;
-    }
-  }
+  static void SetPoints(const std::vector<Point>& pts) { UsePoints(pts); }
   static int Beeps() {
     int n = 0;
     for (const std::string& e : TestPresenter().Events()) n += e == "beep";

@@ -31,9 +31,7 @@ const fs::path kCertified = fs::path(CHIFIT_SOURCE_DIR) / "tests/fixtures/certif
 const fs::path kExamples = fs::path(CHIFIT_SOURCE_DIR) / "examples";
 const fs::path kFixtures = fs::path(CHIFIT_SOURCE_DIR) / "tests/fixtures";
 
-struct Point {
-  double x, y, err;
-};
+using Point = TestPoint;
 
 std::vector<std::string> ConsoleLines() {
   std::vector<std::string> lines;
@@ -51,13 +49,7 @@ bool ConsoleHas(const std::string& text) {
 // Given a fresh session with these points, this species and mapping.
 void UseData(const std::vector<Point>& points, Species species, double xmin = 0, double len = 1, double xequivmin = 0) {
   ResetAll();
-  DataSet.npts = static_cast<uint16_t>(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    DataSet.x[i + 1] = points[i].x;
-    DataSet.y[i + 1] = points[i].y;
-    DataSet.err[i + 1] = points[i].err;
-    DataSet.variance[i + 1] = points[i].err * points[i].err;
-  }
+  UsePoints(points);
   FitSetup.Species = species;
   PlotScale.xmin = xmin;
   FitSetup.len = len;

@@ -20,20 +20,12 @@
 
 namespace {
 
-struct Point {
-  double x, y, err;
-};
+using Point = TestPoint;
 
 // Given a fresh session with these points, this species and mapping.
 void UseData(const std::vector<Point>& points, Species species, double xmin = 0, double len = 1, double xequivmin = 0) {
   ResetAll();
-  DataSet.npts = static_cast<uint16_t>(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    DataSet.x[i + 1] = points[i].x;
-    DataSet.y[i + 1] = points[i].y;
-    DataSet.err[i + 1] = points[i].err;
-    DataSet.variance[i + 1] = points[i].err * points[i].err;
-  }
+  UsePoints(points);
   FitSetup.Species = species;
   PlotScale.xmin = xmin;
   FitSetup.len = len;

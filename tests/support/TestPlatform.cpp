@@ -65,3 +65,13 @@ unsigned ColoursIn(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x) set |= 1u << gGfx.pixels[y][x];
   return set;
 }
+
+void UsePoints(const std::vector<TestPoint>& points) {
+  DataSet.npts = static_cast<uint16_t>(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    DataSet.x[i + 1] = points[i].x;
+    DataSet.y[i + 1] = points[i].y;
+    DataSet.err[i + 1] = points[i].err;
+    DataSet.variance[i + 1] = points[i].err * points[i].err;
+  }
+}

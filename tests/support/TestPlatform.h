@@ -15,6 +15,13 @@ struct KeysExhausted {};
 // record (data set, plot scale, fit set-up and result, session values);
 // installs a script presenter without keys.
 void ResetAll();
+// A measured point as a test gives it.
+struct TestPoint {
+  double x, y, err;
+};
+// Puts these points into the data set as points 1..n, each variance the
+// square of its error; the rest of the data set is left as it is.
+void UsePoints(const std::vector<TestPoint>& points);
 // Installs a script presenter with these keys (key-script notation).
 ScriptPresenter& UseKeys(const std::string& script);
 // The script presenter installed by ResetAll or UseKeys.
