@@ -179,7 +179,10 @@ TEST(Refine, WithoutItTheExponentialAndTheGaussianAreShownAsBefore) {
   // Given sessions of the two log-linear families without --refine: every
   // snapshot, events.log and the record in tests/fixtures/loglinear/NAME/
   // were written by chifit as it was before --refine existed, built from
-  // that source and run with the same files, options and keys.
+  // that source and run with the same files, options and keys; the log
+  // plots since their bars and curve are cut at the box (decay 001 and 005,
+  // oldpeak 001, peak 001: bars of points near zero and the curve's ends
+  // ran down past the box, over the x labels).
   const struct {
     const char* name;
     const char* file;

@@ -6,15 +6,19 @@
 
 #ifdef CHIFIT_HAVE_TERMINAL
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "data/Data.h"
+#include "fit/Fit.h"
 #include "platform/Platform.h"
 #include "platform/presenters/terminal/TerminalDetect.h"
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalSymbols.h"
+#include "plot/Plot.h"
 #include "support/TestPlatform.h"
 
 namespace {
@@ -507,6 +511,49 @@ TEST(RenderSymbols, ALabelAStrokeCrossesMovesWholeToFreeCells) {
       }
     }
   }
+}
+
+TEST(RenderSymbols, TheXLabelsOfALogScalePlotStayOnTheirRowUnderTheAxis) {
+  // Given the plot of a decay on the logarithmic scale whose points near
+  // zero have bars that reach far below the box, and whose curve leaves it
+  // through its bottom (the plot cuts both at the box's rows)
+  ResetAll();
+  PlotScale.plotheight = 429;
+  PlotScale.xmin = 0;
+  PlotScale.xmax = 10;
+  FitSetup.Species = Species::Exponential;
+  FitSetup.logfit = true;
+  FitSetup.maxterm = 1;
+  FitSetup.nterms = 2;
+  PlotScale.ymin = std::log(0.5);
+  PlotScale.ymax = std::log(250.0);
+  FitResult.a[0] = std::log(200.0);
+  FitResult.a[1] = -0.7;
+  for (int k = 0; k <= 10; ++k) {
+    const uint16_t n = ++DataSet.npts;
+    DataSet.x[n] = k;
+    DataSet.y[n] = k < 6 ? std::log(200.0) - 0.7 * k : 0.0;
+    DataSet.err[n] = k < 6 ? 0.1 : 2.5;
+  }
+  DrawPlotFrame();
+  DrawAllPoints();
+  DrawFittedCurve();
+  // When it is drawn in braille dots at 80 x 25
+  ShownFrame f;
+  CaptureShownFrame(f);
+  std::vector<BlockCell> cells;
+  RenderSymbols(f, 80, 25, SymbolSet::Braille, true, 1, cells);
+  // Then the x labels stand together on the row under the axis, each under its tick
+  std::string labels(80, ' ');
+  for (int x = 100, v = 0; x <= 600; x += 100, v += 2) {
+    const std::string text = (std::to_string(v) + ".000").substr(0, 5);
+    const int left = x - 4 * static_cast<int>(text.size());
+    labels.replace(static_cast<size_t>((2 * left + 8) * 80 / 1280), text.size(), text);
+  }
+  EXPECT_EQ(RowText(cells, 80, 23), labels);
+  // and the rows under the axis hold no dots of a bar or of the curve
+  for (int r = 23; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) EXPECT_FALSE(IsDots(cells[static_cast<size_t>(r) * 80 + c].ch)) << r << "," << c;
 }
 
 TEST(RenderSymbols, VerticalTextIsWrittenOneLetterARow) {

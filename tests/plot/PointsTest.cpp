@@ -234,6 +234,63 @@ TEST(DrawFittedCurve, LeavesTheBoxWhereTheModelDoes) {
   EXPECT_EQ(CountColor(10, 0, 439), 406);
 }
 
+// A decay on the logarithmic scale, in log form: ln y from ln 0.5 to
+// ln 250 over x 0..10, the curve ln 200 - 0.7 x (it leaves the box through
+// its bottom at x = 8.56), and points near zero whose bars ln y -+ err/y
+// reach far below the box, one far above it.
+void SetUpLogDecay() {
+  SetUpBox();
+  FitSetup.Species = Species::Exponential;
+  FitSetup.logfit = true;
+  FitSetup.maxterm = 1;
+  FitSetup.nterms = 2;
+  FitSetup.len = 1;
+  FitSetup.xequivmin = 0;
+  PlotScale.ymin = std::log(0.5);
+  PlotScale.ymax = std::log(250.0);
+  FitResult.a[0] = std::log(200.0);
+  FitResult.a[1] = -0.7;
+  AddPoint(1, std::log(150.0), 0.1);  // inside the box
+  AddPoint(6, std::log(1.0), 1.8);    // from ln 1 + 1.8 inside down past the bottom
+  AddPoint(9, std::log(0.5), 3.0);    // its middle on the bottom row
+  AddPoint(2, std::log(240.0), 7.0);  // past the top and the bottom
+  GfxJustify(kJustLeft, kJustTop);
+}
+
+TEST(LogScale, TheBarsAndTheCurveAreCutAtTheBoxsTopAndBottomRows) {
+  // Given a log-scale plot whose bars and curve run past the box
+  SetUpLogDecay();
+  // When the points are drawn
+  DrawAllPoints();
+  const int bottom = 439;
+  // Then nothing of the bars lies above the box's top row or below its bottom row
+  EXPECT_EQ(CountColor(kColorLightRed, 0, 9), 0);
+  EXPECT_EQ(CountColor(kColorLightRed, bottom + 1), 0);
+  // and inside the box each bar runs whole to the edge it crosses
+  const int c6 = PlotColumn(6), c9 = PlotColumn(9), c2 = PlotColumn(2);
+  for (int row = PlotRow(1.8); row <= bottom; ++row) EXPECT_EQ(gGfx.pixels[row][c6], 12) << row;
+  for (int row = 10; row <= bottom; ++row) EXPECT_EQ(gGfx.pixels[row][c2], 12) << row;
+  for (int row = PlotRow(std::log(0.5) + 3.0); row <= bottom; ++row) EXPECT_EQ(gGfx.pixels[row][c9], 12) << row;
+  // the block of the point on the bottom row keeps its rows inside the box
+  EXPECT_EQ(gGfx.pixels[bottom][c9 - 1], 12);
+  EXPECT_EQ(gGfx.pixels[bottom - 1][c9 + 1], 12);
+  // A point inside the box is drawn as ever: its bar and 3 x 3 block
+  EXPECT_EQ(gGfx.pixels[PlotRow(std::log(150.0))][PlotColumn(1) - 1], 12);
+
+  // When the curve is drawn over them
+  DrawFittedCurve();
+  // Then nothing of it lies outside the box's rows, but its label under the box
+  EXPECT_EQ(CountColor(kColorLightGreen, 0, 9), 0);
+  EXPECT_EQ(CountColor(kColorLightGreen, bottom + 1, 451), 0);
+  EXPECT_GT(CountColor(kColorLightGreen, 452), 0) << "the label \"Exponential, 2 terms\"";
+  // and it reaches the bottom row where the model does, x = ln 400 / 0.7
+  const int cross = PlotColumn(std::log(400.0) / 0.7);
+  int last = -1;
+  for (int col = 100; col <= 600; ++col)
+    if (gGfx.pixels[bottom][col] == kColorLightGreen) last = col;
+  EXPECT_NEAR(last, cross, 1);
+}
+
 TEST(DrawFittedCurve, DrawsNoSegmentWithANaNEnd) {
   // A model that is NaN everywhere draws no curve, but still the label.
   SetUpStraightLine();
