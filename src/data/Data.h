@@ -13,8 +13,10 @@
 //   name a data set (the chooser, the command line, keyboard entry, the
 //   save-name prompt) for DataFileName.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr int kMaxPoints = 1024;
 
@@ -60,6 +62,10 @@ void ReadDataFile();
 // its shortest exact form), CR LF line ends; false with the reason when it
 // cannot be written.
 bool WriteDataSet(const std::string& file, std::string& why);
-// Stable insertion sort of points 1..npts by x (x, y, err, variance move together).
+// Sorts points 1..npts by x, stably (points of equal x keep their order;
+// x, y, err, variance move together), in n log n.
 void SortByX();
+// The permutation that sorts x[0..n-1] ascending, stably: element i of the
+// result is the index of the i-th smallest x, equal x in their given order.
+std::vector<uint32_t> StableOrderByX(const double* x, size_t n);
 

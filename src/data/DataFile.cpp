@@ -119,21 +119,14 @@ void ReadDataFile() {
 }
 
 void SortByX() {
-  if (DataSet.npts < 2) return;
-  for (int i = 2; i <= DataSet.npts; ++i) {
-    const double x = DataSet.x[i], y = DataSet.y[i], err = DataSet.err[i], var = DataSet.variance[i];
-    int j = i;
-    while (j > 1 && DataSet.x[j - 1] > x) {
-      DataSet.x[j] = DataSet.x[j - 1];
-      DataSet.y[j] = DataSet.y[j - 1];
-      DataSet.err[j] = DataSet.err[j - 1];
-      DataSet.variance[j] = DataSet.variance[j - 1];
-      --j;
-    }
-    DataSet.x[j] = x;
-    DataSet.y[j] = y;
-    DataSet.err[j] = err;
-    DataSet.variance[j] = var;
+  const int n = DataSet.npts;
+  if (n < 2) return;
+  const std::vector<uint32_t> order = StableOrderByX(DataSet.x + 1, static_cast<size_t>(n));
+  double* const columns[] = {DataSet.x, DataSet.y, DataSet.err, DataSet.variance};
+  std::vector<double> moved(static_cast<size_t>(n));
+  for (double* column : columns) {
+    for (int i = 0; i < n; ++i) moved[static_cast<size_t>(i)] = column[1 + order[static_cast<size_t>(i)]];
+    for (int i = 0; i < n; ++i) column[1 + i] = moved[static_cast<size_t>(i)];
   }
 }
 
