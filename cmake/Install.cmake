@@ -52,7 +52,7 @@ Bessel, Chebyshev and Legendre series of 2 to 12 terms, an exponential and a
 Gaussian. It draws the data with error bars and the fitted curve with its
 chi-square, lists the coefficients with their errors, a comparison table and
 the confidence level, and prints a record of the fit. It runs in a terminal
-(sixel, kitty or block-character plots) or in a desktop window (SDL2).")
+(sixel, kitty or braille-character plots) or in a desktop window (SDL2).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

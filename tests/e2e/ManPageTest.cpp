@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,17 +21,38 @@ using Shell = ShellRun;
 
 Shell Sh(const std::string& command) { return RunShell(command); }
 
-std::set<std::string> Matches(const std::string& text, const std::regex& re) {
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return IsLower(c) || IsDigit(c) || (c >= 'A' && c <= 'Z'); }
+
+// Every long option named anywhere in a text: "--", a small letter, then
+// small letters, digits and hyphens. (A scan by hand: std::regex drew
+// false -Wmaybe-uninitialized warnings from g++ under the sanitizers.)
+std::set<std::string> LongOptions(const std::string& text) {
   std::set<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-    found.insert((*it)[1].str());
+  for (size_t i = text.find("--"); i != std::string::npos; i = text.find("--", i + 1)) {
+    if (i + 2 >= text.size() || !IsLower(text[i + 2])) continue;
+    size_t end = i + 3;
+    while (end < text.size() && (IsLower(text[end]) || IsDigit(text[end]) || text[end] == '-')) ++end;
+    found.insert(text.substr(i, end - i));
+    i = end - 1;
+  }
   return found;
 }
 
-const std::regex kLongOption("(--[a-z][a-z0-9-]*)");
+// Every braced key name in a text: "{", letters and digits, "}".
+std::set<std::string> KeyNames(const std::string& text) {
+  std::set<std::string> found;
+  for (size_t i = text.find('{'); i != std::string::npos; i = text.find('{', i + 1)) {
+    size_t end = i + 1;
+    while (end < text.size() && IsAlnum(text[end])) ++end;
+    if (end > i + 1 && end < text.size() && text[end] == '}') found.insert(text.substr(i, end + 1 - i));
+  }
+  return found;
+}
 
 // Every long option named anywhere in the usage text.
-std::set<std::string> HelpOptions(const std::string& help) { return Matches(help, kLongOption); }
+std::set<std::string> HelpOptions(const std::string& help) { return LongOptions(help); }
 
 // The roff source with its escaped hyphens as plain ones.
 std::string Unescaped(const std::string& roff) {
@@ -102,7 +122,7 @@ TEST(ManPage, ListsTheOptionsThatHelpListsAndNoOthers) {
   std::set<std::string> in_page;
   bool ega_word = false;
   for (const std::string& tag : OptionTags(ReadWholeFile(kPage))) {
-    for (const std::string& option : Matches(tag, kLongOption)) in_page.insert(option);
+    for (const std::string& option : LongOptions(tag)) in_page.insert(option);
     if (tag.find("/e") != std::string::npos) ega_word = true;
   }
   for (const std::string& option : in_help)
@@ -115,7 +135,7 @@ TEST(ManPage, ListsTheOptionsThatHelpListsAndNoOthers) {
 
 TEST(ManPage, NamesEveryKeyOfTheKeyScriptsAndTheProgramsVersion) {
   const std::string page = Unescaped(ReadWholeFile(kPage));
-  for (const std::string& key : Matches(Help(), std::regex("(\\{[A-Za-z0-9]+\\})")))
+  for (const std::string& key : KeyNames(Help()))
     EXPECT_NE(page.find(key), std::string::npos) << key;
   const std::string version = Chifit("--version");
   ASSERT_EQ(version.rfind("chifit ", 0), 0u) << version;
@@ -134,6 +154,22 @@ TEST(ManPage, TheParsersSeeOptionsWhereverTheyAreWritten) {
       ".SH DESCRIPTION\n.TP\n.B \\-\\-not\\-here\n.SH OPTIONS\ntext \\-\\-prose\n.TP\n.BI \\-\\-one= X\n"
       "body\n.IP \"\\-\\-two\"\n.TP\n.BR \\-\\-three \", \" \\-\\-four\n.SH FILES\n.TP\n.B \\-\\-nor\\-here\n");
   EXPECT_EQ(tags, (std::vector<std::string>{".BI --one= X", "\"--two\"", ".BR --three \", \" --four"}));
+  EXPECT_EQ(KeyNames("{Enter}{{ {F10} {} {Snap x} {a}b}"), (std::set<std::string>{"{Enter}", "{F10}", "{a}"}));
+}
+
+// What the page and the package say of the terminal's plot without images
+// (braille characters), and the order of the example's 3-term power series.
+TEST(ManPage, SaysHowTheTerminalPlotFallsBackAndNamesTheExamplesOrder) {
+  const std::string page = Unescaped(ReadWholeFile(kPage));
+  EXPECT_NE(page.find("else as braille characters in colour"), std::string::npos);
+  EXPECT_EQ(page.find("block characters"), std::string::npos);
+  const size_t example = page.find("Fit a second-order power series (3 terms)");
+  ASSERT_NE(example, std::string::npos);
+  EXPECT_NE(page.find("P{Enter}{Enter}3{Enter}", example), std::string::npos);
+  EXPECT_EQ(page.find("third-order"), std::string::npos);
+  const std::string package = ReadWholeFile(CHIFIT_SOURCE_DIR "/cmake/Install.cmake");
+  EXPECT_NE(package.find("braille-character plots"), std::string::npos);
+  EXPECT_EQ(package.find("block-character"), std::string::npos);
 }
 
 }  // namespace
