@@ -16,7 +16,7 @@
 // (normal end, fatal error, any exit status), a return from main (atexit),
 // and the signals that end a program (TerminalRestore.h). The start-up
 // questions to the terminal are in TerminalProbe.h, the keys in
-// TerminalKeys.h.
+// TerminalKeys.h, the placement of images in TerminalPlacement.cpp.
 //
 // A terminal smaller than 80 x 25 shows a message instead of the screens
 // and drops typed keys until it is made larger.
@@ -35,6 +35,9 @@
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalKeys.h"
+
+// The id of the one kitty image the presenter keeps on the terminal.
+inline constexpr uint32_t kKittyImageId = 4242;
 
 // How an image is sized: as large as the window allows, aspect kept,
 // centred (Fit); or at a whole multiple of the screen's pixels (else
