@@ -6,6 +6,7 @@
 
 #ifdef CHIFIT_HAVE_TERMINAL
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -55,6 +56,23 @@ TEST(FitImage, IsAsLargeAsTheWindowAllowsAspectKeptAndCentred) {
     EXPECT_EQ(l.xs.last[639], l.cols - 1) << c.name;
     EXPECT_EQ(l.ys.last[c.src_h - 1], l.rows - 1) << c.name;
   }
+}
+
+TEST(FitImage, NoImageIsLargerThan16384PixelsEachWay) {
+  // A huge window of believed cells (512 x 512) and one of a thousand
+  // columns: the image stops at the bound, in whole cells.
+  for (const auto& [cols, rows, cw, ch] : {std::array<int, 4>{200, 60, 512, 512}, {1000, 300, 20, 40},
+                                           {65535, 65535, 1000000, 1000000}}) {
+    for (const ImageLayout& l : {FitImage(cols, rows, cw, ch, 640, 480, 0), LayoutImage(cols, rows, cw, ch, 640, 480)}) {
+      EXPECT_LE(static_cast<long>(l.cols) * l.cell_w, kMaxImagePx) << cols << " x " << rows;
+      EXPECT_LE(static_cast<long>(l.rows) * l.cell_h, kMaxImagePx) << cols << " x " << rows;
+      EXPECT_GT(l.shown_w, 0);
+      EXPECT_GT(l.shown_h, 0);
+    }
+  }
+  // A window within the bound is used whole, as before.
+  const ImageLayout small = FitImage(100, 30, 10, 20, 640, 480, 0);
+  EXPECT_EQ(small.shown_h, 600);
 }
 
 TEST(ScaleRect, ShrinkingLosesNoPixelThatIsNotTheBackground) {
@@ -308,6 +326,18 @@ TEST(GraphicsChoice, ChifitGraphicsNamesEveryKind) {
     EXPECT_EQ(g, c.graphics) << c.value;
     EXPECT_EQ(s, c.symbols) << c.value;
   }
+}
+
+TEST(GraphicsChoice, ThroughTmuxACellOutOfAnyTerminalsRangeIsNotBelieved) {
+  TerminalReport huge;
+  huge.cell_w = huge.cell_h = 1000000;
+  int w = -1, h = -1;
+  CellSizeThroughTmux(huge, 0, 0, w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  CellSizeThroughTmux(huge, 9, 18, w, h);  // the pane's own, believed
+  EXPECT_EQ(w, 9);
+  EXPECT_EQ(h, 18);
 }
 
 TEST(GraphicsChoice, ThroughTmuxTheCellIsTheTerminalsOrThePanesButNotTmuxsStandIn) {

@@ -95,10 +95,10 @@ TerminalGraphics GraphicsFor(const TerminalEnv& env, Ask asked, const TerminalRe
 
 void CellSizeThroughTmux(const TerminalReport& report, int pane_w, int pane_h, int& w, int& h) {
   constexpr int kTmuxGuessW = 16, kTmuxGuessH = 32;
-  if (report.cell_w > 0 && report.cell_h > 0) {
+  if (BelievableCell(report.cell_w, report.cell_h)) {
     w = report.cell_w;
     h = report.cell_h;
-  } else if (pane_w > 0 && pane_h > 0 && !(pane_w == kTmuxGuessW && pane_h == kTmuxGuessH)) {
+  } else if (BelievableCell(pane_w, pane_h) && !(pane_w == kTmuxGuessW && pane_h == kTmuxGuessH)) {
     w = pane_w;
     h = pane_h;
   } else {

@@ -154,8 +154,11 @@ void MapAxes(ImageLayout& l) {
 
 ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h) {
   ImageLayout l;
-  l.cell_w = std::max(cell_w, 1);
-  l.cell_h = std::max(cell_h, 1);
+  l.cell_w = std::clamp(cell_w, 1, kMaxImagePx);
+  l.cell_h = std::clamp(cell_h, 1, kMaxImagePx);
+  // No image larger than kMaxImagePx each way: the cells beyond are not used.
+  term_cols = std::min(term_cols, kMaxImagePx / l.cell_w);
+  term_rows = std::min(term_rows, kMaxImagePx / l.cell_h);
   l.src_w = std::max(src_w, 1);
   l.src_h = std::max(src_h, 1);
   const long long room_w = static_cast<long long>(std::max(term_cols, 1)) * l.cell_w;
@@ -180,8 +183,11 @@ ImageLayout LayoutImage(int term_cols, int term_rows, int cell_w, int cell_h, in
 ImageLayout FitImage(int term_cols, int term_rows, int cell_w, int cell_h, int src_w, int src_h,
                      int keep_px) {
   ImageLayout l;
-  l.cell_w = std::max(cell_w, 1);
-  l.cell_h = std::max(cell_h, 1);
+  l.cell_w = std::clamp(cell_w, 1, kMaxImagePx);
+  l.cell_h = std::clamp(cell_h, 1, kMaxImagePx);
+  // No image larger than kMaxImagePx each way: the cells beyond are not used.
+  term_cols = std::min(term_cols, kMaxImagePx / l.cell_w);
+  term_rows = std::min(term_rows, kMaxImagePx / l.cell_h);
   l.src_w = std::max(src_w, 1);
   l.src_h = std::max(src_h, 1);
   const long long win_w = static_cast<long long>(std::max(term_cols, 1)) * l.cell_w;

@@ -61,6 +61,10 @@ std::vector<CellRect> ChangedRects(const ShownFrame& before, const ShownFrame& a
 // two rows: a sixel image is drawn in bands of six pixel rows, which may
 // reach into the row below it, and the cursor then stands below that, so
 // drawing never scrolls the terminal.
+// The largest image sent, in pixels each way (16384 x 16384): a terminal
+// window of more pixels is used up to that.
+inline constexpr int kMaxImagePx = 16384;
+
 struct ImageLayout {
   int col0 = 0, row0 = 0;      // the terminal cell of the image's top left
   int pad_x = 0, pad_y = 0;    // where the scaled screen begins in the image, pixels

@@ -23,6 +23,7 @@
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalKeys.h"
 #include "platform/presenters/terminal/TerminalProbe.h"
+#include "platform/presenters/terminal/TerminalReplies.h"
 #include "platform/presenters/terminal/TerminalRestore.h"
 #include "platform/presenters/terminal/TerminalSymbols.h"
 #include "platform/presenters/terminal/TerminalText.h"
@@ -146,7 +147,7 @@ void TerminalPresenter::ChooseGraphics() {
       std::string queries = std::string(kSizeQueries) + kNameQuery + kAttributesQuery;
       if (ask == Ask::Terminal) queries = kKittyQuery + queries;
       if (ask == Ask::ThroughTmux) queries = ThroughTmux(queries);
-      report = AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, queries, 300);
+      report = AskTerminal(setup_.in_fd, setup_.out_fd, saved_tty_, queries, QueryWaitMs(std::getenv("CHIFIT_QUERY_MS")));
       typed_ahead_ = report.typed;
     }
     if (ask == Ask::ThroughTmux) {
@@ -156,7 +157,8 @@ void TerminalPresenter::ChooseGraphics() {
       cell_h_ = report.cell_h;
     } else if (cell_w_ <= 0 && report.area_w > 0) {
       struct winsize ws {};
-      if (ioctl(setup_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      if (ioctl(setup_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+          BelievableCell(report.area_w / ws.ws_col, report.area_h / ws.ws_row)) {
         cell_w_ = report.area_w / ws.ws_col;
         cell_h_ = report.area_h / ws.ws_row;
       }
@@ -181,7 +183,7 @@ void TerminalPresenter::ReadCellSize() {
   if (passthrough_) return;  // the terminal's answer stands
   struct winsize ws {};
   if (ioctl(setup_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
-      ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      BelievableCell(ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row)) {
     cell_w_ = ws.ws_xpixel / ws.ws_col;
     cell_h_ = ws.ws_ypixel / ws.ws_row;
   }
@@ -292,6 +294,7 @@ bool TerminalPresenter::Open(std::string& why) {
   if (!StartCurses(term, why)) return false;
   ArmTerminalRestore(setup_.in_fd, setup_.out_fd, saved_tty_, RestoreBytes());
   InstallSignalHandlers();
+  InstallOutOfMemoryHandler();
   if (!gAtExitRegistered) {
     std::atexit(CloseAtExit);
     gAtExitRegistered = true;
@@ -303,7 +306,7 @@ bool TerminalPresenter::Open(std::string& why) {
   open_ = true;
   shown_ = Shown::Nothing;
   // Keys typed while the terminal was asked come first.
-  for (const HostKey& key : DecodeTypedBytes(typed_ahead_)) HandleKey(key.is_code, key.value);
+  HandleKeys(KeysOfBytes(typed_ahead_, replies_, SteadyMs()));
   typed_ahead_.clear();
   return true;
 }
@@ -324,6 +327,7 @@ void TerminalPresenter::Close() {
   // The modes exactly as they were found.
   tcsetattr(setup_.in_fd, TCSANOW, &saved_tty_);
   RemoveSignalHandlers();
+  RemoveOutOfMemoryHandler();
   gOpenPresenter = nullptr;
 }
 
@@ -347,16 +351,29 @@ void TerminalPresenter::HandleKey(bool is_code, uint32_t value) {
   if (const auto key = PcKeyOf(HostKey{is_code, value})) KeyPush(*key);
 }
 
+// The keys read pass the reply filter first: a late or unfinished reply
+// of the terminal is never taken for keys (TerminalReplies.h).
+void TerminalPresenter::HandleKeys(const std::vector<HostKey>& keys) {
+  for (const HostKey& key : keys) HandleKey(key.is_code, key.value);
+}
+
 bool TerminalPresenter::ReadInput(int timeout_ms) {
+  std::vector<HostKey> keys;
   wtimeout(stdscr, timeout_ms);
   wint_t ch = 0;
   int got = wget_wch(stdscr, &ch);
-  if (got == ERR) return false;
+  if (got == ERR) {
+    replies_.EndOfInput(keys);
+    HandleKeys(keys);
+    return !keys.empty();
+  }
   wtimeout(stdscr, 0);
   while (got != ERR) {
-    HandleKey(got == KEY_CODE_YES, static_cast<uint32_t>(ch));
+    replies_.Feed(HostKey{got == KEY_CODE_YES, static_cast<uint32_t>(ch)}, SteadyMs(), keys);
     got = wget_wch(stdscr, &ch);
   }
+  replies_.EndOfInput(keys);
+  HandleKeys(keys);
   return true;
 }
 

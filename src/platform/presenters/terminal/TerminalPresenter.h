@@ -35,6 +35,7 @@
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalImages.h"
 #include "platform/presenters/terminal/TerminalKeys.h"
+#include "platform/presenters/terminal/TerminalReplies.h"
 
 // The id of the one kitty image the presenter keeps on the terminal.
 inline constexpr uint32_t kKittyImageId = 4242;
@@ -90,6 +91,7 @@ class TerminalPresenter : public Presenter {
   void ReadCellSize();
   bool ReadInput(int timeout_ms);
   void HandleKey(bool is_code, uint32_t value);
+  void HandleKeys(const std::vector<HostKey>& keys);
   void Show();
   void ShowText();
   void ShowSymbols();
@@ -124,6 +126,7 @@ class TerminalPresenter : public Presenter {
   void* out_file_ = nullptr;
   int64_t start_ms_ = 0;
   std::string typed_ahead_;  // keys typed while the terminal was asked
+  ReplyFilter replies_;      // drops the terminal's replies among the keys
 
   // Colours.
   int colors_ = 0;

@@ -75,7 +75,9 @@ size_t ParseOne(std::string_view s, size_t at, TerminalReport& report) {
     if (end == std::string_view::npos || s[end] != 't') return 0;
     const std::vector<int> n = Numbers(s.substr(at + 2, end - at - 2));
     if (n.size() != 3 || (n[0] != 4 && n[0] != 6)) return 0;
-    if (n[1] > 0 && n[2] > 0) {
+    const bool believed = n[0] == 6 ? BelievableCell(n[2], n[1])
+                                    : n[1] > 0 && n[2] > 0 && n[1] <= kMaxAreaPx && n[2] <= kMaxAreaPx;
+    if (believed) {
       if (n[0] == 6) {
         report.cell_h = n[1];
         report.cell_w = n[2];
@@ -124,6 +126,17 @@ TerminalReport ParseTerminalReplies(std::string_view got) {
     }
   }
   return report;
+}
+
+int QueryWaitMs(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return kQueryWaitMs;
+  long ms = 0;
+  for (const char* c = setting; *c != '\0'; ++c) {
+    if (!IsDigit(*c)) return kQueryWaitMs;
+    ms = ms * 10 + (*c - '0');
+    if (ms > kMaxQueryWaitMs) return kQueryWaitMs;
+  }
+  return static_cast<int>(ms);
 }
 
 bool WriteAll(int fd, const char* data, size_t n) {

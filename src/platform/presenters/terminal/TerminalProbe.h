@@ -18,6 +18,17 @@
 #include <string>
 #include <string_view>
 
+// The sizes a real terminal can have: a cell of 2 to 512 pixels each way,
+// a text area of at most 65535 pixels each way (the most the kernel's
+// window size holds). A reply beyond them is not believed: the size is
+// taken as not said.
+inline constexpr int kMinCellPx = 2;
+inline constexpr int kMaxCellPx = 512;
+inline constexpr int kMaxAreaPx = 65535;
+inline bool BelievableCell(int w, int h) {
+  return w >= kMinCellPx && w <= kMaxCellPx && h >= kMinCellPx && h <= kMaxCellPx;
+}
+
 struct TerminalReport {
   bool answered = false;    // the device attributes came back
   bool sixel = false;       // it draws sixel images
@@ -45,6 +56,12 @@ bool RepliesComplete(std::string_view got);
 // Writes all n bytes to fd, waiting where the terminal is slow; false
 // when it is gone.
 bool WriteAll(int fd, const char* data, size_t n);
+
+// How long the start-up questions wait for the answers: CHIFIT_QUERY_MS
+// (a whole number of milliseconds, 0 to 10000) for a slow link, else 300.
+inline constexpr int kQueryWaitMs = 300;
+inline constexpr int kMaxQueryWaitMs = 10000;
+int QueryWaitMs(const char* setting);
 
 // Writes the queries and reads for at most timeout_ms (less when the
 // answers are complete) in non-canonical mode, then sets tty back.

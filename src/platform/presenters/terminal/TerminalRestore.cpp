@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -73,6 +74,31 @@ void ArmTerminalRestore(int in_fd, int out_fd, const struct termios& tty, const 
 }
 
 void DisarmTerminalRestore() { gRestore.armed = 0; }
+
+namespace {
+std::new_handler gOldNewHandler = nullptr;
+bool gNewHandlerSet = false;
+}  // namespace
+
+void EndForLackOfMemory() {
+  RestoreNow();
+  static const char kMessage[] =
+      "chifit: out of memory while showing the screens; the terminal is given back and chifit ends\n";
+  (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(1);
+}
+
+void InstallOutOfMemoryHandler() {
+  if (gNewHandlerSet) return;
+  gOldNewHandler = std::set_new_handler(EndForLackOfMemory);
+  gNewHandlerSet = true;
+}
+
+void RemoveOutOfMemoryHandler() {
+  if (!gNewHandlerSet) return;
+  std::set_new_handler(gOldNewHandler);
+  gNewHandlerSet = false;
+}
 
 void SaveSignalDispositions() {
   for (int s : kEndingSignals) sigaction(s, nullptr, &gOldAction[s]);

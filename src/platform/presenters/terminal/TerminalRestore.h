@@ -19,6 +19,14 @@ void ArmTerminalRestore(int in_fd, int out_fd, const struct termios& tty, const 
 // The terminal was given back the ordinary way: the handler does nothing.
 void DisarmTerminalRestore();
 
+// While the terminal is taken, a failed allocation (operator new) gives
+// the terminal back, says so on standard error and ends the program with
+// status 1, instead of an abort that leaves the terminal in raw mode.
+void InstallOutOfMemoryHandler();
+void RemoveOutOfMemoryHandler();
+// What that handler does (for the tests, in a child process).
+[[noreturn]] void EndForLackOfMemory();
+
 // The dispositions the program had before the terminal was taken; ncurses
 // puts its own handlers in place when it starts, which ours then replace.
 void SaveSignalDispositions();
