@@ -343,6 +343,105 @@ bool ParseBatchOptions(const BatchOptionText& t, BatchRequest& r, std::string& w
   return true;
 }
 
+int FitLoadedData(const BatchRequest& r, const std::string& file, bool ega, BatchOutcome& o) {
+  o = BatchOutcome{};
+  if (DataSet.npts < 3) {
+    o.Say("Not enough valid points");
+    return o.status = 4;
+  }
+
+  SetFamily(r.row);
+  const bool background = BackgroundFitChosen();
+  if (FitSetup.logfit && !DataFitForLogForm()) {
+    o.Say("There are negative or zero values of y in your data.");
+    o.Say("Can\"t use this species of function with your data");
+    return o.status = 4;
+  }
+  if (r.last_terms >= DataSet.npts && !FitSetup.logfit) {
+    o.Say("*****TOO MANY TERMS, NOT ENOUGH DATA *****");
+    return o.status = 4;
+  }
+
+  if (FitSetup.logfit) ToLogForm();
+  SetMapping(r);
+  PrecalculateBasis();
+
+  BatchScan& scan = o.scan;
+  const bool scanning = o.scanning = r.first_terms != r.last_terms;
+  int nterms = r.first_terms;
+  if (scanning) {
+    scan.first = r.first_terms;
+    scan.last = r.last_terms;
+    for (int n = r.first_terms; n <= r.last_terms; ++n) {
+      TermScanRow row;
+      row.nterms = n;
+      row.failed = !SolveWithTerms(n);
+      row.refusal = FitResult.refusal;
+      row.warning = FitResult.warning;  // also the remedy for a rank lost to rounding
+      if (!row.failed) {
+        row.solve = FitResult.solve;
+        row.condition = FitResult.condition;
+        row.chisq = FitResult.Chisq;
+        row.dof = FitResult.dof;
+        row.conflevel = ConfidenceLevel(row.chisq, FitResult.dof);
+        row.upper_tail = ChisqUpperTail(row.chisq, row.dof);
+      }
+      scan.rows.push_back(row);
+    }
+    ComputeFTests(scan.rows);
+    scan.suggested = SuggestTerms(scan.rows, scan.reached_cl);
+    if (scan.suggested == 0) {
+      std::string refusals;
+      for (const TermScanRow& row : scan.rows)
+        refusals += (refusals.empty() ? "" : "; ") + std::to_string(row.nterms) + " terms: " +
+                    (row.refusal.empty() ? "MATRIX INVERSION BOMBED" : row.refusal);
+      bool refused = false;
+      for (const TermScanRow& row : scan.rows) refused = refused || !row.refusal.empty();
+      o.Say(refused ? "no fit for any number of terms of the scan (" + refusals + ")"
+                               : "MATRIX INVERSION BOMBED for every number of terms of the scan");
+      return o.status = 5;
+    }
+    nterms = scan.suggested;
+  }
+  ForgetRefinement();
+  if (background) {
+    // The background start and its refinement, in y units; without a start nothing to show.
+    FitSetup.nterms = nterms + 1;
+    FitSetup.maxterm = nterms;
+    FitResult.dof = static_cast<int16_t>(DataSet.npts - FitSetup.nterms);
+    if (!FitWithBackground()) {
+      o.Say(RefinementFailedReason());
+      o.Say(RefinementFailedOutcome());
+      return o.status = 5;
+    }
+  } else if (!SolveWithTerms(nterms)) {
+    if (!FitResult.refusal.empty()) {
+      o.Say(FitResult.refusal);
+    } else {
+      o.Say("MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) +
+                           " terms is singular)");
+      if (!FitResult.warning.empty()) o.Say(FitResult.warning);  // singular to rounding only
+    }
+    return o.status = 5;
+  } else {
+    RefineLogLinearFit();  // with --refine: the Exponential and the Gaussian
+  }
+  if (Refinement.tried && Refinement.outcome.status != RefineStatus::Converged) {
+    o.Say(RefinementFailedReason());
+    o.Say(RefinementFailedOutcome());
+  }
+
+  if (!r.plot_file.empty() && !WritePlot(r, ega)) {
+    o.messages.push_back({false, "cannot write the plot file " + r.plot_file});
+    return o.status = 2;
+  }
+  if (FitSetup.logfit) FromLogForm();
+  FinishFit();
+  o.fit = Collect(file, r.row);
+  return o.status = 0;
+
+}
+
 int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   ReadCommandLine(words);
   if (DataFile.DataFileName.empty() || EqualIgnoringCase(DataFile.DataFileName, "NONAME")) {
@@ -386,99 +485,16 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       }
   }
   if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);
-  if (DataSet.npts < 3) {
-    SayOnError(file, "Not enough valid points");
-    return 4;
+  BatchOutcome outcome;
+  FitLoadedData(r, file, ega, outcome);
+  for (const BatchMessage& m : outcome.messages) {
+    if (m.of_file) SayOnError(file, m.text);
+    else std::fprintf(stderr, "chifit: %s\n", m.text.c_str());
   }
-
-  SetFamily(r.row);
-  const bool background = BackgroundFitChosen();
-  if (FitSetup.logfit && !DataFitForLogForm()) {
-    SayOnError(file, "There are negative or zero values of y in your data.");
-    SayOnError(file, "Can\"t use this species of function with your data");
-    return 4;
-  }
-  if (r.last_terms >= DataSet.npts && !FitSetup.logfit) {
-    SayOnError(file, "*****TOO MANY TERMS, NOT ENOUGH DATA *****");
-    return 4;
-  }
-
-  if (FitSetup.logfit) ToLogForm();
-  SetMapping(r);
-  PrecalculateBasis();
-
-  BatchScan scan;
-  const bool scanning = r.first_terms != r.last_terms;
-  int nterms = r.first_terms;
-  if (scanning) {
-    scan.first = r.first_terms;
-    scan.last = r.last_terms;
-    for (int n = r.first_terms; n <= r.last_terms; ++n) {
-      TermScanRow row;
-      row.nterms = n;
-      row.failed = !SolveWithTerms(n);
-      row.refusal = FitResult.refusal;
-      row.warning = FitResult.warning;  // also the remedy for a rank lost to rounding
-      if (!row.failed) {
-        row.solve = FitResult.solve;
-        row.condition = FitResult.condition;
-        row.chisq = FitResult.Chisq;
-        row.dof = FitResult.dof;
-        row.conflevel = ConfidenceLevel(row.chisq, FitResult.dof);
-        row.upper_tail = ChisqUpperTail(row.chisq, row.dof);
-      }
-      scan.rows.push_back(row);
-    }
-    ComputeFTests(scan.rows);
-    scan.suggested = SuggestTerms(scan.rows, scan.reached_cl);
-    if (scan.suggested == 0) {
-      std::string refusals;
-      for (const TermScanRow& row : scan.rows)
-        refusals += (refusals.empty() ? "" : "; ") + std::to_string(row.nterms) + " terms: " +
-                    (row.refusal.empty() ? "MATRIX INVERSION BOMBED" : row.refusal);
-      bool refused = false;
-      for (const TermScanRow& row : scan.rows) refused = refused || !row.refusal.empty();
-      SayOnError(file, refused ? "no fit for any number of terms of the scan (" + refusals + ")"
-                               : "MATRIX INVERSION BOMBED for every number of terms of the scan");
-      return 5;
-    }
-    nterms = scan.suggested;
-  }
-  ForgetRefinement();
-  if (background) {
-    // The background start and its refinement, in y units; without a start nothing to show.
-    FitSetup.nterms = nterms + 1;
-    FitSetup.maxterm = nterms;
-    FitResult.dof = static_cast<int16_t>(DataSet.npts - FitSetup.nterms);
-    if (!FitWithBackground()) {
-      SayOnError(file, RefinementFailedReason());
-      SayOnError(file, RefinementFailedOutcome());
-      return 5;
-    }
-  } else if (!SolveWithTerms(nterms)) {
-    if (!FitResult.refusal.empty()) {
-      SayOnError(file, FitResult.refusal);
-    } else {
-      SayOnError(file, "MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) +
-                           " terms is singular)");
-      if (!FitResult.warning.empty()) SayOnError(file, FitResult.warning);  // singular to rounding only
-    }
-    return 5;
-  } else {
-    RefineLogLinearFit();  // with --refine: the Exponential and the Gaussian
-  }
-  if (Refinement.tried && Refinement.outcome.status != RefineStatus::Converged) {
-    SayOnError(file, RefinementFailedReason());
-    SayOnError(file, RefinementFailedOutcome());
-  }
-
-  if (!r.plot_file.empty() && !WritePlot(r, ega)) {
-    std::fprintf(stderr, "chifit: cannot write the plot file %s\n", r.plot_file.c_str());
-    return 2;
-  }
-  if (FitSetup.logfit) FromLogForm();
-  FinishFit();
-  BatchFit fit = Collect(file, r.row);
+  if (outcome.status != 0) return outcome.status;
+  const BatchFit& fit = outcome.fit;
+  const bool scanning = outcome.scanning;
+  const BatchScan& scan = outcome.scan;
 
   if (!r.coefficients_file.empty()) {
     std::string why;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "report/BatchReport.h"
+
 enum class BatchFormat { Text, Json, Csv };
 
 struct BatchRequest {
@@ -47,3 +49,29 @@ bool ParseBatchOptions(const BatchOptionText& text, BatchRequest& request, std::
 // standard error and the log-linear fit kept (status 0); a fit with a
 // background that has no start fails (5).
 int RunBatch(const BatchRequest& request, const std::vector<std::string>& words);
+
+// A message of the fit for standard error: of the data file (said after
+// its name), or of the run.
+struct BatchMessage {
+  bool of_file = true;
+  std::string text;
+};
+// What the fit of a loaded data set came to: the exit status RunBatch
+// gives for it, the messages in the order said, and the fit (and scan)
+// for the output formats when the status is 0.
+struct BatchOutcome {
+  int status = 0;
+  std::vector<BatchMessage> messages;
+  BatchFit fit;
+  BatchScan scan;
+  bool scanning = false;  // a term scan was made: scan holds it
+  void Say(const std::string& text) { messages.push_back({true, text}); }
+};
+
+// The fit that RunBatch makes once the data file is loaded (the data set
+// sorted, the plot limits computed, the fudge marks clear), with the
+// family, terms and mapping of the request and the solve, --refine and
+// --background in FitSetup; file names the data in the output. The plot
+// file is written when the request names one (ega: 640 x 350). Used by
+// RunBatch and by the library. Returns outcome.status.
+int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega, BatchOutcome& outcome);

@@ -1,0 +1,44 @@
+"""chifit: weighted least-squares fits with honest errors, from Python.
+
+    import numpy as np, chifit
+    r = chifit.fit(x, y, err, family="Legendre", terms=5)
+    r.chisq, r.dof, r.confidence_level, r.coefficients, r.covariance
+    r.predict(xs), r.sigma(xs)       # the curve and its 1-sigma band
+    r.to_dict()                      # the batch fit's JSON document
+
+The numbers are those of `chifit --fit=Legendre:5 --format=json` on a file
+of the same points, bit for bit. help(chifit.fit) lists every argument.
+"""
+
+import json as _json
+
+from ._chifit import FitError, Parameter, Result, Scan, __version__, fit, scan
+
+__all__ = ["fit", "scan", "Result", "Scan", "Parameter", "FitError", "__version__"]
+
+
+def _to_dict(self):
+    """The result as the batch fit's JSON document (json.loads of it), "file" aside."""
+    return _json.loads(self._json())
+
+
+def _json_field(self, name):
+    # The fields of the JSON document that have no attribute of their own
+    # (mapping, points, refinement, chisq_per_dof, messages...).
+    if name.startswith("_"):
+        raise AttributeError(name)
+    document = self.to_dict()
+    if name in document:
+        return document[name]
+    raise AttributeError(f"{type(self).__name__} has no field {name!r}")
+
+
+def _scan_rows(self):
+    """One dict a number of terms, as the JSON's "scan" rows."""
+    return self.to_dict()["scan"]
+
+
+for _cls in (Result, Scan):
+    _cls.to_dict = _to_dict
+    _cls.__getattr__ = _json_field
+Scan.rows = property(_scan_rows)

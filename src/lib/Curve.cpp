@@ -1,0 +1,130 @@
+// A result's curve away from its points: the fitted model at any x, its
+// standard error there, and the result as the batch fit's JSON. The model
+// is evaluated by the functions that gave the fit's own ycalc (ModelValue
+// and the basis, RefinedValue), set up from the result's mapping and
+// coefficients, so Predict at a fitted x is that point's ycalc exactly.
+//
+// The error band: for a model f linear in coefficients a with covariance
+// C, sigma_f(x)^2 = g^T C g with g_j = d f / d a_j. A log-linear fit,
+// f = exp(sum c_j phi_j), has g_j = f phi_j in its coefficients c; a
+// refined fit (or one with a background) has the gradient of its model in
+// its parameters, with their covariance at the minimum.
+
+#include <chifit/chifit.h>
+#include <cmath>
+#include <limits>
+
+#include "data/Scale.h"
+#include "fit/Fit.h"
+#include "fit/Refine.h"
+#include "lib/Library.h"
+#include "report/BatchReport.h"
+
+namespace chifit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const Species kSpecies[kFamilyCount] = {
+    Species::Powerseries, Species::Sines,      Species::Cosines,  Species::Fourier,     Species::Oddsines,
+    Species::Bessels,     Species::Tchebychev, Species::Legendre, Species::Exponential, Species::Gaussian,
+};
+
+// The curve is the refined model of its parameters (or, with a
+// background, of its coefficients) rather than the family's basis sum.
+bool Refined(const Result& r) { return r.background || r.refinement == "refined"; }
+const std::vector<Parameter>& RefinedParams(const Result& r) { return r.background ? r.coefficients : r.parameters; }
+
+RefineProblem Problem(const Result& r) {
+  RefineProblem p;
+  p.Species = kSpecies[static_cast<int>(r.family)];
+  p.background = r.background;
+  p.xmin = r.xmin;
+  p.len = r.len;
+  p.xequivmin = r.xequivmin;
+  return p;
+}
+
+// The records that ModelValue and BasisValue read, from the result.
+void SetUpCurve(const Result& r) {
+  ResetFitSetup();
+  ResetFitResult();
+  ResetRefinement();
+  FitSetup.Species = kSpecies[static_cast<int>(r.family)];
+  FitSetup.logfit = r.log_linear;
+  FitSetup.len = r.len;
+  FitSetup.xequivmin = r.xequivmin;
+  FitSetup.xequivmax = r.xequivmax;
+  FitSetup.cycles = r.cycles;
+  FitSetup.nterms = r.terms;
+  FitSetup.maxterm = r.terms - 1;
+  PlotScale.xmin = r.xmin;
+  for (size_t i = 0; i < r.coefficients.size() && i < static_cast<size_t>(kMaxTerms); ++i)
+    FitResult.a[i] = r.coefficients[i].value;
+}
+
+double Value(const Result& r, double x) {
+  if (Refined(r)) {
+    double p[kMaxRefineParams] = {};
+    const std::vector<Parameter>& params = RefinedParams(r);
+    for (size_t i = 0; i < params.size() && i < static_cast<size_t>(kMaxRefineParams); ++i) p[i] = params[i].value;
+    return RefinedValue(Problem(r), p, x);
+  }
+  const double v = ModelValue(x);
+  return r.log_linear ? static_cast<double>(std::exp(static_cast<long double>(v))) : v;
+}
+
+// g^T C g for the n x n row-major C; NaN when C is not that size.
+double Quadratic(const std::vector<long double>& g, const std::vector<double>& c) {
+  const size_t n = g.size();
+  if (n == 0 || c.size() != n * n) return kNaN;
+  long double s = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) s += g[i] * c[i * n + j] * g[j];
+  return s >= 0 ? static_cast<double>(std::sqrt(s)) : kNaN;
+}
+
+// The gradient of the refined model in its parameters at x.
+std::vector<long double> RefinedGradient(const Result& r, double x) {
+  const std::vector<Parameter>& params = RefinedParams(r);
+  std::vector<long double> g(params.size(), 0.0L);
+  if (params.size() < 2) return g;
+  const long double a0 = params[0].value, a1 = params[1].value;
+  if (r.family == Family::Exponential) {
+    const long double xp = (static_cast<long double>(x) - r.xmin) / r.len + r.xequivmin;
+    const long double e = std::exp(xp / a1);
+    g[0] = e;
+    g[1] = -a0 * e * xp / (a1 * a1);
+  } else if (params.size() >= 3) {
+    const long double a2 = params[2].value;
+    const long double u = (static_cast<long double>(x) - a1) / a2;
+    const long double e = std::exp(-u * u / 2);
+    g[0] = e;
+    g[1] = a0 * e * u / a2;
+    g[2] = a0 * e * u * u / a2;
+  }
+  if (r.background) g.back() = 1;
+  return g;
+}
+
+}  // namespace
+
+double Predict(const Result& r, double x) {
+  if (r.status != Status::Ok) return kNaN;
+  std::lock_guard<std::mutex> lock(SharedRecordsMutex);
+  SetUpCurve(r);
+  return Value(r, x);
+}
+
+double Sigma(const Result& r, double x) {
+  if (r.status != Status::Ok) return kNaN;
+  if (Refined(r)) return Quadratic(RefinedGradient(r, x), r.background ? r.covariance : r.parameter_covariance);
+  std::lock_guard<std::mutex> lock(SharedRecordsMutex);
+  SetUpCurve(r);
+  std::vector<long double> g(r.coefficients.size());
+  for (size_t j = 0; j < g.size(); ++j) g[j] = BasisValue(x, static_cast<uint16_t>(j));
+  const double s = Quadratic(g, r.covariance);
+  return r.log_linear ? static_cast<double>(s * static_cast<long double>(Value(r, x))) : s;
+}
+
+}  // namespace chifit

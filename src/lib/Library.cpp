@@ -1,0 +1,303 @@
+// The library's fit and term scan: the points checked, put into the data
+// set as the data file reader leaves it (in increasing x, equal x in the
+// order given, the plot limits computed), and fitted by the batch fit's
+// own road (FitLoadedData), whose record becomes the Result. The records
+// start from their state at start-up for every call, as a process of the
+// batch fit does, so a result equals that of `chifit --fit` on a file of
+// the same points bit for bit.
+
+#include <algorithm>
+#include <chifit/chifit.h>
+#include <cmath>
+#include <numeric>
+
+#include "data/Data.h"
+#include "data/Scale.h"
+#include "fit/Fit.h"
+#include "fit/Refine.h"
+#include "lib/Library.h"
+#include "report/BatchReport.h"
+#include "session/Batch.h"
+#include "session/Session.h"
+
+namespace chifit {
+namespace {
+
+constexpr const char* kStatusNames[] = {"ok", "usage", "bad_data", "too_few_data", "fit_failed", "unsupported"};
+
+bool Fail(Status status, const std::string& why, Status& out_status, std::string& out_reason) {
+  out_status = status;
+  out_reason = why;
+  return false;
+}
+
+// The points are refused unless every x, y and err is a finite number,
+// every err is above 0 (a point without an error has no weight to give)
+// and the three have one length.
+bool CheckPoints(const Points& p, Status& status, std::string& reason) {
+  if (p.x.size() != p.y.size() || p.x.size() != p.err.size())
+    return Fail(Status::BadData,
+                "x, y and err differ in length (" + std::to_string(p.x.size()) + ", " + std::to_string(p.y.size()) +
+                    " and " + std::to_string(p.err.size()) + " values)",
+                status, reason);
+  if (p.x.size() > static_cast<size_t>(kMaxPoints))
+    return Fail(Status::Unsupported,
+                std::to_string(p.x.size()) + " points: this build fits at most " + std::to_string(kMaxPoints),
+                status, reason);
+  const struct {
+    const char* name;
+    std::span<const double> values;
+  } columns[] = {{"x", p.x}, {"y", p.y}, {"err", p.err}};
+  for (const auto& c : columns)
+    for (size_t i = 0; i < c.values.size(); ++i)
+      if (!std::isfinite(c.values[i]))
+        return Fail(Status::BadData,
+                    std::string(c.name) + "[" + std::to_string(i) + "] is " + ShortestReal(c.values[i]) +
+                        ": every value must be a finite number",
+                    status, reason);
+  for (size_t i = 0; i < p.err.size(); ++i)
+    if (!(p.err[i] > 0))
+      return Fail(Status::BadData,
+                  "err[" + std::to_string(i) + "] is " + ShortestReal(p.err[i]) + ": every error must be above 0",
+                  status, reason);
+  return true;
+}
+
+// The request as the batch options would give it: the same checks and
+// the same reasons, said without the dashes of the command line.
+bool MakeBatchRequest(const Request& q, int first, int last, BatchRequest& br, Status& status,
+                      std::string& reason) {
+  const int row = static_cast<int>(q.family);
+  if (row < 0 || row >= kFamilyCount) return Fail(Status::Usage, "family: no such family", status, reason);
+  if (!q.model.empty())
+    return Fail(Status::Unsupported, "model: this build fits the catalog's families only", status, reason);
+  if (q.range || !q.exclude.empty())
+    return Fail(Status::Unsupported, "range and exclude: this build fits every point given", status, reason);
+  if (q.background && !q.refine) return Fail(Status::Usage, "background needs refine", status, reason);
+  const std::string name(FamilyName(q.family));
+  const bool logfit = q.family == Family::Exponential || q.family == Family::Gaussian;
+  if (first == 0 && !logfit)
+    return Fail(Status::Usage, "terms: the " + name + " needs a number of terms, 2..12", status, reason);
+  BatchOptionText t;
+  t.fit = name;
+  if (first != 0) {
+    t.fit += ':';
+    t.fit += std::to_string(first);
+    if (last != first) {
+      t.fit += "..";
+      t.fit += std::to_string(last);
+    }
+  }
+  t.fit_given = true;
+  if (q.xequiv) {
+    t.xequiv_given = true;
+    t.xequiv = ShortestReal(q.xequiv->first) + "," + ShortestReal(q.xequiv->second);
+  }
+  if (q.cycles) {
+    t.cycles_given = true;
+    t.cycles = ShortestReal(*q.cycles);
+  }
+  std::string why;
+  if (ParseBatchOptions(t, br, why)) return true;
+  if (why.rfind("--fit: ", 0) == 0) why = "terms: " + why.substr(7);
+  if (why.rfind("--", 0) == 0) why.erase(0, 2);
+  return Fail(Status::Usage, why, status, reason);
+}
+
+// The shared records as at start-up, then the points in increasing x (a
+// stable sort, as the reader's) with the plot limits; order[k] is the
+// place in the caller's arrays of the k-th point of the set.
+void LoadPoints(const Points& p, const Request& q, std::vector<size_t>& order) {
+  ResetDataSet();
+  ResetDataFile();
+  ResetPlotScale();
+  ResetFitSetup();
+  ResetFitResult();
+  ResetRefinement();
+  order.resize(p.x.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p.x[a] < p.x[b]; });
+  DataSet.npts = static_cast<uint16_t>(p.x.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t i = order[k];
+    DataSet.x[k + 1] = p.x[i];
+    DataSet.y[k + 1] = p.y[i];
+    DataSet.err[k + 1] = p.err[i];
+    DataSet.variance[k + 1] = static_cast<double>(static_cast<long double>(p.err[i]) * p.err[i]);
+  }
+  ComputePlotLimits();
+  FitSetup.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
+  FitSetup.refine = q.refine;
+  FitSetup.background = q.background;
+}
+
+std::vector<Parameter> Parameters(const std::vector<BatchTerm>& terms) {
+  std::vector<Parameter> out;
+  out.reserve(terms.size());
+  for (const BatchTerm& t : terms) out.push_back({t.name, t.value, t.error, t.percent});
+  return out;
+}
+
+std::vector<double> RowMajor(const std::vector<std::vector<double>>& m) {
+  std::vector<double> out;
+  out.reserve(m.size() * m.size());
+  for (const auto& row : m) out.insert(out.end(), row.begin(), row.end());
+  return out;
+}
+
+Status StatusOfExit(int exit_status) {
+  return exit_status == 0 ? Status::Ok : exit_status == 4 ? Status::TooFewData : exit_status == 5 ? Status::FitFailed
+                                                                                                  : Status::Usage;
+}
+
+// What the batch fit said of a failure, in one line.
+std::string Reason(const BatchOutcome& o) {
+  std::string reason;
+  for (const BatchMessage& m : o.messages) reason += (reason.empty() ? "" : " ") + m.text;
+  return reason;
+}
+
+void FillResult(const BatchFit& f, Family family, const std::vector<size_t>& order, Result& r) {
+  r.status = Status::Ok;
+  r.family = family;
+  r.family_name = f.family;
+  r.letter = f.letter;
+  r.formula = f.formula;
+  r.terms = f.nterms;
+  r.log_linear = f.logfit;
+  r.xmin = f.xmin;
+  r.xmax = f.xmax;
+  r.len = f.len;
+  r.xequivmin = f.xequivmin;
+  r.has_xequivmax = f.has_xequivmax;
+  r.xequivmax = f.xequivmax;
+  r.has_cycles = f.has_cycles;
+  r.cycles = f.cycles;
+  r.solver = f.solver;
+  r.condition = f.condition;
+  r.error_bound = f.error_bound;
+  r.coefficients = Parameters(f.coefficients);
+  r.covariance = RowMajor(f.covariance);
+  r.no_covariance = f.no_covariance;
+  r.parameters = Parameters(f.parameters);
+  r.refinement = f.refinement;
+  r.refinement_failure = f.refinement_failure;
+  r.refinement_steps = f.refinement_steps;
+  r.background = f.background;
+  r.parameter_covariance = RowMajor(f.parameter_covariance);
+  r.chisq = f.chisq;
+  r.dof = f.dof;
+  r.confidence_level = f.conflevel;
+  r.chisq_upper_tail = f.upper_tail;
+  r.warnings = f.warnings;
+  const size_t n = f.points.size();
+  r.points.resize(n);
+  r.ycalc.resize(n);
+  r.residuals.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const BatchPoint& p = f.points[k];
+    r.points[k] = {p.x, p.y, p.err, p.ycalc};
+    r.ycalc[order[k]] = p.ycalc;
+    r.residuals[order[k]] = static_cast<double>(static_cast<long double>(p.y) - p.ycalc);
+  }
+}
+
+ScanRow MakeScanRow(const TermScanRow& t) {
+  ScanRow s;
+  s.terms = t.nterms;
+  s.failed = t.failed;
+  s.refusal = t.refusal;
+  s.solver = t.solve == SolverQR ? "qr" : "classic";
+  s.condition = t.condition;
+  s.warning = t.warning;
+  s.chisq = t.chisq;
+  s.dof = t.dof;
+  s.confidence_level = t.conflevel;
+  s.chisq_upper_tail = t.upper_tail;
+  s.has_f = t.has_f;
+  s.f_terms_added = t.f_terms_added;
+  s.f = t.f;
+  s.f_p = t.f_p;
+  return s;
+}
+
+// The fit (first == last) or the scan of the request, into the outcome.
+bool RunFit(const Points& points, const Request& q, int first, int last, BatchOutcome& o, Status& status,
+            std::string& reason) {
+  BatchRequest br;
+  if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
+  const int exit_status = FitLoadedData(br, "", false, o);
+  if (exit_status != 0) return Fail(StatusOfExit(exit_status), Reason(o), status, reason);
+  return true;
+}
+
+}  // namespace
+
+std::string_view FamilyName(Family family) {
+  const int row = static_cast<int>(family);
+  return row >= 0 && row < kFamilyCount ? SpeciesNames[row] : "";
+}
+
+std::optional<Family> FamilyFromName(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  for (int row = 0; row < kFamilyCount; ++row) {
+    const std::string_view family = SpeciesNames[row];
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    bool same = name.size() == family.size();
+    for (size_t i = 0; same && i < name.size(); ++i) same = lower(name[i]) == lower(family[i]);
+    if (same || (name.size() == 1 && lower(name[0]) == lower(family[0]))) return static_cast<Family>(row);
+  }
+  return std::nullopt;
+}
+
+std::string_view StatusName(Status status) {
+  const auto i = static_cast<size_t>(status);
+  return i < std::size(kStatusNames) ? kStatusNames[i] : "";
+}
+
+Result Fit(const Points& points, const Request& request) {
+  Result r;
+  BatchOutcome o;
+  std::vector<size_t> order;
+  {
+    std::lock_guard<std::mutex> lock(SharedRecordsMutex);
+    if (CheckPoints(points, r.status, r.reason)) LoadPoints(points, request, order);
+    if (!r.reason.empty() ||
+        !RunFit(points, request, request.terms, request.terms, o, r.status, r.reason))
+      return r;
+  }
+  FillResult(o.fit, request.family, order, r);
+  return r;
+}
+
+ScanResult Scan(const Points& points, const Request& request, int first, int last) {
+  ScanResult s;
+  s.first = first;
+  s.last = last;
+  if (first < 2 || last > kMaxTerms || first >= last) {
+    s.status = Status::Usage;
+    s.reason = "scan: the numbers of terms must be 2 <= first < last <= 12";
+    return s;
+  }
+  BatchOutcome o;
+  std::vector<size_t> order;
+  {
+    std::lock_guard<std::mutex> lock(SharedRecordsMutex);
+    if (CheckPoints(points, s.status, s.reason)) LoadPoints(points, request, order);
+    if (!s.reason.empty() || !RunFit(points, request, first, last, o, s.status, s.reason)) {
+      // A scan whose every fit failed still has its rows to show.
+      for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
+      return s;
+    }
+  }
+  s.status = Status::Ok;
+  for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
+  s.suggested = o.scan.suggested;
+  s.reached_cl = o.scan.reached_cl;
+  FillResult(o.fit, request.family, order, s.fit);
+  return s;
+}
+
+}  // namespace chifit
+
+std::mutex SharedRecordsMutex;

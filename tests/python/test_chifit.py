@@ -1,0 +1,201 @@
+"""The Python module chifit against the program's batch fit, and its refusals.
+
+Run by ctest (make test) with the build's module on PYTHONPATH and the
+build's binary in CHIFIT_BINARY; the example data files are the fixtures.
+"""
+
+import json
+import math
+import os
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+
+import chifit
+
+BINARY = os.environ["CHIFIT_BINARY"]
+EXAMPLES = os.path.join(os.environ["CHIFIT_SOURCE_DIR"], "examples")
+
+
+def batch_json(data_file, spec, *options):
+    run = subprocess.run([BINARY, "--fit=" + spec, "--format=json", *options, data_file],
+                         cwd=EXAMPLES, capture_output=True, text=True, check=True)
+    return json.loads(run.stdout)
+
+
+def columns(document):
+    points = document["points"]
+    return tuple(np.array([p[k] for p in points]) for k in ("x", "y", "err"))
+
+
+# (data file, --fit, command line options, keyword arguments of chifit.fit)
+FAMILIES = [
+    ("SMOOTH.DAT", "Powerseries:4", [], {"family": "Powerseries", "terms": 4}),
+    ("WAVE.DAT", "Sines:4", [], {"family": "Sines", "terms": 4}),
+    ("WAVE.DAT", "Cosines:3", [], {"family": "Cosines", "terms": 3}),
+    ("WAVE.DAT", "Fourier:5", ["--cycles=2"], {"family": "Fourier", "terms": 5, "cycles": 2}),
+    ("WAVE.DAT", "Oddsines:3", [], {"family": "oddsines", "terms": 3}),
+    ("SMOOTH.DAT", "Bessels:4", ["--xequiv=0,3"], {"family": "B", "terms": 4, "xequiv": (0, 3)}),
+    ("SMOOTH.DAT", "Tchebychev:6", ["--xequiv=-1,1"], {"family": "Tchebychev", "terms": 6, "xequiv": (-1, 1)}),
+    ("PEAKBG.DAT", "Legendre:12", [], {"family": "Legendre", "terms": 12}),
+    ("PEAK.DAT", "Legendre:5", ["--solver=qr"], {"family": "Legendre", "terms": 5, "solver": "qr"}),
+    ("DECAY.DAT", "Exponential", [], {"family": "Exponential"}),
+    ("DECAY.DAT", "Exponential", ["--refine"], {"family": "Exponential", "refine": True}),
+    ("PEAK.DAT", "Gaussian", [], {"family": "Gaussian"}),
+    ("PEAK.DAT", "Gaussian", ["--refine"], {"family": "Gaussian", "refine": True}),
+    ("PEAKBG.DAT", "Gaussian", ["--refine", "--background"],
+     {"family": "Gaussian", "refine": True, "background": True}),
+]
+
+
+@pytest.mark.parametrize("data_file,spec,options,kwargs", FAMILIES,
+                         ids=[f"{c[1]}{''.join(c[2])}" for c in FAMILIES])
+def test_fit_equals_the_batch_json_bit_for_bit(data_file, spec, options, kwargs):
+    expected = batch_json(data_file, spec, *options)
+    x, y, err = columns(expected)
+    result = chifit.fit(x, y, err, **kwargs)
+    got = result.to_dict()
+    assert got.pop("file") == ""
+    expected.pop("file")
+    assert got == expected  # every number the same double: the JSON's shortest forms read back exactly
+    # The attributes are the document's fields.
+    assert result.chisq == expected["chisq"] and result.dof == expected["dof"]
+    assert result.confidence_level == expected["confidence_level"]
+    assert [c.value for c in result.coefficients] == [c["value"] for c in expected["coefficients"]]
+    assert [c.error for c in result.coefficients] == [c["error"] for c in expected["coefficients"]]
+    assert result.covariance.tolist() == expected["covariance"]
+    assert result.mapping == expected["mapping"] and result.chisq_per_dof == expected["chisq_per_dof"]
+    # The curve at the fitted points is their ycalc, exactly.
+    ycalc = [p["ycalc"] for p in expected["points"]]
+    assert result.ycalc.tolist() == ycalc
+    assert result.predict(x).tolist() == ycalc
+    assert result.residuals.tolist() == [p["residual"] for p in expected["points"]]
+
+
+def test_points_in_any_order_give_the_same_fit_with_ycalc_in_the_order_given():
+    expected = batch_json("PEAK.DAT", "Legendre:6")
+    x, y, err = columns(expected)
+    order = np.random.default_rng(7).permutation(len(x))
+    result = chifit.fit(list(x[order]), tuple(y[order]), err[order], "Legendre", 6)
+    got = result.to_dict()
+    assert got["chisq"] == expected["chisq"] and got["coefficients"] == expected["coefficients"]
+    assert result.ycalc.tolist() == [expected["points"][i]["ycalc"] for i in order]
+
+
+def test_scan_equals_the_batch_scan():
+    expected = batch_json("PEAK.DAT", "Legendre:2..8")
+    x, y, err = columns(expected["fit"])
+    scan = chifit.scan(x, y, err, "Legendre", 2, 8)
+    got = scan.to_dict()
+    got["fit"].pop("file")
+    expected["fit"].pop("file")
+    assert got == expected
+    assert scan.suggested == expected["suggested"] and scan.fit.nterms == scan.suggested
+    assert [r["nterms"] for r in scan.rows] == list(range(2, 9))
+
+
+def test_sigma_is_the_error_of_the_curve_from_the_covariance():
+    # Power series: g = (1, x', x'^2, ...) with x' = x here, so sigma^2 = g^T C g.
+    rng = np.random.default_rng(1)
+    x = np.linspace(0, 1, 40)
+    err = np.full(40, 0.05)
+    y = 1 - 2 * x + 0.5 * x**3 + rng.normal(0, 0.05, 40)
+    r = chifit.fit(x, y, err, "Powerseries", 4)
+    xs = np.array([-0.5, 0.1, 0.5, 0.9, 2.0])
+    g = np.vander(xs, 4, increasing=True)
+    expected = np.sqrt(np.einsum("ki,ij,kj->k", g, r.covariance, g))
+    np.testing.assert_allclose(r.sigma(xs), expected, rtol=1e-12)
+    # The refined Gaussian with a background: its gradient in the parameters, checked by differences.
+    d = batch_json("PEAKBG.DAT", "Gaussian", "--refine", "--background")
+    g_fit = chifit.fit(*columns(d), "Gaussian", refine=True, background=True)
+    p = np.array([c.value for c in g_fit.coefficients])
+
+    def model(p, x):
+        return p[0] * np.exp(-((x - p[1]) ** 2) / (2 * p[2] ** 2)) + p[3]
+
+    for x0 in (380.0, 500.0, 505.0, 560.0):
+        h = np.abs(p) * 1e-6
+        grad = np.array([(model(p + h * e, x0) - model(p - h * e, x0)) / (2 * h[i])
+                         for i, e in enumerate(np.eye(4))])
+        band = math.sqrt(grad @ g_fit.covariance @ grad)
+        assert g_fit.sigma(x0) == pytest.approx(band, rel=1e-6)
+        assert g_fit.predict(x0) == pytest.approx(model(p, x0), rel=1e-14)
+
+
+BAD = [
+    (([1, 2, 3], [1, 2], [1, 1, 1]), {}, ValueError, "x, y and err differ in length (3, 2 and 3 values)"),
+    (([1, 2, 3, 4], [1, 2, float("nan"), 4], [1] * 4), {}, ValueError, "y[2] is nan"),
+    (([1, 2, 3, float("inf")], [1] * 4, [1] * 4), {}, ValueError, "x[3] is inf"),
+    (([1, 2, 3, 4], [1] * 4, [1, -0.5, 1, 1]), {}, ValueError, "err[1] is -0.5: every error must be above 0"),
+    (([1, 2, 3, 4], [1] * 4, [1, 0, 1, 1]), {}, ValueError, "err[1] is 0"),
+    (([[1, 2], [3, 4]], [1] * 4, [1] * 4), {}, ValueError, "x must be one-dimensional"),
+    ((["a", "b", "c"], [1] * 3, [1] * 3), {}, ValueError, "x is not an array of numbers"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "Quadratic"}, ValueError, "family: no family 'Quadratic'"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 0}, ValueError, "terms: the Legendre needs a number of terms"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 13}, ValueError, "terms: the number of terms must lie within 2..12"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 4}, ValueError, "TOO MANY TERMS, NOT ENOUGH DATA"),
+    (([1, 2], [1] * 2, [1] * 2), {"terms": 2}, ValueError, "Not enough valid points"),
+    (([1, 2, 3, 4], [1, -1, 1, 1], [1] * 4), {"family": "Exponential"}, ValueError, "negative or zero values of y"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "Gaussian", "terms": 4}, ValueError, "the Gaussian has 3 terms"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "cycles": 2}, ValueError, "cycles: the Legendre has no cycles"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "xequiv": (1, 1)}, ValueError, "xequiv: equal equivalents"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "solver": "lu"}, ValueError, "solver: auto, classic or qr"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "G", "background": True}, ValueError, "background needs refine"),
+    (([1, 1, 1, 1], [1, 2, 3, 4], [1] * 4), {"family": "P", "terms": 3}, chifit.FitError, "MATRIX INVERSION BOMBED"),
+    ((np.arange(1025.0), np.ones(1025), np.ones(1025)), {"terms": 2}, TypeError, "1025 points: this build fits at most 1024"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b"}, TypeError, "model: this build fits the catalog's families only"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1, 3)}, TypeError, "range and exclude"),
+]
+
+
+@pytest.mark.parametrize("points,kwargs,error,message", BAD, ids=[b[3][:40] for b in BAD])
+def test_bad_input_raises_with_its_reason(points, kwargs, error, message):
+    with pytest.raises(error) as raised:
+        chifit.fit(*points, **kwargs)
+    assert message in str(raised.value)
+
+
+def test_scan_refuses_a_range_that_is_no_scan():
+    with pytest.raises(ValueError, match="2 <= first < last <= 12"):
+        chifit.scan([1, 2, 3, 4, 5], [1, 2, 3, 4, 5], [1] * 5, "P", 4, 4)
+
+
+def test_fits_on_many_threads_at_once_equal_the_fit_alone():
+    d = batch_json("PEAK.DAT", "Legendre:8")
+    x, y, err = columns(d)
+    alone = chifit.fit(x, y, err, "Legendre", 8).to_dict()
+    results = [None] * 8
+
+    def work(i):
+        results[i] = [chifit.fit(x, y, err, "Legendre", 8).to_dict() for _ in range(20)]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(r == alone for rs in results for r in rs)
+
+
+def test_help_documents_every_argument():
+    import re
+
+    def documented(doc):
+        # The argument table: lines that begin with names, then two spaces.
+        names = set()
+        for line in doc.splitlines():
+            m = re.match(r"^(\w+(?:, \w+)*)\s{2,}\S", line)
+            if m:
+                names.update(m.group(1).split(", "))
+        return names
+
+    fit_args = ["x", "y", "err", "family", "terms", "model", "start", "fix", "bounds", "xequiv", "cycles",
+                "solver", "refine", "background", "range", "exclude"]
+    assert set(fit_args) <= documented(chifit.fit.__doc__)
+    assert {"x", "y", "err", "family", "first", "last"} <= documented(chifit.scan.__doc__)
+    # The signature that help() shows first names them all.
+    signature = chifit.fit.__doc__.splitlines()[0]
+    assert all(f"{name}:" in signature for name in fit_args), signature
+    assert "predict" in dir(chifit.Result) and "1-sigma" in chifit.Result.sigma.__doc__
