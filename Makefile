@@ -40,7 +40,10 @@ test: test-release test-asan
 bench: build
 	@for b in build/bench_*; do echo "== $$b"; $$b; done
 
-install: program
+# The program, the library (headers, libchifit, chifit.pc, the CMake
+# package) and the Python module.
+install: configure
+	cmake --build build -j $(JOBS) --target installables
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # Removes what the last `make install` put in place (build/installed-files.txt).
@@ -48,7 +51,8 @@ uninstall:
 	cmake --build build --target uninstall
 
 # build/chifit_VERSION_ARCH.deb
-deb: program
+deb: configure
+	cmake --build build -j $(JOBS) --target installables
 	cd build && cpack -G DEB
 
 # Fuzzes each target in fuzz/ for SECONDS seconds with clang's libFuzzer,

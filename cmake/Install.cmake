@@ -22,10 +22,11 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCD
 # build/installed-files.txt for the uninstall. CMake's own
 # install_manifest.txt is no use for that: CPack's private install into its
 # staging folder overwrites it with the package's paths, and it leaves out
-# DESTDIR. CPack's installs are not recorded.
+# DESTDIR. CPack's installs are not recorded, nor the staged install of
+# the library's test (CHIFIT_STAGED_TEST in its environment).
 install(CODE "set(chifit_installed_list \"${CMAKE_BINARY_DIR}/installed-files.txt\")")
 install(CODE [[
-  if(NOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/")
+  if(NOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/" AND NOT DEFINED ENV{CHIFIT_STAGED_TEST})
     list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}" OUTPUT_VARIABLE installed)
     list(JOIN installed "\n" installed)
     file(WRITE "${chifit_installed_list}" "${installed}\n")

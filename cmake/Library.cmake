@@ -102,3 +102,10 @@ if(CHIFIT_WITH_PYTHON)
   install(TARGETS chifit_python LIBRARY DESTINATION ${CHIFIT_PYTHON_DIR}/chifit COMPONENT python)
   install(FILES ${CMAKE_SOURCE_DIR}/python/chifit/__init__.py DESTINATION ${CHIFIT_PYTHON_DIR}/chifit COMPONENT python)
 endif()
+
+# Everything `make install` installs.
+add_custom_target(installables)
+add_dependencies(installables chifit chifit_shared chifit_static)
+if(CHIFIT_WITH_PYTHON)
+  add_dependencies(installables chifit_python)
+endif()
