@@ -7,6 +7,9 @@
 # Python example prints what the README shows.
 #
 # Usage: staged-install.sh SOURCE_DIR BUILD_DIR PYTHON WITH_PYTHON(TRUE|FALSE)
+# A sanitized build gives CHIFIT_EXAMPLE_CXXFLAGS (the examples are built
+# with the same sanitizers) and CHIFIT_PYTHON_PRELOAD (their runtime, for
+# the interpreter).
 set -euo pipefail
 src=$1 build=$2 python=$3 with_python=$4
 work=$(mktemp -d /tmp/chifit-staged-XXXXXX)
@@ -53,7 +56,7 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion chifit)" = "$(sed -n 's/#define CHIFIT_VERSION_STRING "\(.*\)"/\1/p' "$prefix/include/chifit/version.h")" ] ||
   fail "pkg-config's version"
 # shellcheck disable=SC2046
-g++ -std=c++20 -Wall -Wextra -Werror "$work/example.cpp" $(pkg-config --cflags --libs chifit) -o "$work/example-pc"
+g++ -std=c++20 -Wall -Wextra -Werror ${CHIFIT_EXAMPLE_CXXFLAGS:-} "$work/example.cpp" $(pkg-config --cflags --libs chifit) -o "$work/example-pc"
 readelf -d "$work/example-pc" | grep -q "NEEDED.*\[$soname\]" || fail "the pkg-config build does not use $soname"
 check_output example-pc "$work/example-pc" "$work/expected-cpp.txt"
 
@@ -70,7 +73,8 @@ target_link_libraries(example PRIVATE chifit::chifit)
 add_executable(example-static example.cpp)
 target_link_libraries(example-static PRIVATE chifit::chifit_static)
 CMAKE
-cmake -S "$work/cmake-project" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 ||
+cmake -S "$work/cmake-project" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="${CHIFIT_EXAMPLE_CXXFLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${CHIFIT_EXAMPLE_CXXFLAGS:-}" >"$work/cmake.log" 2>&1 ||
   { cat "$work/cmake.log"; fail "find_package(chifit)"; }
 cmake --build "$work/cmake-build" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; fail "the CMake build"; }
 check_output example-cmake "$work/cmake-build/example" "$work/expected-cpp.txt"
@@ -81,6 +85,9 @@ if [ "$with_python" = TRUE ] || [ "$with_python" = ON ]; then
   site=$(cd "$prefix" && ls -d lib/python3*/dist-packages | head -1)
   [ -n "$site" ] || fail "no site-packages in the staged install"
   export PYTHONPATH=$prefix/$site PYTHONDONTWRITEBYTECODE=1
+  if [ -n "${CHIFIT_PYTHON_PRELOAD:-}" ]; then
+    export LD_PRELOAD=$CHIFIT_PYTHON_PRELOAD ASAN_OPTIONS=detect_leaks=0
+  fi
   found=$(cd "$work" && "$python" -c "import chifit; print(chifit.__file__)")
   [ "$found" = "$prefix/$site/chifit/__init__.py" ] || fail "import chifit found '$found'"
   block example python >"$work/example.py"
