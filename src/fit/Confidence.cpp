@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "fit/Fit.h"
+#include "fit/Scan.h"
 
 namespace {
 
@@ -64,4 +65,17 @@ double ConfidenceLevel(double chisq, int16_t dof) {
   const double h = Ld(n / 2);
   if (X < 50 && h <= 20) return IntegratedLevel(X, h);
   return NormalLevel(X, h);
+}
+
+// The level the screens, the record and the batch outputs show: the value
+// computed above wherever it is within 5e-4 of the exact upper tail (every
+// ordinary fit: four shown decimals agree but for the last one's rounding),
+// else the exact tail. The approximation is far off at few degrees of
+// freedom (1 at 1.724 gives 0.2556 for 0.1892; below dof/12 it gives 1) and
+// in the normal approximation's far tails.
+double ShownConfidenceLevel(double chisq, int16_t dof) {
+  const double described = ConfidenceLevel(chisq, dof);
+  const double exact = ChisqUpperTail(chisq, dof);
+  if (std::isnan(exact)) return described;  // no degrees of freedom, or no chi-square
+  return std::fabs(described - exact) > kShownLevelTolerance ? exact : described;
 }

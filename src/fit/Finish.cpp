@@ -10,6 +10,7 @@
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/Scan.h"
 #include "data/Scale.h"
 
 namespace {
@@ -78,7 +79,7 @@ void FinishFit() {
   if (Refinement.shown) {
     RefinedParameters();
     PercentErrors();
-    FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
+    FitResult.conflevel = ShownConfidenceLevel(FitResult.Chisq, FitResult.dof);
     return;
   }
   CoefficientErrors();
@@ -86,5 +87,5 @@ void FinishFit() {
   if (FitSetup.Species == Species::Exponential) ExponentialParameters();
   PercentErrors();
   if (FitSetup.logfit) BackToYUnits();
-  FitResult.conflevel = ConfidenceLevel(FitResult.Chisq, FitResult.dof);
+  FitResult.conflevel = ShownConfidenceLevel(FitResult.Chisq, FitResult.dof);
 }

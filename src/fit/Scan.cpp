@@ -73,7 +73,7 @@ int SuggestTerms(const std::vector<TermScanRow>& rows, bool& reached_cl) {
     for (size_t i = 0; i < n; ++i) {
       const TermScanRow& r = rows[i];
       if (r.failed || !quiet_from[i]) continue;
-      if (need_cl && !(r.conflevel >= kScanSignificance)) continue;
+      if (need_cl && !(r.upper_tail >= kScanSignificance)) continue;
       reached_cl = need_cl;
       return r.nterms;
     }

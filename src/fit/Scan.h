@@ -18,6 +18,12 @@ double ChisqUpperTail(double chisq, int dof);
 // f is NaN.
 double FUpperTail(double f, int d1, int d2);
 
+// The confidence level shown everywhere: ConfidenceLevel where it is within
+// kShownLevelTolerance of ChisqUpperTail, else the exact tail (and
+// ConfidenceLevel itself when the tail is NaN).
+inline constexpr double kShownLevelTolerance = 5e-4;
+double ShownConfidenceLevel(double chisq, int16_t dof);
+
 inline constexpr double kScanSignificance = 0.05;
 
 struct TermScanRow {
@@ -29,7 +35,7 @@ struct TermScanRow {
   std::string warning;     // its ill-condition warning, or the remedy for a rank lost to rounding; empty when none
   double chisq = 0;        // chi-square of the fit
   int dof = 0;             // degrees of freedom, npts - nterms
-  double conflevel = 0;    // confidence level as the results screen computes it
+  double conflevel = 0;    // confidence level as the results screen shows it
   double upper_tail = 0;   // exact chi-square upper tail
   // The F-test against the nearest fit with fewer terms before it in the
   // scan: F = ((chisq_prev - chisq) / (nterms - nterms_prev)) / (chisq / dof).
@@ -43,7 +49,7 @@ struct TermScanRow {
 void ComputeFTests(std::vector<TermScanRow>& rows);
 
 // The suggested number of terms: the smallest n whose fit succeeded, whose
-// confidence level is at least 0.05, and beyond which no later fit of the
+// exact chi-square upper tail is at least 0.05, and beyond which no later fit of the
 // scan has an F-test probability below 0.05 (no added term is significant).
 // When no fit reaches a confidence level of 0.05, the smallest n beyond
 // which no added term is significant, and reached_cl is false. 0 when

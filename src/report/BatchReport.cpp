@@ -446,11 +446,11 @@ std::string TextFit(const BatchFit& fit) {
 std::string SuggestionSentence(const BatchScan& scan) {
   if (scan.reached_cl)
     return "Suggested: " + std::to_string(scan.suggested) +
-           " terms, the fewest with a confidence level of at least 0.05 beyond which no added term "
-           "is significant at 0.05 (F-test).";
+           " terms, the fewest with a confidence level (the exact chi-square upper tail) of at least "
+           "0.05 beyond which no added term is significant at 0.05 (F-test).";
   return "Suggested: " + std::to_string(scan.suggested) +
          " terms, the fewest beyond which no added term is significant at 0.05 (F-test); no fit "
-         "in the range reaches a confidence level of 0.05.";
+         "in the range reaches a confidence level (the exact chi-square upper tail) of 0.05.";
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.

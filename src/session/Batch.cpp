@@ -383,7 +383,7 @@ int FitLoadedData(const BatchRequest& r, const std::string& file, bool ega, Batc
         row.condition = FitResult.condition;
         row.chisq = FitResult.Chisq;
         row.dof = FitResult.dof;
-        row.conflevel = ConfidenceLevel(row.chisq, FitResult.dof);
+        row.conflevel = ShownConfidenceLevel(row.chisq, FitResult.dof);
         row.upper_tail = ChisqUpperTail(row.chisq, row.dof);
       }
       scan.rows.push_back(row);

@@ -398,16 +398,16 @@ TEST(BatchFit, TheReadmesExampleIsWhatTheProgramPrints) {
     EXPECT_NE(table.find("`" + key + "`"), std::string::npos) << key << " is not in the README's table";
 }
 
-TEST(BatchFit, TheExactTailStandsBesideTheScreensConfidenceLevel) {
+TEST(BatchFit, TheExactTailIsTheConfidenceLevelWhereTheApproximationIsOff) {
   // Given fits where the screen's approximation is off: 1 degree of freedom
-  // at chi-square 2, and a chi-square far below dof/12
+  // at chi-square 2 (it gives 0.2289), and a chi-square far below dof/12 (1.0000)
   struct Case {
     const char* data;
     int dof;
     const char* screen;  // the confidence level as the results screen shows it
   } cases[] = {
-      {"0 0 1.7320508075688772\n1 3 1.7320508075688772\n2 0 1.7320508075688772\n", 1, "0.2289"},
-      {"0 0 10\n1 4 10\n2 0 10\n3 4 10\n4 0 10\n", 3, "1.0000"},
+      {"0 0 1.7320508075688772\n1 3 1.7320508075688772\n2 0 1.7320508075688772\n", 1, "0.1573"},
+      {"0 0 10\n1 4 10\n2 0 10\n3 4 10\n4 0 10\n", 3, "0.9789"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);
@@ -416,13 +416,13 @@ TEST(BatchFit, TheExactTailStandsBesideTheScreensConfidenceLevel) {
     const json doc = json::parse(run.out);
     ASSERT_EQ(doc["dof"], c.dof);
     const double chisq = doc["chisq"];
-    // Then the confidence level is the screen's, and the upper tail is the
-    // chi-square distribution's own (its closed forms for 1 and 3 degrees of freedom)
+    // Then the upper tail is the chi-square distribution's own (its closed
+    // forms for 1 and 3 degrees of freedom), and the confidence level is it
     EXPECT_EQ(FormatFixed(doc["confidence_level"], 6, 4), c.screen);
     const double exact = c.dof == 1 ? std::erfc(std::sqrt(chisq / 2))
                                     : std::erfc(std::sqrt(chisq / 2)) +
                                           std::sqrt(2 * chisq / M_PI) * std::exp(-chisq / 2);
     EXPECT_NEAR(doc["chisq_upper_tail"].get<double>(), exact, 1e-14);
-    EXPECT_GT(std::fabs(doc["confidence_level"].get<double>() - exact), 1e-4);
+    EXPECT_EQ(doc["confidence_level"].get<double>(), doc["chisq_upper_tail"].get<double>());
   }
 }

@@ -106,7 +106,7 @@ TEST(PrintedRecord, IsSavedInLpt1WhenThePrintCommandFails) {
   ASSERT_TRUE(SplitCrLf(run.File("LPT1.TXT"), lines)) << run.File("LPT1.TXT");
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0], "      Data file: THREE.DAT  fitted at  9: 5  on  3/ 7/91");
-  EXPECT_EQ(lines[13], "Chisq =   1.500 for 1 degrees of freedom.      Confidence level = 0.2827");
+  EXPECT_EQ(lines[13], "Chisq =   1.500 for 1 degrees of freedom.      Confidence level = 0.2207");
   // And the console and standard output say so
   const std::string said = "Printing failed (false exited with status 1); the record was saved in LPT1.TXT";
   EXPECT_TRUE(ScreenShows(run, said)) << run.Text(run.SnapCount());

@@ -42,7 +42,8 @@ TEST(ResultsScreen, ShowsAThreePointLineFitRowByRow) {
   EXPECT_EQ(rows[6], kHeads);
   EXPECT_EQ(rows[7], " 1.000   2.100   2.050     2.000   3.900   4.000     3.000   6.000   5.950");
   for (int r = 8; r < 21; ++r) EXPECT_EQ(rows[r], "") << "row " << r + 1;
-  EXPECT_EQ(rows[21], "Chisq =   1.500 for 1 degrees of freedom.     Confidence level = 0.2827");
+  // (1 degree of freedom: the exact upper tail, where the approximation gives 0.2827)
+  EXPECT_EQ(rows[21], "Chisq =   1.500 for 1 degrees of freedom.     Confidence level = 0.2207");
   EXPECT_EQ(rows[21].find("Confidence level"), 46u);
   EXPECT_EQ(rows[22], kMenu);
   EXPECT_EQ(rows[23], "your choice:");
@@ -63,7 +64,8 @@ TEST(ResultsScreen, ShowsAFourPointTableWithoutThirdGroups) {
   EXPECT_EQ(rows[7], " 1.000   2.100   1.990     3.000   6.000   6.070");
   EXPECT_EQ(rows[8], " 2.000   3.900   4.030     4.000   8.200   8.110");
   EXPECT_EQ(rows[9], "");
-  EXPECT_EQ(rows[21], "Chisq =   4.200 for 2 degrees of freedom.     Confidence level = 0.1287");
+  // (2 degrees of freedom: the exact upper tail e^-2.1, where the approximation gives 0.1287)
+  EXPECT_EQ(rows[21], "Chisq =   4.200 for 2 degrees of freedom.     Confidence level = 0.1225");
   EXPECT_EQ(rows[22], kMenu);
 }
 

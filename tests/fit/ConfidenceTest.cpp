@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fit/Fit.h"
+#include "fit/Scan.h"
 
 namespace {
 
@@ -99,6 +100,46 @@ TEST(ConfidenceLevel, NoDegreesOfFreedomOrAnUnusableChisq) {
       {-1e-300, 3, 0}, {nan, 10, 0}, {inf, 10, 0}, {-inf, 10, 0}, {nan, 0, 0}, {-0.0, 0, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ConfidenceLevel(c.chisq, c.dof), c.expected) << c.chisq << " for " << c.dof;
+}
+
+TEST(ShownConfidenceLevel, TheExactTailWhereTheApproximationIsOffByMoreThan5e4) {
+  struct Case {
+    double chisq;
+    int16_t dof;
+    double shown;  // to 1e-4
+    bool exact;    // the exact tail is shown
+  } cases[] = {
+      {1.724, 1, 0.1892, true},   // the approximation gives 0.2556
+      {4.50, 1, 0.0339, true},    // 0.141
+      {2, 2, 0.3679, true},       // the term at 0 left out: 0.3706
+      {0.5, 10, 1, false},        // below dof/12 the approximation gives 1: the tail is 0.99999
+      {0.2, 3, 0.9776, true},     // and here 1 for 0.9776
+      {5, 10, 0.8912, false},     // ordinary fits keep the approximation
+      {10, 10, 0.4405, false},
+      {20, 10, 0.0293, false},
+      {100, 100, 0.4812, true},   // the normal approximation: 0.4859
+      {70, 70, 0.4775, true},     // 0.4831
+      {20, 20, 0.4579, false},    // the integration within 5e-4
+      {130, 10, 0, false},        // the exact tail is 1.3e-22: 0 is within
+  };
+  for (const Case& c : cases) {
+    const double shown = ShownConfidenceLevel(c.chisq, c.dof), exact = ChisqUpperTail(c.chisq, c.dof);
+    EXPECT_NEAR(shown, c.shown, 1e-4) << c.chisq << " for " << c.dof;
+    EXPECT_EQ(shown, c.exact ? exact : ConfidenceLevel(c.chisq, c.dof)) << c.chisq << " for " << c.dof;
+  }
+}
+
+TEST(ShownConfidenceLevel, NeverFurtherThan5e4FromTheExactTail) {
+  for (int16_t n = 1; n <= 300; n += (n < 60 ? 1 : 7))
+    for (double ratio = 0.02; ratio <= 14; ratio *= 1.07) {
+      const double X = ratio * n;
+      ASSERT_LE(std::fabs(ShownConfidenceLevel(X, n) - ChisqUpperTail(X, n)), kShownLevelTolerance)
+          << X << " for " << n;
+    }
+  // No degrees of freedom or no chi-square: the described answer.
+  EXPECT_EQ(ShownConfidenceLevel(0, 0), 1.0);
+  EXPECT_EQ(ShownConfidenceLevel(0.5, 0), 0.0);
+  EXPECT_EQ(ShownConfidenceLevel(std::numeric_limits<double>::quiet_NaN(), 3), 0.0);
 }
 
 }  // namespace

@@ -37,12 +37,14 @@ TEST(FUpperTail, MatchesClosedForms) {
   EXPECT_TRUE(std::isnan(FUpperTail(1, 1, 0)));
 }
 
-TermScanRow Row(int nterms, double chisq, int dof, double conflevel, bool failed = false) {
+// A row whose shown confidence level and exact upper tail are both level.
+TermScanRow Row(int nterms, double chisq, int dof, double level, bool failed = false) {
   TermScanRow r;
   r.nterms = nterms;
   r.chisq = chisq;
   r.dof = dof;
-  r.conflevel = conflevel;
+  r.conflevel = level;
+  r.upper_tail = level;
   r.failed = failed;
   return r;
 }
@@ -104,6 +106,22 @@ TEST(SuggestTerms, TakesTheFewestThatFitAndAreNotImprovedSignificantly) {
     EXPECT_EQ(SuggestTerms(rows, reached), c.expected);
     EXPECT_EQ(reached, c.reached);
   }
+}
+
+TEST(SuggestTerms, DecidesOnTheExactUpperTail) {
+  // Given two fits with the same F-test, the first with an exact tail of
+  // 0.03 under a shown level of 0.06, the second with a tail of 0.3
+  std::vector<TermScanRow> rows = {Row(2, 1, 10, 0.06), Row(3, 1, 9, 0.3)};
+  rows[0].upper_tail = 0.03;
+  rows[1].has_f = true;
+  rows[1].f_p = 0.5;
+  bool reached = false;
+  EXPECT_EQ(SuggestTerms(rows, reached), 3) << "the tail below 0.05 rules the first out";
+  EXPECT_TRUE(reached);
+  // and the other way round: a shown level below 0.05 over a tail above it
+  rows[0].conflevel = 0.04;
+  rows[0].upper_tail = 0.06;
+  EXPECT_EQ(SuggestTerms(rows, reached), 2);
 }
 
 TEST(SuggestTerms, NothingWhenEveryFitFailed) {

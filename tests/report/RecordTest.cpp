@@ -58,7 +58,7 @@ TEST(PrintRecord, WritesTheRecordLineByLineWithCrLf) {
       "   1.0    2.00    2.05       2.0    4.10    4.00       3.0    5.90    5.95\r\n"
       "                                   points marked \"*\" are fudged\r\n"
       "\r\n"
-      "Chisq =   0.050 for 1 degrees of freedom.      Confidence level = 1.0000\r\n";
+      "Chisq =   0.050 for 1 degrees of freedom.      Confidence level = 0.8231\r\n";  // the exact tail
   EXPECT_EQ(record, expected);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "fit/Scan.h"
 #include "platform/Format.h"
 #include "report/Report.h"
 #include "ReportFixture.h"
@@ -47,7 +48,8 @@ TEST(ShowResults, WritesThePowerseriesScreenRowByRow) {
   EXPECT_EQ(Row(8), "   1.0    2.00    2.05       2.0    4.10    4.00       3.0    5.90    5.95");
   for (int r = 9; r <= 21; ++r) EXPECT_EQ(Row(r), "") << "row " << r;
   // The wait message is overwritten from column 42 on; "Confidence" stands in column 47.
-  EXPECT_EQ(Row(22), "Chisq =   0.050 for 1 degrees of freedom.     Confidence level = 1.0000");
+  // (the exact tail: the approximation gives 1.0000 below dof/12)
+  EXPECT_EQ(Row(22), "Chisq =   0.050 for 1 degrees of freedom.     Confidence level = 0.8231");
   EXPECT_EQ(Row(22).find("Confidence"), 46u);
   EXPECT_EQ(Row(23), "");
   // And the errors, percent errors and confidence level are kept for the record
@@ -55,7 +57,7 @@ TEST(ShowResults, WritesThePowerseriesScreenRowByRow) {
   EXPECT_DOUBLE_EQ(FitResult.da[1], 0.02);
   EXPECT_NEAR(FitResult.relerr[0], 100 * 0.1 / 0.25001, 1e-12);
   EXPECT_NEAR(FitResult.relerr[1], 100 * 0.02 / 1.500002, 1e-12);
-  EXPECT_EQ(FitResult.conflevel, 1.0);
+  EXPECT_EQ(FitResult.conflevel, ChisqUpperTail(0.05, 1));
   // And the window is the whole screen, colour 7, the cursor at the start of row 23
   EXPECT_EQ(gTextScreen.win_top, 0);
   EXPECT_EQ(gTextScreen.win_bottom, kTextRows - 1);
@@ -347,7 +349,7 @@ TEST(ShowComparison, BringsALogLinearFitBackToYUnits) {
   EXPECT_EQ(Row(8), " 0.000   1.100   1.000     1.000   0.600   0.607     2.000   0.350   0.368");
   EXPECT_EQ(Row(22).rfind("Chisq =   1.036 for 1 degrees of freedom.", 0), 0u);
   // And the confidence level is that of the chi-square in y units
-  EXPECT_EQ(FitResult.conflevel, ConfidenceLevel(FitResult.Chisq, 1));
+  EXPECT_EQ(FitResult.conflevel, ShownConfidenceLevel(FitResult.Chisq, 1));
 }
 
 TEST(ShowResults, ShowsNaNForErrorsWithoutAValue) {
