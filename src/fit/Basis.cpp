@@ -5,27 +5,19 @@
 // (a table entry, a work value, a running sum) is rounded to a double, so
 // the values do not depend on how the compiler keeps intermediates.
 //
-// The Bessel values come from Miller's downward recurrence: starting at an
-// order m = trunc(9 sqrt(1 + x)) with w[m] = 1 and w[m + 1] = 0, the
-// recurrence w[i-1] = (2i/x) w[i] - w[i+1] runs down to order 0, and the
-// values are normalised by the sum rule J0 + 2 (J2 + J4 + ...) = 1. Only the
-// orders 0..11 are ever copied out, so the work array keeps those and two
-// running values; its length does not depend on the start order, and no
-// argument can make the recurrence write past its end.
+// The Bessel values are those of fit/Bessel.cpp, exact to the last digit
+// or two of a double for every argument (a downward recurrence started at
+// an order that did not grow with the argument made J10 and J11 crude or 0
+// below 0.78, and a cut-off gave J0 = 1 alone at and below 0.001).
 
 #include <algorithm>
 #include <cmath>
 
 #include "fit/Fit.h"
+#include "fit/Bessel.h"
 #include "data/Scale.h"
 
 namespace {
-
-// The start orders are held below this bound, so that one call never runs
-// more than this many steps (arguments above about 1.2e8 reach it; the
-// recurrence has long lost its accuracy there, the start order being far
-// below the argument).
-constexpr uint32_t kBesselMaxStartOrder = 100000;
 
 uint16_t TableOrder(uint16_t n) { return std::min<uint16_t>(n, kMaxTerms - 1); }
 
@@ -95,32 +87,5 @@ void FillLegendre(double x, uint16_t n) {
 
 void FillBessel(double x, uint16_t n) {
   n = TableOrder(n);
-  std::fill(FitWorkspace.BesJ, FitWorkspace.BesJ + n + 1, 0.0);
-
-  // Cut-off: small, negative and undefined arguments give J0 = 1 alone.
-  if (!(x > 0.001)) {
-    FitWorkspace.BesJ[0] = 1;
-    return;
-  }
-
-  const long double start = std::trunc(9 * std::sqrt(1 + static_cast<long double>(x)));
-  const uint32_t m = start < kBesselMaxStartOrder ? static_cast<uint32_t>(start) : kBesselMaxStartOrder;
-
-  // w[0..11]: the orders that are copied out; entries above m + 1 count as 0.
-  double w[kMaxTerms] = {};
-  if (m < kMaxTerms) w[m] = 1;
-  double upper = 0;    // w[i + 1]
-  double current = 1;  // w[i]
-  double s = 0;
-  for (uint32_t i = m; i >= 1; --i) {
-    const long double factor = 2.0L * i / x;
-    const double lower = static_cast<double>(factor * current - upper);  // w[i - 1]
-    if (i % 2 == 0) s = static_cast<double>(s + 2.0L * current);
-    if (i - 1 < static_cast<uint32_t>(kMaxTerms)) w[i - 1] = lower;
-    upper = current;
-    current = lower;
-  }
-  s = static_cast<double>(static_cast<long double>(s) + w[0]);
-
-  for (uint16_t i = 0; i <= n; ++i) FitWorkspace.BesJ[i] = static_cast<double>(static_cast<long double>(w[i]) / s);
+  BesselJ(x, n, FitWorkspace.BesJ);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/bessel.hpp>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -197,48 +199,70 @@ TEST(FillLegendre, AgreesWithTheLibraryAndTheExplicitPolynomial) {
   }
 }
 
-TEST(FillBessel, AgreesWithTheLibraryToTheAccuracyOfItsStartOrder) {
-  // The absolute error grows with the argument as the start order
-  // 9 sqrt(1 + x) comes closer to it; measured limits with a margin.
-  struct Range {
-    double from, to, tolerance;
-  } ranges[] = {
-      {0.0011, 1, 1e-13}, {1, 5, 1e-12},   {5, 10, 4e-12},   {10, 15, 3e-11},
-      {15, 20, 1.5e-10},  {20, 25, 2e-9}, {25, 29.8, 2e-8}, {29.9, 40, 1e-6},
-  };
-  for (const Range& r : ranges) {
-    for (int s = 0; s <= 1000; ++s) {
-      const double x = r.from + (r.to - r.from) * s / 1000;
-      FillBessel(x, 11);
-      for (int n = 0; n < kMaxTerms; ++n)
-        ASSERT_NEAR(FitWorkspace.BesJ[n], std::cyl_bessel_j(double(n), x), r.tolerance) << "x " << x << " n " << n;
+TEST(FillBessel, AgreesWithTheLibraryTo1e14OverEveryArgumentOfTheMapping) {
+  // Given every argument the Bessel mapping can give (its range ends below
+  // 25, and may start below 0) on a grid of 1e-4 with odd offsets, and
+  // arguments down to 1e-300: each value within 1e-14 of Boost.Math's (or
+  // 1e-18 absolute: Boost.Math's long double values are themselves only
+  // about 1e-14 relative near the functions' zeros), or both below 1e-300
+  std::vector<double> xs = {1e-300, 1e-200, 1e-100, 1e-30, 1e-10, 1e-5, 0.001, 0.0011, 2 - 1e-15, 2, 2 + 1e-15};
+  for (int s = -250000; s <= 250000; ++s) xs.push_back(s / 10000.0 + 1e-7 * (s % 13));
+  for (double x : xs) {
+    FillBessel(x, 11);
+    for (int n = 0; n < kMaxTerms; ++n) {
+      const long double ref = boost::math::cyl_bessel_j(n, static_cast<long double>(x));
+      const long double err = std::fabs(FitWorkspace.BesJ[n] - ref);
+      if (std::fabs(ref) < 1e-300) {
+        ASSERT_LT(std::fabs(FitWorkspace.BesJ[n]), 1e-300) << "x " << x << " n " << n;
+        continue;
+      }
+      ASSERT_LE(err, 1e-14L * std::fabs(ref) + 1e-18L) << "x " << x << " n " << n;
     }
   }
 }
 
-TEST(FillBessel, WorkedValuesAtOneAndOneTenth) {
-  ResetAll();
-  FillBessel(1.0, 3);  // start order 12
-  const double expected[] = {0.765198, 0.440051, 0.114903, 0.0195634};
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(FitWorkspace.BesJ[i], expected[i], 5e-7) << i;
-
-  FillBessel(0.1, 11);  // start order 9: orders 10 and 11 are exact zeros
-  EXPECT_GT(FitWorkspace.BesJ[9], 0.0);
-  EXPECT_EQ(FitWorkspace.BesJ[10], 0.0);
-  EXPECT_EQ(FitWorkspace.BesJ[11], 0.0);
+TEST(FillBessel, WorkedValuesAtSmallArgumentsWhereAFixedStartOrderFailed) {
+  // 40-digit values (mpmath): a start order of trunc(9 sqrt(1 + x)) gave
+  // J10 = J11 = 0 at 0.1 and crude values up to 0.78.
+  struct Case {
+    double x;
+    int n;
+    double expected;
+  } cases[] = {
+      {1.0, 0, 0.76519768655796655},        {1.0, 3, 0.019563353982668406},
+      {0.1, 0, 0.99750156206604003},        {0.1, 9, 5.3809434916023303e-18},
+      {0.1, 10, 2.6905328954342171e-20},    {0.1, 11, 1.2229926610356453e-22},
+      {0.5, 10, 2.6131773608228031e-13},    {0.5, 11, 5.9418539622324614e-15},
+      {1e-5, 1, 4.9999999999375004e-6},     {1e-5, 11, 1.2232474797553491e-66},
+      {8.6537, 0, 7.577036110819974e-06},   {8.6537, 11, 0.046872763462830864},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    FillBessel(c.x, 11);
+    // (to 4e-16, or 1e-19 near a zero: 8.6537 is 3e-6 from one of J0)
+    EXPECT_NEAR(FitWorkspace.BesJ[c.n], c.expected, 4e-16 * std::fabs(c.expected) + 1e-19) << "x " << c.x << " n " << c.n;
+  }
 }
 
-TEST(FillBessel, CutOffAtOneThousandthAndBelowGivesJ0Alone) {
-  for (double x : {0.001, 0.0, -0.0, -1.0, -30.0, -kInf, kNaN}) {
-    ResetAll();
-    for (double& v : FitWorkspace.BesJ) v = 99;
+TEST(FillBessel, ZeroNegativeAndNonFiniteArguments) {
+  // At 0 J0 alone; a negative argument (-1)^n J_n(|x|); an infinite one 0;
+  // NaN in every entry, so that a fit on it is refused
+  FillBessel(0.0, 11);
+  EXPECT_EQ(FitWorkspace.BesJ[0], 1.0);
+  for (int i = 1; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.BesJ[i], 0.0) << i;
+  for (double x : {0.0005, 1.5, 7.0, 24.9}) {
+    double plus[kMaxTerms];
     FillBessel(x, 11);
-    EXPECT_EQ(FitWorkspace.BesJ[0], 1.0) << "x " << x;
-    for (int i = 1; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.BesJ[i], 0.0) << "x " << x << " order " << i;
+    std::copy(FitWorkspace.BesJ, FitWorkspace.BesJ + kMaxTerms, plus);
+    FillBessel(-x, 11);
+    for (int i = 0; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.BesJ[i], i % 2 ? -plus[i] : plus[i]) << x << " " << i;
   }
-  // Just above the cut-off the recurrence runs: J1 is about x/2.
-  FillBessel(0.0011, 1);
-  EXPECT_NEAR(FitWorkspace.BesJ[1], 0.00055, 1e-9);
+  for (double x : {kInf, -kInf}) {
+    FillBessel(x, 11);
+    for (int i = 0; i < kMaxTerms; ++i) EXPECT_EQ(FitWorkspace.BesJ[i], 0.0) << x << " " << i;
+  }
+  FillBessel(kNaN, 11);
+  for (int i = 0; i < kMaxTerms; ++i) EXPECT_TRUE(std::isnan(FitWorkspace.BesJ[i])) << i;
 }
 
 TEST(FillBessel, OrdersAskedForDecideOnlyHowManyValuesAreCopiedOut) {
@@ -256,54 +280,15 @@ TEST(FillBessel, OrdersAskedForDecideOnlyHowManyValuesAreCopiedOut) {
 }
 
 TEST(FillBessel, ArgumentsBeyondTheDialoguesRangeStillGetFiniteValues) {
-  // Start orders of 50 and more (x >= 29.86) run on the same recurrence;
-  // arguments of any size finish without writing past the table.
-  for (double x : {29.87, 60.0, 1e4, 1e9, 1e300, std::numeric_limits<double>::max(), kInf}) {
+  // Arguments far beyond the mapping's range run on the same recurrence
+  // (its start order capped) and finish without writing past the table.
+  for (double x : {29.87, 60.0, 1e4, 1e9, 1e300, std::numeric_limits<double>::max()}) {
     ResetAll();
     FillBessel(x, 11);
     for (int n = 0; n < kMaxTerms; ++n) EXPECT_TRUE(std::isfinite(FitWorkspace.BesJ[n])) << "x " << x << " n " << n;
   }
   FillBessel(29.87, 11);
-  EXPECT_NEAR(FitWorkspace.BesJ[0], std::cyl_bessel_j(0.0, 29.87), 1e-7);
-}
-
-}  // namespace
-
-namespace {
-
-// The downward recurrence written out as the plain steps: a work array of
-// 51 entries, the start order trunc(9 sqrt(1 + x)), the factor 2i/x formed
-// first, every w and s stored as a double.
-void BesselByThePlainSteps(double x, int n, double out[kMaxTerms]) {
-  for (int i = 0; i <= n; ++i) out[i] = 0;
-  if (!(x > 0.001)) {
-    out[0] = 1;
-    return;
-  }
-  const int m = static_cast<int>(std::trunc(9 * std::sqrt(1 + static_cast<long double>(x))));
-  double w[51] = {};
-  w[m] = 1;
-  double s = 0;
-  for (int i = m; i >= 1; --i) {
-    const long double factor = static_cast<long double>(2 * i) / x;
-    w[i - 1] = static_cast<double>(factor * w[i] - w[i + 1]);
-    if (i % 2 == 0) s = static_cast<double>(s + 2 * static_cast<long double>(w[i]));
-  }
-  s = static_cast<double>(static_cast<long double>(s) + w[0]);
-  for (int i = 0; i <= n; ++i) out[i] = static_cast<double>(static_cast<long double>(w[i]) / s);
-}
-
-TEST(FillBessel, IsBitForBitThePlainRecurrenceOverTheDialoguesRange) {
-  // Given arguments from the cut-off to 29.8 (start orders 9..49), among
-  // them the boundaries of the start order: 0.2346 (9 -> 10), 1 (12), 10 (29), 25 (45).
-  std::vector<double> xs = {0.0010001, 0.2345, 0.2347, 1, 10, 25, 29.8};
-  for (int s = 1; s <= 2980; ++s) xs.push_back(s / 100.0 + 0.0003 * (s % 7));
-  for (double x : xs) {
-    double expected[kMaxTerms];
-    BesselByThePlainSteps(x, 11, expected);
-    FillBessel(x, 11);
-    for (int n = 0; n < kMaxTerms; ++n) ASSERT_EQ(FitWorkspace.BesJ[n], expected[n]) << "x " << x << " n " << n;
-  }
+  EXPECT_NEAR(FitWorkspace.BesJ[0], std::cyl_bessel_j(0.0, 29.87), 1e-15);
 }
 
 }  // namespace

@@ -73,11 +73,16 @@ TEST(ModelValue, IsExactlyTheSumOfTheTermsInIncreasingIndex) {
   }
 }
 
-TEST(ModelValue, BesselsAtOrBelowTheCutOffGiveTheFirstCoefficient) {
-  // Given x' = (x - 1)/2 + 0.001: x = 1 maps to 0.001, x = 0 and x = -7 below.
+TEST(ModelValue, BesselsAtTinyAndNegativeArgumentsSumTheFunctionsThemselves) {
+  // Given x' = (x - 1)/2 + 0.001: x = 1 maps to 0.001, x = 0 and x = -7
+  // below 0, where J_n(x') = (-1)^n J_n(|x'|) (a cut-off at 0.001 gave J0
+  // alone: 2.5 at each)
   for (double x : {1.0, 0.0, -7.0}) {
     UseModel(Species::Bessels, {2.5, 7, -3, 4}, 1, 2, 0.001);
-    EXPECT_EQ(ModelValue(x), 2.5) << "x " << x;
+    const double xp = (x - 1) / 2 + 0.001, t = std::fabs(xp), sign = xp < 0 ? -1 : 1;
+    const double expected = 2.5 * std::cyl_bessel_j(0.0, t) + sign * 7 * std::cyl_bessel_j(1.0, t) -
+                            3 * std::cyl_bessel_j(2.0, t) + sign * 4 * std::cyl_bessel_j(3.0, t);
+    EXPECT_NEAR(ModelValue(x), expected, 1e-14) << "x " << x;
   }
 }
 
