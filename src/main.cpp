@@ -19,6 +19,7 @@
 #include "platform/ScreenPng.h"
 #include "platform/presenters/Presenters.h"
 #include "platform/presenters/ScriptPresenter.h"
+#include "report/Report.h"
 #include "session/Batch.h"
 #include "session/Session.h"
 #include "version.h"
@@ -53,6 +54,8 @@ const char kUsage[] =
     "  --solver=auto|classic|qr  the least-squares solve: normal equations, or\n"
     "                        Householder QR where they lose digits (default auto)\n"
     "  --help, --version\n"
+    "  --                    ends the options: the words after it are the data file\n"
+    "                        name and /e, even when they begin with -\n"
     "\n"
     "Batch fit (no display, no keys; the result on standard output):\n"
     "  --fit=FAMILY[:TERMS]  fit FAMILY (catalog name or letter, any case) with\n"
@@ -72,7 +75,8 @@ const char kUsage[] =
     "fit with a background has no start.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "chifit: %s\n%s", message.c_str(), kUsage);
+  // File names and values as given: a control character is shown by its picture.
+  std::fprintf(stderr, "chifit: %s\n%s", PrintableText(message).c_str(), kUsage);
   std::exit(2);
 }
 
@@ -182,9 +186,16 @@ void SayKnownOptionMisused(const std::string& name, bool has_value) {
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (!StartsWith(arg, "--")) {
+    // "--" ends the options: every word after it is the program's own (a
+    // data file may then begin with "-").
+    if (arg == "--" && !options_ended) {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || !StartsWith(arg, "--")) {
       o.words.push_back(arg);
       continue;
     }
@@ -306,7 +317,7 @@ int main(int argc, char** argv) {
     BatchRequest request;
     std::string why;
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);
-    request.write_png = WriteGraphicsPng;
+    request.png_bytes = GraphicsPng;
     return RunBatch(request, options.words);
   }
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||

@@ -3,28 +3,33 @@
 #include <png.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "platform/OutputFile.h"
 
 namespace {
 
-// Writes a width x height picture in the 16 colours; row(y, out) gives row
-// y as colour indices. A scale above 1 makes each pixel a scale x scale block.
-bool WritePalettePng(const std::string& path, int width, int height, void (*row_of)(int y, png_byte* out),
-                     int scale = 1) {
+// A width x height picture in the 16 colours as PNG bytes; row(y, out)
+// gives row y as colour indices. A scale above 1 makes each pixel a
+// scale x scale block.
+bool PalettePng(int width, int height, void (*row_of)(int y, png_byte* out), int scale, std::string& bytes) {
   constexpr int kMaxScale = 4;
+  bytes.clear();
   if (scale < 1 || scale > kMaxScale || width > kGfxWidth) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      [](png_structp) {});
   png_set_IHDR(png, info, width * scale, height * scale, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -44,19 +49,27 @@ bool WritePalettePng(const std::string& path, int width, int height, void (*row_
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
+}
+
+// The picture written whole through a temporary file (OutputFile.h).
+bool WritePalettePng(const std::string& path, int width, int height, void (*row_of)(int y, png_byte* out),
+                     int scale = 1) {
+  std::string bytes, why;
+  return PalettePng(width, height, row_of, scale, bytes) && WriteOutputFile(path, bytes, why);
+}
+
+void GraphicsRow(int y, png_byte* out) {
+  for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
 }
 
 }  // namespace
 
 bool WriteGraphicsPng(const std::string& path, int scale) {
-  return WritePalettePng(
-      path, kGfxWidth, gGfx.height,
-      [](int y, png_byte* out) {
-        for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
-      },
-      scale);
+  return WritePalettePng(path, kGfxWidth, gGfx.height, GraphicsRow, scale);
 }
+
+bool GraphicsPng(int scale, std::string& bytes) { return PalettePng(kGfxWidth, gGfx.height, GraphicsRow, scale, bytes); }
 
 // The cells are 8 x 16 pixels: each row of a glyph of our 8 x 8 font is
 // drawn twice, in the cell's foreground on its background, as the window

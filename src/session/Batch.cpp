@@ -23,6 +23,7 @@
 #include "fit/Refine.h"
 #include "fit/Scan.h"
 #include "platform/AsciiText.h"
+#include "platform/OutputFile.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "plot/Plot.h"
@@ -250,14 +251,35 @@ BatchFit Collect(const std::string& file, int row) {
 }
 
 // The graphics screen of the fit as the plot shows it, without the verdict's question.
-bool WritePlot(const BatchRequest& r, bool ega) {
+bool PlotPng(const BatchRequest& r, bool ega, std::string& png) {
   GfxReset(ega ? 350 : 480);
   PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
   DrawPlotFrame();
   DrawAllPoints();
   DrawFittedCurve();
   if (!FitSetup.logfit) DrawChisqLine();
-  return r.write_png && r.write_png(r.plot_file, r.plot_scale);
+  return r.png_bytes && r.png_bytes(r.plot_scale, png);
+}
+
+// Every output looked at before any is written (OutputFile.h): false,
+// said on standard error, for one that cannot be written.
+bool PlanOutputs(const BatchRequest& r, OutputPlan& plan, size_t& coefficients, size_t& plot) {
+  const struct {
+    const char* option;
+    const std::string& path;
+    size_t& number;
+  } outputs[] = {{"--coefficients", r.coefficients_file, coefficients}, {"--plot", r.plot_file, plot}};
+  size_t n = 0;
+  for (const auto& o : outputs) {
+    if (o.path.empty()) continue;
+    std::string why;
+    if (!plan.Add(o.option, o.path, why)) {
+      std::fprintf(stderr, "chifit: %s=%s: %s\n", o.option, PrintableText(o.path).c_str(), why.c_str());
+      return false;
+    }
+    o.number = n++;
+  }
+  return true;
 }
 
 }  // namespace
@@ -431,8 +453,8 @@ int FitLoadedData(const BatchRequest& r, const std::string& file, bool ega, Batc
     o.Say(RefinementFailedOutcome());
   }
 
-  if (!r.plot_file.empty() && !WritePlot(r, ega)) {
-    o.messages.push_back({false, "cannot write the plot file " + r.plot_file});
+  if (!r.plot_file.empty() && !PlotPng(r, ega, o.plot_png)) {
+    o.messages.push_back({false, "cannot make the plot file " + PrintableText(r.plot_file)});
     return o.status = 2;
   }
   if (FitSetup.logfit) FromLogForm();
@@ -454,7 +476,7 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     std::fprintf(stderr,
                  "chifit: --fit fits one data file, then /e for the 640 x 350 plot: '%s' is neither "
                  "(fit many files with xargs -P or GNU parallel)\n",
-                 words[words.size() == 2 ? 1 : 2].c_str());
+                 PrintableText(words[words.size() == 2 ? 1 : 2]).c_str());
     return 2;
   }
 
@@ -484,6 +506,9 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
         return 2;
       }
   }
+  OutputPlan outputs;
+  size_t coefficients_output = 0, plot_output = 0;
+  if (!PlanOutputs(r, outputs, coefficients_output, plot_output)) return 2;
   if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);
   BatchOutcome outcome;
   FitLoadedData(r, file, ega, outcome);
@@ -496,10 +521,16 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   const bool scanning = outcome.scanning;
   const BatchScan& scan = outcome.scan;
 
-  if (!r.coefficients_file.empty()) {
+  const struct {
+    const std::string& path;
+    size_t number;
+    std::string content;
+  } written[] = {{r.plot_file, plot_output, std::move(outcome.plot_png)},
+                 {r.coefficients_file, coefficients_output, r.coefficients_file.empty() ? "" : FormatCoefficientsCsv(fit)}};
+  for (const auto& w : written) {
     std::string why;
-    if (!FileWriteReplace(r.coefficients_file, FormatCoefficientsCsv(fit), why)) {
-      std::fprintf(stderr, "chifit: cannot write %s: %s\n", r.coefficients_file.c_str(), why.c_str());
+    if (!w.path.empty() && !outputs.Write(w.number, w.content, why)) {
+      std::fprintf(stderr, "chifit: cannot write %s: %s\n", PrintableText(w.path).c_str(), why.c_str());
       return 2;
     }
   }

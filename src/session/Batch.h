@@ -21,9 +21,9 @@ struct BatchRequest {
   std::string coefficients_file;  // --coefficients: the coefficients as CSV
   std::string plot_file;          // --plot: the graphics screen as PNG
   int plot_scale = 1;             // --plot-scale: each pixel a block this large
-  // Writes the graphics screen as a PNG, each pixel a scale x scale block
+  // The graphics screen as PNG bytes, each pixel a scale x scale block
   // (the script display's writer, given by the program's entry point).
-  bool (*write_png)(const std::string& path, int scale) = nullptr;
+  bool (*png_bytes)(int scale, std::string& bytes) = nullptr;
 };
 
 // The batch options as the command line gives them (empty: not given).
@@ -65,6 +65,7 @@ struct BatchOutcome {
   BatchFit fit;
   BatchScan scan;
   bool scanning = false;  // a term scan was made: scan holds it
+  std::string plot_png;   // the plot file's bytes, when the request names one
   void Say(const std::string& text) { messages.push_back({true, text}); }
 };
 
@@ -72,6 +73,7 @@ struct BatchOutcome {
 // sorted, the plot limits computed, the fudge marks clear), with the
 // family, terms and mapping of the request and the solve, --refine and
 // --background in FitSetup; file names the data in the output. The plot
-// file is written when the request names one (ega: 640 x 350). Used by
+// file's PNG is made when the request names one (ega: 640 x 350), for the
+// caller to write with its other outputs (OutputFile.h). Used by
 // RunBatch and by the library. Returns outcome.status.
 int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega, BatchOutcome& outcome);
