@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int kReaderWaitMs = 1000;
+constexpr int kReaderPollMs = 10;
+
 std::string DirOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -47,10 +50,16 @@ bool WriteAllTo(int fd, std::string_view content, std::string& why) {
   return true;
 }
 
-// Opens a name that is no regular file for writing, without waiting.
+// Opens a name that is no regular file for writing, without blocking. A
+// named pipe whose reader is only starting (`cat pipe & chifit ...`) is
+// given a second to open it; then it is refused.
 int OpenInto(const std::string& path, std::string& why) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd >= 0) return fd;
+  for (int waited_ms = 0;; waited_ms += kReaderPollMs) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) return fd;
+    if (errno != ENXIO || waited_ms >= kReaderWaitMs) break;
+    usleep(kReaderPollMs * 1000);
+  }
   why = errno == ENXIO ? "it is a named pipe that nothing reads" : std::strerror(errno);
   return -1;
 }

@@ -13,7 +13,7 @@
 // a full disk or a kill leaves the old file as it was. A link stays a
 // link, and what it names is replaced. A pipe, a terminal or a device is
 // written into, as it cannot be replaced; a named pipe is opened without
-// waiting, and one that nothing reads is refused at once.
+// blocking, and one that nothing reads within a second is refused.
 
 #include <string>
 #include <string_view>
