@@ -2,20 +2,21 @@
 #
 #   cmake --install build [--prefix DIR]   (DESTDIR in the environment is honoured)
 #   cmake --build build --target uninstall  removes what the last install put in place
-#   cd build && cpack -G DEB               chifit_VERSION_ARCH.deb
+#   cd build && cpack -G DEB               chifit_VERSION_ARCH.deb and the library's packages
 #
 # Installed: bin/chifit, share/man/man1/chifit.1, and under share/doc/chifit/
 # the README with its pictures, LICENSE, CHANGELOG.md and the example data files.
 
 include(GNUInstallDirs)
 
-install(TARGETS chifit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/chifit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS chifit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/chifit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 # The README's pictures, so that its links work in the installed copy.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT program
+        FILES_MATCHING PATTERN "*.png")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program
         FILES_MATCHING PATTERN "*.DAT")
 
 # The last rule: the files just installed, with DESTDIR, are listed in
@@ -69,6 +70,51 @@ if(CHIFIT_WITH_SDL)
   message(STATUS "The package's SDL2 dependency: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
 set(CPACK_STRIP_FILES ON)
+
+# One package a part, as Debian splits a library: chifit (the program,
+# which links the fit statically and needs none of the others),
+# libchifit1 (the shared library), libchifit-dev (headers, the static
+# library, the pkg-config file and the CMake package; it depends on
+# libchifit1 of the same version) and python3-chifit (the module, which
+# holds the fit itself and so depends on no other of them).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program library development)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME chifit)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libchifit${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "")  # what dpkg-shlibdeps finds, not the program's SDL
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "The shared library libchifit.
+libchifit is chifit's batch fit as a C++ library: power, trigonometric,
+Bessel, Chebyshev and Legendre series, the Exponential and the Gaussian,
+fitted to measured points with their errors, covariance, chi-square and
+confidence level.")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libchifit-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "")
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "The development files of libchifit.
+The header <chifit/chifit.h>, the static library, chifit.pc for pkg-config
+and the CMake package (find_package(chifit)) of libchifit.")
+if(CHIFIT_WITH_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-chifit)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  math(EXPR python_next_minor "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "The Python module chifit.
+The module chifit: chifit.fit(x, y, err, family=..., terms=...) on numpy
+arrays, with the batch fit's numbers, the covariance, chi-square and
+confidence level, predict() and sigma() for the curve and its band.")
+endif()
+# Each description follows the summary line CPack puts first, the
+# program's as before the split.
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Each package's copyright file (cmake/DebLayout.cmake).
+set(CPACK_CHIFIT_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 # Debian's layout inside the package: a compressed manual page and
 # changelog, a copyright file; see cmake/DebLayout.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebLayout.cmake)

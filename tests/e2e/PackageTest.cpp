@@ -54,12 +54,13 @@ TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
   const Shell pack = Sh("cpack -G DEB -B " + Quote(work / "out") + " --config " +
                         Quote(fs::path(CHIFIT_BUILD_DIR) / "CPackConfig.cmake"));
   ASSERT_EQ(pack.status, 0) << pack.out;
+  // The program's package beside the library's (see the next test).
   std::vector<fs::path> debs;
   for (const auto& e : fs::directory_iterator(work / "out"))
-    if (e.path().extension() == ".deb") debs.push_back(e.path());
+    if (e.path().extension() == ".deb" && e.path().filename().string().rfind("chifit_", 0) == 0)
+      debs.push_back(e.path());
   ASSERT_EQ(debs.size(), 1u) << pack.out;
   const fs::path deb = debs[0];
-  EXPECT_EQ(deb.filename().string().rfind("chifit_", 0), 0u) << deb;
 
   // The control fields: the dependencies are those of the libraries linked.
   const Shell fields = Sh("dpkg-deb -f " + Quote(deb) + " Package Depends Description");
@@ -132,6 +133,65 @@ TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
     if (name == "DECAY.DAT" || name == "stdout.txt" || name == "stderr.txt") continue;
     EXPECT_EQ(ReadWholeFile((snaps / name).string()), ReadWholeFile(e.path().string())) << name;
   }
+}
+
+// The library is split as Debian splits one: libchifit1 (the shared
+// library), libchifit-dev (headers, static library, pkg-config, CMake
+// package) and python3-chifit (the module); the program needs none of them.
+TEST(Package, TheLibraryComesInItsOwnPackagesAndThePythonModuleImportsFromIt) {
+  const fs::path work = MakeTempDir("chifit-libdeb");
+  ASSERT_FALSE(work.empty());
+  KeepOnFailure keep{work};
+  const Shell pack = Sh("cpack -G DEB -B " + Quote(work / "out") + " --config " +
+                        Quote(fs::path(CHIFIT_BUILD_DIR) / "CPackConfig.cmake"));
+  ASSERT_EQ(pack.status, 0) << pack.out;
+  const std::string version = Sh(Quote(CHIFIT_BINARY) + " --version").out.substr(7);
+  const std::string v = version.substr(0, version.size() - 1);
+  const std::string major = v.substr(0, v.find('.'));
+  std::string arch = Sh("dpkg --print-architecture").out;
+  if (!arch.empty() && arch.back() == '\n') arch.pop_back();
+  const std::string config = ReadWholeFile(CHIFIT_BUILD_DIR "/CPackConfig.cmake");
+  const bool python = config.find("python3-chifit") != std::string::npos;
+  struct Case {
+    std::string package;
+    std::vector<std::string> files;   // under usr/
+    std::string depends;              // a dependency the package must have
+    std::string not_depends;          // one it must not have
+  };
+  std::vector<Case> cases = {
+      {"libchifit" + major, {"lib/libchifit.so." + major, "lib/libchifit.so." + v}, "libstdc++6", "libsdl2"},
+      {"libchifit-dev",
+       {"include/chifit/chifit.h", "include/chifit/version.h", "lib/libchifit.a", "lib/pkgconfig/chifit.pc",
+        "lib/cmake/chifit/chifitConfig.cmake"},
+       "libchifit" + major + " (= " + v + ")",
+       "libsdl2"},
+  };
+  if (python) cases.push_back({"python3-chifit", {}, "python3-numpy", "libchifit"});
+  for (const Case& c : cases) {
+    const fs::path file = work / "out" / (c.package + "_" + v + "_" + arch + ".deb");
+    ASSERT_TRUE(fs::is_regular_file(file)) << file << "\n" << pack.out;
+    const Shell fields = Sh("dpkg-deb -f " + Quote(file) + " Package Depends");
+    EXPECT_NE(fields.out.find("Package: " + c.package + "\n"), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find(c.depends), std::string::npos) << c.package << ": " << fields.out;
+    EXPECT_EQ(fields.out.find(c.not_depends), std::string::npos) << c.package << ": " << fields.out;
+    const fs::path root = work / c.package;
+    ASSERT_EQ(Sh("dpkg -x " + Quote(file) + " " + Quote(root)).status, 0);
+    for (const std::string& f : c.files) EXPECT_TRUE(fs::exists(root / "usr" / f)) << c.package << ": " << f;
+    EXPECT_EQ(ReadWholeFile((root / "usr/share/doc" / c.package / "copyright").string()),
+              ReadWholeFile(CHIFIT_SOURCE_DIR "/LICENSE"))
+        << c.package;
+    if (c.package != "python3-chifit") continue;
+    const Shell imported = Sh("cd " + Quote(work) + " && PYTHONPATH=$(ls -d " + Quote(root) +
+                              "/usr/lib/python3*/dist-packages) PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c "
+                              "'import chifit; r = chifit.fit([1, 2, 3, 4], [2, 4, 6, 8], [1, 1, 1, 1], \"P\", 2); "
+                              "print(chifit.__file__.startswith(\"" + root.string() + "\"), round(r.coefficients[1].value, 9))'");
+    EXPECT_EQ(imported.out, "True 2.0\n") << imported.out;
+  }
+  // The program's package ships none of the library's files.
+  const Shell program = Sh("dpkg-deb -c " + Quote(work / "out" / ("chifit_" + v + "_" + arch + ".deb")));
+  EXPECT_EQ(program.status, 0) << program.out;
+  EXPECT_EQ(program.out.find("libchifit"), std::string::npos) << program.out;
+  EXPECT_EQ(program.out.find("include/chifit"), std::string::npos) << program.out;
 }
 
 #ifdef CHIFIT_HAVE_SDL
