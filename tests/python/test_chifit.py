@@ -84,6 +84,18 @@ def test_points_in_any_order_give_the_same_fit_with_ycalc_in_the_order_given():
     assert result.ycalc.tolist() == [expected["points"][i]["ycalc"] for i in order]
 
 
+def test_any_array_like_gives_the_fit_of_its_float64_values():
+    # Every other point of longer arrays (a strided view), integers, float32 and lists.
+    d = batch_json("SMOOTH.DAT", "Legendre:4")
+    x, y, err = columns(d)
+    expected = chifit.fit(x, y, err, "Legendre", 4).to_dict()
+    wide = np.zeros((len(x), 2))
+    wide[:, 0] = y
+    assert chifit.fit(np.repeat(x, 2)[::2], wide[:, 0], list(err), "Legendre", 4).to_dict() == expected
+    whole = chifit.fit(np.arange(10), np.arange(10) ** 2, np.ones(10, dtype=np.float32), "P", 3)
+    assert [round(c.value, 9) for c in whole.coefficients] == [0, 0, 1]
+
+
 def test_scan_equals_the_batch_scan():
     expected = batch_json("PEAK.DAT", "Legendre:2..8")
     x, y, err = columns(expected["fit"])

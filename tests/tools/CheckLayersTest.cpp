@@ -32,6 +32,7 @@ void PlantTree() {
       {"plot/Plot.cpp", "#include \"fit/Fit.h\"\n"},
       {"report/Report.cpp", "#include \"plot/Plot.h\"\n"},
       {"session/Session.cpp", "#include \"report/Report.h\"\n#include \"platform/Console.h\"\n"},
+      {"lib/Library.cpp", "#include <chifit/chifit.h>\n#include \"session/Session.h\"\n"},
       {"main.cpp", "#include \"session/Session.h\"\n#include \"platform/presenters/Presenters.h\"\n"},
   };
   for (const auto& f : files) {
@@ -73,6 +74,8 @@ TEST_F(CheckLayers, RefusesAPlantedIncludeOutOfPlace) {
       {"platform/presenters/sdl/Window.cpp", "#include <chafa.h>", "<chafa.h> outside presenters/terminal"},
       {"plot/Plot.cpp", "#include <png.h>", "<png.h> outside platform/ScreenPng.cpp"},
       {"platform/presenters/sdl/Window.cpp", "#include <png.h>", "<png.h> outside platform/ScreenPng.cpp"},
+      {"session/Session.cpp", "#include \"lib/Library.h\"", "session includes lib/Library.h of the later layer lib"},
+      {"fit/Fit.cpp", "#include <chifit/chifit.h>", "<chifit/chifit.h> (the library's public interface) outside lib/"},
       {"gui/Window.cpp", "#include <string>", "gui/Window.cpp: is in no layer folder"},
   };
   for (const Case& c : cases) {
