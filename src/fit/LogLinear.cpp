@@ -14,6 +14,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/GaussianErrors.h"
 #include "data/Scale.h"
 
 namespace {
@@ -66,23 +67,22 @@ void ExponentialParameters() {
 void GaussianParameters() {
   double* a = FitResult.a;
   double* da = FitResult.da;
-  const long double c0 = a[0], c1 = a[1], c2 = a[2];
-  const long double dc0 = da[0], dc1 = da[1], dc2 = da[2];
+  const long double c[3] = {a[0], a[1], a[2]};
+  long double cov[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) cov[i][j] = FitResult.InverseMatrix[i][j];
+  const GaussianParameterErrors e = GaussianErrors(c, cov);
 
-  const double L = Ld(c0 - c1 * c1 / (4 * c2));  // ln of the peak height
-  const double m = Ld(-c1 / (2 * c2));          // the peak's position in x'
-  const double w = Ld(-c2);
-  const long double ml = m, wl = w;
-  const long double m2 = ml * ml;  // m squared before it is scaled by dc2
-  const double sigmaL = Ld(std::sqrt((dc2 * m2) * (dc2 * m2) + (dc1 * ml) * (dc1 * ml) + dc0 * dc0));
-  const long double t1 = dc2 * c1 / (2 * c2 * c2), t2 = dc1 / (2 * c2);
-  da[1] = Ld(std::sqrt(t1 * t1 + t2 * t2));
-  da[2] = Ld(dc2 / (4 * std::sqrt(wl * wl * wl)));
+  const double L = Ld(c[0] - c[1] * c[1] / (4 * c[2]));  // ln of the peak height
+  const double m = Ld(-c[1] / (2 * c[2]));              // the peak's position in x'
+  const long double wl = Ld(-c[2]);
+  da[1] = Ld(e.center);
+  da[2] = Ld(e.width);
 
   for (int i = 0; i < 3; ++i) FitResult.lna[i] = a[i];
 
   a[0] = Ld(std::exp(static_cast<long double>(L)));
-  da[0] = Ld(static_cast<long double>(a[0]) * sigmaL);
+  da[0] = Ld(static_cast<long double>(a[0]) * Ld(e.ln_height));
   a[1] = Ld(static_cast<long double>(PlotScale.xmin) + m);
   a[2] = Ld(1 / std::sqrt(2 * wl));
 }

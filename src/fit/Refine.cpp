@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fit/GaussianErrors.h"
+
 namespace {
 
 using Vec = long double[kMaxRefineParams];
@@ -391,12 +393,13 @@ bool BackgroundStart(const RefineProblem& problem, double start[], double start_
     start[1] = Ld(x0 + m);
     start[2] = Ld(1 / std::sqrt(2 * w));
     start[3] = b;
-    const long double m2 = m * m;
-    const long double sigma_l = std::sqrt((dc[2] * m2) * (dc[2] * m2) + (dc[1] * m) * (dc[1] * m) + dc[0] * dc[0]);
-    const long double t1 = dc[2] * c[1] / (2 * c[2] * c[2]), t2 = dc[1] / (2 * c[2]);
-    err[0] = Ld(start[0] * sigma_l);
-    err[1] = Ld(std::sqrt(t1 * t1 + t2 * t2));
-    err[2] = Ld(dc[2] / (4 * std::sqrt(w * w * w)));
+    long double cov[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) cov[i][j] = inverse[i][j];
+    const GaussianParameterErrors e = GaussianErrors(c, cov);
+    err[0] = Ld(start[0] * e.ln_height);
+    err[1] = Ld(e.center);
+    err[2] = Ld(e.width);
   }
   for (int i = 0; i <= terms; ++i)
     if (!std::isfinite(start[i]) || !std::isfinite(err[i])) return false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,6 +43,34 @@ TEST(HonestNumbers, ABesselSeriesFitReachesTheLeastChisqOfTheExactFunctions) {
     ASSERT_TRUE(doc.is_object());
     EXPECT_NEAR(doc["chisq"].get<double>(), c.chisq, 1e-9 * c.chisq) << c.terms << " terms";
   }
+}
+
+TEST(HonestNumbers, TheGaussiansErrorsComeFromTheWholeCovarianceWhereverTheOriginLies) {
+  // Given PEAK.DAT, and the same peak with every x moved by 10000 (the ln y
+  // coefficients then correlated far more strongly)
+  const std::string peak = Source("examples/PEAK.DAT");
+  std::string moved;
+  std::istringstream in(peak);
+  double x = 0, y = 0, e = 0;
+  while (in >> x >> y >> e) moved += std::to_string(x + 10000) + " " + std::to_string(y) + " " + std::to_string(e) + "\n";
+  const json a = BatchJson({"--fit=G", "PEAK.DAT"}, {{"PEAK.DAT", peak}});
+  const json b = BatchJson({"--fit=G", "MOVED.DAT"}, {{"MOVED.DAT", moved}});
+  ASSERT_TRUE(a.is_object() && b.is_object());
+  // Then a0 = 1006.5 +/- 9.37, a1 +/- 0.137, a2 +/- 0.105 (one error at a
+  // time gave 113.8, 0.839 and 0.0743; the least-squares fit's are 9.36 and 0.136)
+  const double expected[] = {9.37, 0.137, 0.105};
+  for (int i = 0; i < 3; ++i) {
+    const double err = a["parameters"][i]["error"];
+    EXPECT_NEAR(err, expected[i], 0.005 * expected[i]) << "a" << i;
+    EXPECT_NEAR(b["parameters"][i]["error"].get<double>(), err, 1e-6 * err) << "a" << i << " moved";
+  }
+  // and close to the refined fit's errors
+  const json r = BatchJson({"--fit=G", "--refine", "PEAK.DAT"}, {{"PEAK.DAT", peak}});
+  ASSERT_TRUE(r.is_object());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(r["parameters"][i]["error"].get<double>(), a["parameters"][i]["error"].get<double>(),
+                0.03 * a["parameters"][i]["error"].get<double>())
+        << "a" << i;
 }
 
 }  // namespace

@@ -182,7 +182,9 @@ TEST(Refine, WithoutItTheExponentialAndTheGaussianAreShownAsBefore) {
   // that source and run with the same files, options and keys; the log
   // plots since their bars and curve are cut at the box (decay 001 and 005,
   // oldpeak 001, peak 001: bars of points near zero and the curve's ends
-  // ran down past the box, over the x labels).
+  // ran down past the box, over the x labels), and the Gaussian's error
+  // fields since they come from the whole covariance of the ln y
+  // coefficients (oldpeak and peak 002, 003 and the record).
   const struct {
     const char* name;
     const char* file;

@@ -8,6 +8,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/GaussianErrors.h"
 #include "plot/Plot.h"
 #include "support/TestPlatform.h"
 
@@ -104,12 +105,13 @@ TEST(ExponentialParameters, TurnTheLineInLnYIntoAmplitudeAndLength) {
 }
 
 TEST(GaussianParameters, TurnTheParabolaInLnYIntoHeightCentreAndWidth) {
-  // Given xmin = 2, c = (ln 10, 0.4, -0.02), dc = (0.1, 0.01, 0.001): the
-  // peak at x' = 10, height 10 e^2, width 5.
+  // Given xmin = 2, c = (ln 10, 0.4, -0.02) with uncorrelated errors
+  // (0.1, 0.01, 0.001): the peak at x' = 10, height 10 e^2, width 5.
   ResetAll();
   PlotScale.xmin = 2;
   const double c[] = {std::log(10.0), 0.4, -0.02};
   for (int i = 0; i < 3; ++i) FitResult.a[i] = c[i];
+  FitResult.InverseMatrix[0][0] = 0.01, FitResult.InverseMatrix[1][1] = 1e-4, FitResult.InverseMatrix[2][2] = 1e-6;
   FitResult.da[0] = 0.1, FitResult.da[1] = 0.01, FitResult.da[2] = 0.001;
   GaussianParameters();
   const double sigmaL = std::sqrt(0.03);
@@ -120,35 +122,30 @@ TEST(GaussianParameters, TurnTheParabolaInLnYIntoHeightCentreAndWidth) {
   EXPECT_NEAR(FitResult.a[1], 12, 1e-13);
   EXPECT_NEAR(FitResult.da[1], std::sqrt(0.3125), 1e-15);
   EXPECT_NEAR(FitResult.a[2], 5, 1e-14);
-  EXPECT_NEAR(FitResult.da[2], 0.001 / (4 * std::sqrt(8e-6)), 1e-15);
-  EXPECT_NEAR(FitResult.da[2], 0.08839, 5e-6);
+  // d a2 / d c2 = (-2 c2)^(-3/2) = 0.04^(-3/2) = 125 (the factor 1/(4 w^1.5)
+  // used before gave 0.08839, short by sqrt 2)
+  EXPECT_NEAR(FitResult.da[2], 0.125, 1e-15);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(FitResult.lna[i], c[i]) << i;
 }
 
-TEST(GaussianParameters, ErrorOfThePeakHeightSquaresThePositionFirst) {
-  // sigmaL = sqrt((dc2 m^2)^2 + (dc1 m)^2 + dc0^2) with m^2 formed before
-  // it is multiplied by dc2. Given c2 = -1/2, so that m = c1 exactly, and
-  // errors for which (dc2 m) m would round differently.
-  struct Case {
-    double m, dc2, dc1, dc0;
-  } cases[] = {
-      {8.510177023156654, 0.0077725285295503098, 0.069786561962928192, 0.065862808257164854},
-      {5.1537162050776635, 0.0058119499573204792, 0.018069869850479595, 0.099927261230508158},
-      {6.590256424907837, 0.0092549167920636839, 0.009534047666478496, 0.4428833888942767},
-  };
-  for (const Case& c : cases) {
-    ResetAll();
-    FitResult.a[0] = 0.5, FitResult.a[1] = c.m, FitResult.a[2] = -0.5;
-    FitResult.da[0] = c.dc0, FitResult.da[1] = c.dc1, FitResult.da[2] = c.dc2;
-    GaussianParameters();
-    const long double m = c.m, m2 = m * m;
-    const double sigmaL =
-        double(std::sqrt((c.dc2 * m2) * (c.dc2 * m2) + (c.dc1 * m) * (c.dc1 * m) + static_cast<long double>(c.dc0) * c.dc0));
-    const double L = double(0.5L - m * m / (4 * -0.5L));
-    const double a0 = double(std::exp(static_cast<long double>(L)));
-    EXPECT_EQ(FitResult.a[0], a0) << "m " << c.m;
-    EXPECT_EQ(FitResult.da[0], double(static_cast<long double>(a0) * sigmaL)) << "m " << c.m;
+TEST(GaussianParameters, PropagateTheWholeCovariance) {
+  // Given c's strongly correlated, as those of a peak far from the x origin
+  ResetAll();
+  PlotScale.xmin = 0;
+  const double c[] = {-47.0, 2.0, -0.02};  // peak at 50, width 5
+  const double cov[3][3] = {{2.5e-1, -1e-2, 9.6e-5}, {-1e-2, 4.1e-4, -4e-6}, {9.6e-5, -4e-6, 4e-8}};
+  long double cl[3], covl[3][3];
+  for (int i = 0; i < 3; ++i) {
+    FitResult.a[i] = cl[i] = c[i];
+    FitResult.da[i] = std::sqrt(cov[i][i]);
+    for (int j = 0; j < 3; ++j) FitResult.InverseMatrix[i][j] = covl[i][j] = cov[i][j];
   }
+  GaussianParameters();
+  const GaussianParameterErrors e = GaussianErrors(cl, covl);
+  EXPECT_EQ(FitResult.da[0], double(static_cast<long double>(FitResult.a[0]) * double(e.ln_height)));
+  EXPECT_EQ(FitResult.da[1], double(e.center));
+  EXPECT_EQ(FitResult.da[2], double(e.width));
+  EXPECT_NEAR(FitResult.a[1], 50, 1e-12);
 }
 
 TEST(GaussianParameters, SavedPolynomialRedrawsTheSameCurve) {

@@ -287,7 +287,7 @@ TEST(ShowResults, ShowsTheGaussianCentreAndParameters) {
   EXPECT_NEAR(FitResult.a[0], 73.891, 5e-4);
   EXPECT_NEAR(FitResult.da[0], 12.798, 5e-4);
   EXPECT_NEAR(FitResult.a[2], 5, 1e-12);
-  EXPECT_NEAR(FitResult.da[2], 0.08839, 5e-6);
+  EXPECT_NEAR(FitResult.da[2], 0.125, 1e-15);  // (-2 c2)^(-3/2) dc2
   // And with dof = 0 the chi-square line is written as usual, with the engine's value
   EXPECT_EQ(Row(22).rfind("Chisq = ", 0), 0u);
   EXPECT_NE(Row(22).find(" for 0 degrees of freedom."), std::string::npos);
