@@ -1,8 +1,11 @@
-// The table forms: .csv and .tsv files of rows of fields.
+// The table forms: .csv, .tsv and whitespace (.txt) files of rows of fields.
 //
 // Fields are separated by a comma, a semicolon or a tab: a .tsv file by
-// tabs; a .csv file by what its first row holds outside quotes (a
-// semicolon if there is one, else a tab if there is one, else commas).
+// tabs; a .csv file by what its whole first row holds outside quotes (a
+// semicolon if there is one, else a tab if there is one, else commas); a
+// whitespace table by runs of blanks and tabs (bytes 0..32 but the line
+// ends), without quoting, a field that begins with '#' ending the row as
+// a comment, a Ctrl-Z ending the data.
 // Quoting follows RFC 4180: a field in double quotes may hold separators,
 // line ends and doubled quotes. Rows end at CR LF, LF or a lone CR. Rows
 // that begin with '#' are comments; empty rows and rows of blank fields
@@ -12,8 +15,10 @@
 // columns for --columns. Fields are numbers in the .DAT grammar with blanks
 // around them allowed; with semicolons as separators the decimal point may
 // be a comma. Each point takes x, y and err from its columns, or err from
-// --err (one value, or the square root of a count of at least 1); a point
-// with err 0 is left out and at most 1024 are kept, as in a .DAT file.
+// --err (one value, the square root of a count of at least 1, or of
+// max(count, 1)); a point with err 0 is left out and at most 1024 are
+// kept, as in a .DAT file. The header's names of the x and y columns go
+// with the points.
 
 #include <cmath>
 
@@ -38,25 +43,32 @@ std::string_view Trimmed(std::string_view t) {
   return t;
 }
 
-// The separator a .csv file's first row uses (text: the row and what follows).
-char DetectDelimiter(std::string_view text) {
+// The separator a .csv file's first row uses, from the row read in pieces.
+struct DelimiterCount {
   bool quoted = false;
   size_t semicolons = 0, tabs = 0;
-  for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '\r' || c == '\n') break;
-    semicolons += c == ';';
-    tabs += c == '\t';
+
+  // Counts the separators of a piece of the row; true when the row ends in it.
+  bool Scan(std::string_view piece) {
+    for (char c : piece) {
+      if (c == '"') quoted = !quoted;
+      if (quoted) continue;
+      if (c == '\r' || c == '\n') return true;
+      semicolons += c == ';';
+      tabs += c == '\t';
+    }
+    return false;
   }
-  return semicolons > 0 ? ';' : tabs > 0 ? '\t' : ',';
-}
+  char Delimiter() const { return semicolons > 0 ? ';' : tabs > 0 ? '\t' : ','; }
+};
 
 // One column the reader takes: a 0-based index, or a header name to find.
 struct Column {
   std::string name;  // empty: given by number
   long long index = -1;
   long long exact = -1, folded = -1;  // header matches, exact spelling and ignoring case
+  std::string folded_text;            // the header's spelling of the match ignoring case
+  std::string header_text;            // the header's field at index (given by number)
 };
 
 struct Field {
@@ -77,9 +89,10 @@ class TableReader {
     for (const std::string& c : options_.columns) {
       if (columns_.size() == 3) break;
       Column col;
-      if (c.empty() || c.size() > 9)
+      const bool number = c.find_first_not_of("0123456789") == std::string::npos;
+      if (c.empty() || (number && c.size() > 9))
         col.index = 1000000000;  // no such column
-      else if (c.find_first_not_of("0123456789") == std::string::npos)
+      else if (number)
         col.index = std::stoll(c) - 1;
       else
         col.name = c;
@@ -87,7 +100,8 @@ class TableReader {
     }
     SkipByteOrderMark();
     if (!StartRow()) return;
-    delimiter_ = form_ == PointFileForm::kTsv ? '\t' : DetectDelimiter(in_.Ahead());
+    if (form_ == PointFileForm::kTsv) delimiter_ = '\t';
+    if (form_ == PointFileForm::kCsv && !FindDelimiter()) return;
 
     // The first row that is not blank is a header, or the first data row.
     bool first = true;
@@ -111,14 +125,41 @@ class TableReader {
   }
 
  private:
+  // The separator of a .csv file, from its whole first row (the stream is
+  // at its start). A row longer than the buffer is read to its end, and the
+  // file read again from its start; false when that fails.
+  bool FindDelimiter() {
+    DelimiterCount count;
+    if (count.Scan(in_.Ahead()) || !in_.Rewind()) {
+      delimiter_ = count.Delimiter();
+      return true;
+    }
+    // Back at the start: to the first row again, and through it.
+    SkipByteOrderMark();
+    StartRow();
+    count = DelimiterCount{};
+    for (std::string_view chunk; !(chunk = in_.TakeChunk()).empty();)
+      if (count.Scan(chunk)) break;
+    delimiter_ = count.Delimiter();
+    if (!in_.Rewind()) {
+      Refuse("Data file " + ShownText(name_) + " could not be read again from its start.");
+      return false;
+    }
+    SkipByteOrderMark();
+    return StartRow();
+  }
+
   bool FindNamedColumns() {
     for (Column& c : columns_) {
       if (c.name.empty()) continue;
       c.index = c.exact >= 0 ? c.exact : c.folded;
+      c.header_text = c.exact >= 0 ? c.name : c.folded_text;
       if (c.index < 0)
         return Refuse("Data file " + ShownText(name_) + ": no column of its header (line " +
                       FormatInteger(row_line_) + ") is named \"" + ShownText(c.name) + "\".");
     }
+    result_.x_name = columns_[0].header_text;
+    result_.y_name = columns_.size() > 1 ? columns_[1].header_text : std::string();
     return true;
   }
 
@@ -153,8 +194,48 @@ class TableReader {
     }
   }
 
+  // Takes blanks and tabs (and the other bytes 0..32 but the line ends).
+  void SkipBlanks() {
+    for (int c = in_.Peek(); c >= 0 && c <= 32 && c != '\r' && c != '\n'; c = in_.Peek()) in_.Next();
+  }
+
+  // Where a field of a whitespace table ends: the next field, or the row's
+  // end (the line end, or a '#' that begins a comment up to it).
+  FieldEnd EndOfWhitespaceField() {
+    SkipBlanks();
+    int c = in_.Peek();
+    if (c == '#') {
+      in_.SkipLine();
+      return in_.Peek() < 0 ? FieldEnd::kEnd : FieldEnd::kRowEnd;
+    }
+    if (c < 0) return FieldEnd::kEnd;
+    if (c == '\r' || c == '\n') {
+      SkipLineEnd(c);
+      return FieldEnd::kRowEnd;
+    }
+    return FieldEnd::kDelimiter;
+  }
+
+  // Reads one field of a whitespace table (kept in f when keep).
+  FieldEnd ReadWhitespaceField(Field& f, bool keep) {
+    f.text.clear();
+    f.too_long = false;
+    f.blank = true;
+    SkipBlanks();
+    f.line = in_.Line();
+    if (in_.Peek() == '#') return EndOfWhitespaceField();
+    const std::string_view word = in_.TakeWord();
+    if (!word.empty()) {
+      f.blank = false;
+      if (keep) f.text.assign(word.substr(0, kMaxFieldLength));
+      f.too_long = word.size() > kMaxFieldLength;
+    }
+    return EndOfWhitespaceField();
+  }
+
   // Reads one field (kept in f when keep); the field begins at the stream's position.
   FieldEnd ReadField(Field& f, bool keep) {
+    if (form_ == PointFileForm::kText) return ReadWhitespaceField(f, keep);
     f.text.clear();
     f.too_long = false;
     f.blank = true;
@@ -269,10 +350,14 @@ class TableReader {
           if (c.index == i) {
             picked_[j] = field;
             picked_[j].present = true;
+            if (first) c.header_text = t;
           }
           if (first && !c.name.empty()) {
             if (c.exact < 0 && t == c.name) c.exact = i;
-            if (c.folded < 0 && EqualIgnoringCase(t, c.name)) c.folded = i;
+            if (c.folded < 0 && EqualIgnoringCase(t, c.name)) {
+              c.folded = i;
+              c.folded_text = t;
+            }
           }
         }
       }
@@ -308,9 +393,12 @@ class TableReader {
       if (!(v[1] > 0.9999999999))
         return Refuse("Data file " + ShownText(name_) + ", line " + FormatInteger(picked_[1].line) +
                       ": the count \"" + ShownText(Trimmed(picked_[1].text)) +
-                      "\" is below 1, so --err=sqrt gives it no error.");
+                      "\" is below 1, so --err=sqrt gives it no error.\n"
+                      "--err=poisson gives every count the error sqrt(max(count, 1)): 1 for an empty bin.");
       err = static_cast<double>(std::sqrt(static_cast<long double>(v[1])));
     }
+    if (options_.err_from == ErrSource::kPoisson)
+      err = static_cast<double>(std::sqrt(static_cast<long double>(std::max(v[1], 1.0))));
     if (err == 0.0) return true;  // left out, as in a .DAT file
     if (result_.npts < kMaxPoints) {
       const int n = ++result_.npts;

@@ -39,6 +39,9 @@ struct DataFileRecord {
   uint64_t PointsLeftOut = 0; // points of the last file read after the 1024th, not loaded
   bool PointsLeftOutAtLeast = false;  // counted up to a field that is not a number: at least so many
   std::string DataFileMessage;  // what the last load has to say (lines apart at '\n'), or empty
+  // The names a table file's header gives the x and y columns of the set
+  // loaded; empty without a header (and for a .DAT file or typed data).
+  std::string XName, YName;
 };
 
 extern DataSetRecord DataSet;

@@ -104,13 +104,15 @@ void LoadDataFile() {
   DataFile.PointsLeftOut = read.left_out;
   DataFile.PointsLeftOutAtLeast = read.left_out_at_least;
   DataFile.DataFileMessage = LeftOutSentence(read.file, read);
+  DataFile.XName = read.x_name;
+  DataFile.YName = read.y_name;
 }
 
 void ReadDataFile() {
   LoadDataFile();
   if (DataFile.DataFileMessage.empty()) return;
   WriteLines(DataFile.DataFileMessage);
-  if (DataFile.FileRefused && FormOfName(DataFile.DataFileName) == PointFileForm::kDat) {
+  if (DataFile.FileRefused && FormOfFile(DataFile.DataFileName, DataFileOptions) == PointFileForm::kDat) {
     Beep();
     Pause(1000);
   } else {

@@ -24,6 +24,11 @@ class TextSource : public ByteSource {
     pos_ += take;
     return static_cast<long>(take);
   }
+  bool CanRewind() const override { return true; }
+  bool Rewind() override {
+    pos_ = 0;
+    return true;
+  }
 
  private:
   std::string_view text_;
@@ -34,6 +39,8 @@ class FileSource : public ByteSource {
  public:
   explicit FileSource(InputFile& file) : file_(file) {}
   long Read(char* buffer, size_t n) override { return file_.Read(buffer, n); }
+  bool CanRewind() const override { return true; }  // InputFile opens regular files only
+  bool Rewind() override { return file_.Rewind(); }
 
  private:
   InputFile& file_;
@@ -172,6 +179,23 @@ void CharStream::SkipLine() {
   if (c == '\r' && Peek() == '\n') Next();
 }
 
+std::string_view CharStream::TakeChunk() {
+  if (pos_ == len_ && !Fill()) return {};
+  const std::string_view chunk(buffer_.data() + pos_, len_ - pos_);
+  pos_ = len_;
+  return chunk;
+}
+
+bool CharStream::Rewind() {
+  if (!source_.CanRewind() || !source_.Rewind()) return false;
+  pos_ = len_ = 0;
+  ended_ = false;
+  read_error_ = 0;
+  line_ = 1;
+  after_cr_ = false;
+  return true;
+}
+
 std::string_view CharStream::Ahead() {
   while (FillMore()) {
   }
@@ -303,20 +327,29 @@ PointFileOptions DataFileOptions;
 PointFileForm FormOfName(std::string_view name) {
   if (EndsWithIgnoringCase(name, ".csv")) return PointFileForm::kCsv;
   if (EndsWithIgnoringCase(name, ".tsv")) return PointFileForm::kTsv;
+  if (EndsWithIgnoringCase(name, ".txt")) return PointFileForm::kText;
   return PointFileForm::kDat;
+}
+
+PointFileForm FormOfFile(std::string_view name, const PointFileOptions& options) {
+  const PointFileForm form = FormOfName(name);
+  return form == PointFileForm::kDat && options.given ? PointFileForm::kText : form;
 }
 
 bool ParsePointFileOptions(const std::string& columns, const std::string& err, PointFileOptions& options,
                            std::string& why) {
   options = PointFileOptions{};
+  options.given = !columns.empty() || !err.empty();
   if (!err.empty()) {
     if (err == "sqrt") {
       options.err_from = ErrSource::kSqrt;
+    } else if (err == "poisson") {
+      options.err_from = ErrSource::kPoisson;
     } else {
       FieldFault fault = FieldFault::kNone;
       const double v = ParseNumberField(err, fault);
       if (fault != FieldFault::kNone || !(v > 0)) {
-        why = "--err wants a positive number or sqrt, not '" + err + "'";
+        why = "--err wants a positive number, sqrt or poisson, not '" + err + "'";
         return false;
       }
       options.err_from = ErrSource::kValue;
@@ -335,13 +368,18 @@ bool ParsePointFileOptions(const std::string& columns, const std::string& err, P
         why = "--columns: no column '" + item + "'";
         return false;
       }
+      if (item.size() > kMaxFieldLength) {
+        why = "--columns: a header name is at most " + FormatInteger(static_cast<long long>(kMaxFieldLength)) +
+              " characters long, as any field of a table";
+        return false;
+      }
     }
     if (items.size() == 3 && !err.empty()) {
       why = "give the error either as a third column or with --err, not both";
       return false;
     }
     if (items.size() == 2 && err.empty()) {
-      why = "--columns=" + columns + " names no error column: add --err=VALUE or --err=sqrt";
+      why = "--columns=" + columns + " names no error column: add --err=VALUE, --err=sqrt or --err=poisson";
       return false;
     }
     options.columns = items;
@@ -356,7 +394,10 @@ void ReadPoints(ByteSource& in, PointFileForm form, const PointFileOptions& opti
   result.left_out = 0;
   result.left_out_at_least = false;
   result.refusal.clear();
-  CharStream stream(in, form == PointFileForm::kDat);
+  result.x_name.clear();
+  result.y_name.clear();
+  // A Ctrl-Z ends the data of a .DAT file, also when it is read as a table.
+  CharStream stream(in, form == PointFileForm::kDat || form == PointFileForm::kText);
   if (form == PointFileForm::kDat)
     ReadDatPoints(stream, shown_name, result);
   else
@@ -380,7 +421,7 @@ void LoadPointFile(const std::string& name, const PointFileOptions& options, Poi
   result.file = path.value_or(name);
   if (!path || !file.Open(*path)) return;
   FileSource source(file);
-  ReadPoints(source, FormOfName(name), options, *path, result);
+  ReadPoints(source, FormOfFile(name, options), options, *path, result);
 }
 
 std::string LeftOutSentence(const std::string& shown_name, const PointFileResult& result) {

@@ -1,7 +1,8 @@
 #pragma once
 // Reading the points of a data file, without the console: the .DAT form
 // (three numbers per point as a stream) and the table forms (.csv, .tsv:
-// rows of fields). A file is read as a stream in a fixed buffer, never
+// rows of fields; .txt and any file given with --columns or --err: rows of
+// fields apart by blanks). A file is read as a stream in a fixed buffer, never
 // whole, so a file of any size takes the same memory. At most 1024 points
 // are kept; the points after them are counted, not kept.
 //
@@ -16,27 +17,37 @@
 
 #include "data/Data.h"
 
-// How a file's name says it is to be read.
-enum class PointFileForm { kDat, kCsv, kTsv };
-// .csv or .tsv at the end of the name (any case); every other name is a .DAT file.
+// How a file is to be read: kText is a table whose fields are apart by
+// blanks and tabs.
+enum class PointFileForm { kDat, kCsv, kTsv, kText };
+// .csv, .tsv or .txt at the end of the name (any case); every other name is a .DAT file.
 PointFileForm FormOfName(std::string_view name);
 
-// Where each point's error comes from in a table file.
-enum class ErrSource { kColumn, kValue, kSqrt };
+// Where each point's error comes from in a table file: a column, one
+// value, the square root of a count of at least 1 (kSqrt), or of
+// max(count, 1) (kPoisson).
+enum class ErrSource { kColumn, kValue, kSqrt, kPoisson };
 
-// The command line's choices for table files (--columns, --err); a .DAT
-// file ignores them.
+// The command line's choices for table files (--columns, --err). A file
+// whose name makes it a .DAT file is read as a kText table when either is
+// given.
 struct PointFileOptions {
   // X, Y and (with ErrSource::kColumn) ERR: a 1-based column number or a
   // header name.
   std::vector<std::string> columns = {"1", "2", "3"};
   ErrSource err_from = ErrSource::kColumn;
   double err_value = 0;  // kValue: every point's error
+  bool given = false;    // --columns or --err was given
 };
 extern PointFileOptions DataFileOptions;
 
-// Reads --columns=X,Y[,ERR] and --err=VALUE|sqrt into options (either may
-// be empty: not given). False with a sentence for the usage message.
+// The form a file is read in: its name's, but kText for a .DAT name when
+// options.given.
+PointFileForm FormOfFile(std::string_view name, const PointFileOptions& options);
+
+// Reads --columns=X,Y[,ERR] and --err=VALUE|sqrt|poisson into options
+// (either may be empty: not given). False with a sentence for the usage
+// message.
 bool ParsePointFileOptions(const std::string& columns, const std::string& err,
                            PointFileOptions& options, std::string& why);
 
@@ -59,13 +70,22 @@ struct PointFileResult {
   // The file as LoadPointFile found it (its spelling on disk), for the
   // sentences that name it.
   std::string file;
+  // The header's names of the x and y columns, blanks around them taken
+  // off; empty for a file without a header.
+  std::string x_name, y_name;
 };
 
 // A source of bytes: Read gives up to n bytes, 0 at the end, -1 on an error.
+// A source that can start again from its first byte (a regular file, text
+// in memory) says so; the .csv reader then reads a first row longer than
+// its buffer to its end to find the separator, and starts again.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual long Read(char* buffer, size_t n) = 0;
+  virtual bool CanRewind() const { return false; }
+  // Back to the first byte; false when that failed.
+  virtual bool Rewind() { return false; }
 };
 
 // Reads points from in in the given form; shown_name names the file in

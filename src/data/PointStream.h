@@ -53,6 +53,12 @@ class CharStream {
   // The bytes from here on as far as the buffer holds them (at most its
   // size), without taking them.
   std::string_view Ahead();
+  // Takes every byte the buffer holds (reading more when it holds none)
+  // and gives them; empty at the end of the data.
+  std::string_view TakeChunk();
+  // Back to the source's first byte, as if the stream were new; false when
+  // the source cannot go back.
+  bool Rewind();
   // The line (from 1) of the next byte.
   long long Line() const { return line_; }
   // A read error ended the data: its errno.

@@ -169,6 +169,8 @@ long InputFile::Read(char* buffer, size_t n) {
   }
 }
 
+bool InputFile::Rewind() { return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0; }
+
 std::optional<std::string> FileReadAll(const std::string& path) {
   InputFile in;
   if (!in.Open(path)) return std::nullopt;

@@ -34,6 +34,8 @@ class InputFile {
   // Up to n bytes into buffer: the count, 0 at the end, -1 on a read error
   // (error() then holds errno).
   long Read(char* buffer, size_t n);
+  // Back to the first byte; false when that failed.
+  bool Rewind();
   int error() const { return error_; }
 
  private:

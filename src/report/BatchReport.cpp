@@ -190,6 +190,12 @@ void WriteMatrix(JsonWriter& j, const char* key, const char* where, const std::v
 void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
   j.Key("file");
   j.String(fit.file);
+  if (!fit.x_name.empty() || !fit.y_name.empty()) {  // a table with a header
+    j.Key("x_name");
+    j.String(fit.x_name);
+    j.Key("y_name");
+    j.String(fit.y_name);
+  }
   j.Key("npts");
   j.Int(fit.npts);
   j.Key("points_left_out");
@@ -390,6 +396,8 @@ std::string TextFit(const BatchFit& fit) {
     out += std::string(", ") + (fit.left_out_at_least ? "at least " : "") + std::to_string(fit.left_out) +
            " more left out past the 1024th";
   out += ")\n";
+  if (!fit.x_name.empty() || !fit.y_name.empty())
+    out += "Columns: x = " + PrintableText(fit.x_name) + "  y = " + PrintableText(fit.y_name) + "\n";
   const std::string label = fit.family + (fit.refinement == "refined" ? " refined" : "");
   out += "Function: " + label + ", " + std::to_string(fit.nterms) + " terms";
   if (fit.background) out += " (a" + std::to_string(fit.nterms - 1) + " the background)";

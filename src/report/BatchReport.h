@@ -24,6 +24,7 @@ struct BatchPoint {
 
 struct BatchFit {
   std::string file;            // the data file as named on the command line
+  std::string x_name, y_name;  // its header's names of the x and y columns; empty without a header
   int npts = 0;                // points fitted
   long long left_out = 0;      // points of the file after the 1024th, not fitted
   bool left_out_at_least = false;  // counted up to a field that is not a number: at least so many

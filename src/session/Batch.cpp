@@ -191,6 +191,8 @@ BatchFit Collect(const std::string& file, int row) {
   BatchFit f;
   const FitSetupRecord& s = FitSetup;
   f.file = file;
+  f.x_name = DataFile.XName;
+  f.y_name = DataFile.YName;
   f.npts = DataSet.npts;
   f.left_out = static_cast<long long>(DataFile.PointsLeftOut);
   f.left_out_at_least = DataFile.PointsLeftOutAtLeast;

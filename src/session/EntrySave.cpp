@@ -34,4 +34,6 @@ void CheckAndSaveEntry() {
   ConWrite(" Save input data to disk? ");
   if (AskYesNo()) WriteDataFile();
   DataFile.FileFound = true;
+  DataFile.XName.clear();  // typed points have no column names
+  DataFile.YName.clear();
 }

@@ -28,6 +28,12 @@ class PieceSource : public ByteSource {
     pos_ += take;
     return static_cast<long>(take);
   }
+  // As a file can: the readers go back to the start after a long first row.
+  bool CanRewind() const override { return true; }
+  bool Rewind() override {
+    pos_ = 0;
+    return true;
+  }
 
  private:
   std::string_view text_;

@@ -118,7 +118,8 @@ TEST(ReadTablePoints, RefusesWithTheFileTheLineAndTheText) {
       {"a name without a header", "\r\n1,2,3\r\n", Options("x,2,3"),
        "Data file T.CSV has no header row to find the column \"x\" in: its first row (line 2) is all numbers."},
       {"a count below 1", "1,4\r\n2,0.5\r\n", Options({}, "sqrt"),
-       "Data file T.CSV, line 2: the count \"0.5\" is below 1, so --err=sqrt gives it no error."},
+       "Data file T.CSV, line 2: the count \"0.5\" is below 1, so --err=sqrt gives it no error.\n"
+       "--err=poisson gives every count the error sqrt(max(count, 1)): 1 for an empty bin."},
   };
   for (const Case& c : cases) {
     PointFileResult r;

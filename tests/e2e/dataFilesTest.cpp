@@ -36,19 +36,22 @@ struct TableCase {
   const char* label;
   std::vector<std::string> args;
   std::string name, content;
+  std::string x_name, y_name;  // the header's names of the x and y columns
 };
 const TableCase kTableCases[] = {
     {"header, CR LF, quoted fields", {"decay.csv"}, "decay.csv",
-     "time_s,counts,err\r\n0.5,\"49\",7\r\n\"1.25\",36,6\r\n2,25,\"5\"\r\n2.75,16,4\r\n3.5,9,3\r\n4.25,4,2\r\n"},
+     "time_s,counts,err\r\n0.5,\"49\",7\r\n\"1.25\",36,6\r\n2,25,\"5\"\r\n2.75,16,4\r\n3.5,9,3\r\n4.25,4,2\r\n", "time_s",
+     "counts"},
     {"semicolons and decimal commas", {"DECAY.CSV"}, "Decay.csv",
-     "# exported\r\nt;n;dn\r\n0,5;49,0;7,00\r\n1,25;36;6\r\n2;25;5\r\n2,75;16;4\r\n\"3,5\";9;3\r\n4,25;4;2\r\n"},
+     "# exported\r\nt;n;dn\r\n0,5;49,0;7,00\r\n1,25;36;6\r\n2;25;5\r\n2,75;16;4\r\n\"3,5\";9;3\r\n4,25;4;2\r\n", "t", "n"},
     {"tabs", {"decay.tsv"}, "decay.tsv",
-     "t\tn\tdn\n0.5\t49\t7\n1.25\t36\t6\n2\t25\t5\n2.75\t16\t4\n3.5\t9\t3\n4.25\t4\t2\n"},
+     "t\tn\tdn\n0.5\t49\t7\n1.25\t36\t6\n2\t25\t5\n2.75\t16\t4\n3.5\t9\t3\n4.25\t4\t2\n", "t", "n"},
     {"two columns with counting errors", {"--err=sqrt", "decay.csv"}, "decay.csv",
-     "time_s,counts\r\n0.5,49\r\n1.25,36\r\n2,25\r\n2.75,16\r\n3.5,9\r\n4.25,4\r\n"},
+     "time_s,counts\r\n0.5,49\r\n1.25,36\r\n2,25\r\n2.75,16\r\n3.5,9\r\n4.25,4\r\n", "time_s", "counts"},
     // rows out of order and a point of err 0, which a .DAT file also sorts and leaves out
     {"columns by header name, sorted, err 0 left out", {"--columns=time_s,counts,err", "decay.csv"}, "decay.csv",
-     "err,counts,time_s\r\n2,4,4.25\r\n6,36,1.25\r\n0,100,3\r\n7,49,0.5\r\n3,9,3.5\r\n5,25,2\r\n4,16,2.75\r\n"},
+     "err,counts,time_s\r\n2,4,4.25\r\n6,36,1.25\r\n0,100,3\r\n7,49,0.5\r\n3,9,3.5\r\n5,25,2\r\n4,16,2.75\r\n", "time_s",
+     "counts"},
 };
 
 // The printed record of a line fit to the file, without its first line
@@ -298,8 +301,8 @@ TEST(CommandLineRun, RefusesColumnsAndErrThatDoNotFit) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"--columns=1,2", "x.csv"}, "--columns=1,2 names no error column: add --err=VALUE or --err=sqrt"},
-      {{"--err=0"}, "--err wants a positive number or sqrt, not '0'"},
+      {{"--columns=1,2", "x.csv"}, "--columns=1,2 names no error column: add --err=VALUE, --err=sqrt or --err=poisson"},
+      {{"--err=0"}, "--err wants a positive number, sqrt or poisson, not '0'"},
       {{"--columns=1,2,3", "--err=sqrt"}, "give the error either as a third column or with --err, not both"},
   };
   for (const Case& c : cases) {
@@ -323,10 +326,13 @@ TEST(BatchRun, EveryTableFormFitsAsTheDatFileItCameFrom) {
     const RunResult r = RunChifitWith(args, {{c.name, c.content}});
     ASSERT_EQ(r.status, 0) << c.label << ": " << r.err;
     EXPECT_EQ(r.err, "") << c.label;
-    // Then the result is the same but for the file's name
+    // Then the result is the same but for the file's name and the
+    // header's names of the x and y columns, which a .DAT file has not
     json got = json::parse(r.out);
     EXPECT_EQ(got["file"], c.args.back()) << c.label;
-    got.erase("file");
+    EXPECT_EQ(got["x_name"], c.x_name) << c.label;
+    EXPECT_EQ(got["y_name"], c.y_name) << c.label;
+    for (const char* key : {"file", "x_name", "y_name"}) got.erase(key);
     EXPECT_EQ(got, want) << c.label << "\n" << got.dump(1);
   }
 }
