@@ -20,17 +20,37 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCD
         FILES_MATCHING PATTERN "*.DAT")
 
 # The last rule: the files just installed, with DESTDIR, are listed in
-# build/installed-files.txt for the uninstall. CMake's own
-# install_manifest.txt is no use for that: CPack's private install into its
-# staging folder overwrites it with the package's paths, and it leaves out
-# DESTDIR. CPack's installs are not recorded, nor the staged install of
-# the library's test (CHIFIT_STAGED_TEST in its environment).
+# build/installed-files.txt for the uninstall (CHIFIT_INSTALL_MANIFEST in
+# the environment names another list), each with the SHA-256 of its
+# content (of its target's name for a link), under a first line that names
+# the folder installed into (DESTDIR and the prefix). The uninstall removes
+# only the files under that folder that are as the install left them.
+# CMake's own install_manifest.txt is no use for that: CPack's private
+# install into its staging folder overwrites it with the package's paths,
+# and it leaves out DESTDIR. CPack's installs are not recorded, nor the
+# staged install of the library's test (CHIFIT_STAGED_TEST in its
+# environment).
 install(CODE "set(chifit_installed_list \"${CMAKE_BINARY_DIR}/installed-files.txt\")")
 install(CODE [[
   if(NOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/" AND NOT DEFINED ENV{CHIFIT_STAGED_TEST})
-    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}" OUTPUT_VARIABLE installed)
-    list(JOIN installed "\n" installed)
-    file(WRITE "${chifit_installed_list}" "${installed}\n")
+    string(REGEX REPLACE "/+$" "" root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(text "# chifit install: ${root}\n")
+    foreach(f IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      set(p "$ENV{DESTDIR}${f}")
+      if(IS_SYMLINK "${p}")
+        file(READ_SYMLINK "${p}" target)
+        string(SHA256 sum "symlink:${target}")
+      elseif(EXISTS "${p}" AND NOT IS_DIRECTORY "${p}")
+        file(SHA256 "${p}" sum)
+      else()
+        continue()
+      endif()
+      string(APPEND text "${sum}  ${p}\n")
+    endforeach()
+    if(DEFINED ENV{CHIFIT_INSTALL_MANIFEST})
+      set(chifit_installed_list "$ENV{CHIFIT_INSTALL_MANIFEST}")
+    endif()
+    file(WRITE "${chifit_installed_list}" "${text}")
   endif()
 ]])
 

@@ -236,6 +236,9 @@ TEST(Package, TheSdlDependencyFollowsTheFunctionsTheWindowDisplayCalls) {
 }
 #endif
 
+// The SHA-256 of a file's content, in hex.
+std::string Sha256(const fs::path& file) { return Sh("sha256sum " + ShellQuote(file.string())).out.substr(0, 64); }
+
 TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
   const fs::path root = MakeTempDir("chifit-uninstall");
   ASSERT_FALSE(root.empty());
@@ -254,10 +257,11 @@ TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
   for (const Case& c : cases) {
     const fs::path prefix = root / c.name;
     std::ofstream manifest(root / "installed-files.txt");
+    manifest << "# chifit install: " << prefix.string() << "\n";
     for (const std::string& f : ours) {
       fs::create_directories((prefix / f).parent_path());
       std::ofstream(prefix / f) << f;
-      manifest << (prefix / f).string() << "\n";
+      manifest << Sha256(prefix / f) << "  " << (prefix / f).string() << "\n";
     }
     manifest.close();
     for (const std::string& f : c.foreign) {
@@ -279,6 +283,59 @@ TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
                          Quote(fs::path(CHIFIT_SOURCE_DIR) / "cmake/Uninstall.cmake"));
   EXPECT_NE(again.status, 0);
   EXPECT_NE(again.out.find("Nothing to uninstall"), std::string::npos) << again.out;
+}
+
+TEST(Package, UninstallRemovesOnlyTheInstallsUnchangedFilesUnderItsFolderAndSaysWhatItKept) {
+  const fs::path root = MakeTempDir("chifit-tampered");
+  ASSERT_FALSE(root.empty());
+  KeepOnFailure keep{root};
+  // Given a real install below a staging folder, its list kept apart
+  const fs::path stage = root / "stage", list = root / "installed-files.txt";
+  const Shell install = Sh("DESTDIR=" + Quote(stage) + " CHIFIT_INSTALL_MANIFEST=" + Quote(list) + " cmake --install " +
+                           Quote(CHIFIT_BUILD_DIR) + " --prefix /usr/local");
+  ASSERT_EQ(install.status, 0) << install.out;
+  const fs::path docs = stage / "usr/local/share/doc/chifit";
+  ASSERT_TRUE(fs::exists(stage / "usr/local/bin/chifit"));
+  ASSERT_TRUE(fs::exists(docs / "examples/DECAY.DAT"));
+  // and an installed example the user edited, and a list with lines added:
+  // a file outside the install (with its right checksum), one reached by
+  // "..", one that is no line of the list's form
+  { std::ofstream(docs / "examples/DECAY.DAT", std::ios::app) << "15.0 10.0 3.0\n"; }
+  const fs::path victim = root / "victim.txt";
+  std::ofstream(victim) << "the user's";
+  std::ofstream(root / "other.txt") << "also the user's";
+  {
+    std::ofstream tamper(list, std::ios::app);
+    tamper << Sha256(victim) << "  " << victim.string() << "\n";
+    tamper << Sha256(root / "other.txt") << "  " << (stage / "usr/local/../../../other.txt").string() << "\n";
+    tamper << "rm -rf /\n";
+  }
+  // When the install is undone
+  const Shell run = Sh("cmake -DMANIFEST=" + Quote(list) + " -P " + Quote(fs::path(CHIFIT_SOURCE_DIR) / "cmake/Uninstall.cmake"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  // Then the files outside and the edited example are kept, each said with its reason
+  EXPECT_TRUE(fs::exists(victim));
+  EXPECT_TRUE(fs::exists(root / "other.txt"));
+  EXPECT_TRUE(fs::exists(docs / "examples/DECAY.DAT"));
+  EXPECT_NE(run.out.find("Kept " + victim.string() + ": not a file of the install into " + (stage / "usr/local").string()),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("/../../../other.txt: not a file of the install"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Kept " + (docs / "examples/DECAY.DAT").string() + ": changed since the install"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Kept the line \"rm -rf /\": not a checksum and a full path"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kept 4"), std::string::npos) << run.out;
+  // and everything else of the install is gone, the edited example's folder kept for it
+  EXPECT_FALSE(fs::exists(stage / "usr/local/bin/chifit"));
+  EXPECT_FALSE(fs::exists(stage / "usr/local/share/man/man1/chifit.1"));
+  EXPECT_FALSE(fs::exists(docs / "README.md"));
+  EXPECT_FALSE(fs::exists(docs / "examples/PEAK.DAT"));
+  EXPECT_TRUE(fs::is_directory(docs / "examples"));
+  // A list that does not name the folder installed into removes nothing
+  std::ofstream(list) << Sha256(victim) << "  " << victim.string() << "\n";
+  const Shell headless = Sh("cmake -DMANIFEST=" + Quote(list) + " -P " + Quote(fs::path(CHIFIT_SOURCE_DIR) / "cmake/Uninstall.cmake"));
+  EXPECT_NE(headless.status, 0);
+  EXPECT_NE(headless.out.find("does not name the folder"), std::string::npos) << headless.out;
+  EXPECT_TRUE(fs::exists(victim));
 }
 
 }  // namespace
