@@ -9,6 +9,12 @@
 
 include(GNUInstallDirs)
 
+# The install and the package take what is built: `make install` and `make
+# deb` build the installed targets (installables) in parallel first, so
+# that CPack's own build (preinstall) does not build every test and
+# benchmark on one thread.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS chifit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/chifit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md
