@@ -28,14 +28,27 @@ build-asan: deps
 run: program
 	cd examples && ../build/chifit
 
+# ctest in the build folder $(1), its output also kept in $(1)/ctest-output.txt
+# for the sum that ends `make test`; the status is ctest's.
+run_ctest = cd $(1) && { $(2) ctest --output-on-failure -j $(JOBS); echo $$? > ctest-status; } 2>&1 | tee ctest-output.txt; \
+	exit $$(cat ctest-status)
+
 test-release: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	@$(call run_ctest,build,)
 
 test-asan: build-asan
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@$(call run_ctest,build-asan,ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1)
 
-# Every test twice: as released, and under the sanitizers.
-test: test-release test-asan
+# Every test twice: as released, and under the sanitizers; then one line
+# that sums them. A build added to TEST_BUILDS (with its test-NAME rule,
+# which runs ctest by run_ctest) is run and summed too.
+TEST_BUILDS ?= build:test-release build-asan:test-asan
+test:
+	@status=0; \
+	for b in $(TEST_BUILDS); do rm -f "$${b%%:*}/ctest-output.txt"; done; \
+	for b in $(TEST_BUILDS); do $(MAKE) --no-print-directory "$${b#*:}" || status=1; done; \
+	scripts/sum-tests $(foreach b,$(TEST_BUILDS),$(firstword $(subst :, ,$(b)))) || status=1; \
+	exit $$status
 
 bench: build
 	@for b in build/bench_*; do echo "== $$b"; $$b; done
