@@ -181,7 +181,13 @@ TEST(Package, TheLibraryComesInItsOwnPackagesAndThePythonModuleImportsFromIt) {
               ReadWholeFile(CHIFIT_SOURCE_DIR "/LICENSE"))
         << c.package;
     if (c.package != "python3-chifit") continue;
-    const Shell imported = Sh("cd " + Quote(work) + " && PYTHONPATH=$(ls -d " + Quote(root) +
+#ifdef CHIFIT_PYTHON_PRELOAD
+    // A sanitized module: the interpreter loads the sanitizers' runtime first.
+    const std::string preload = "LD_PRELOAD=" CHIFIT_PYTHON_PRELOAD " ASAN_OPTIONS=detect_leaks=0 ";
+#else
+    const std::string preload;
+#endif
+    const Shell imported = Sh("cd " + Quote(work) + " && " + preload + "PYTHONPATH=$(ls -d " + Quote(root) +
                               "/usr/lib/python3*/dist-packages) PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c "
                               "'import chifit; r = chifit.fit([1, 2, 3, 4], [2, 4, 6, 8], [1, 1, 1, 1], \"P\", 2); "
                               "print(chifit.__file__.startswith(\"" + root.string() + "\"), round(r.coefficients[1].value, 9))'");
