@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,10 +44,11 @@ std::string gCollected;   // the text written since the printer was opened
 // last component: a link could carry the record into another file, and a
 // named pipe or a device could hold the program up forever. It is opened
 // without waiting (a pipe without a reader is refused at once) and looked
-// at before a byte is written.
+// at before a byte is written. The old records and the new one are then
+// written whole through a temporary file beside it and a rename
+// (FileWriteReplace): a full disk or a kill leaves the file as it was.
 bool AppendToFile(const std::string& path, const std::string& text, std::string& why) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
     const int error = errno;
     struct stat st;
@@ -64,22 +66,17 @@ bool AppendToFile(const std::string& path, const std::string& text, std::string&
     ::close(fd);
     return false;
   }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = n < 0 ? std::strerror(errno) : "nothing could be written";
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
+  ::close(fd);
+  if (::access(path.c_str(), W_OK) != 0) {
     why = std::strerror(errno);
     return false;
   }
-  return true;
+  std::optional<std::string> old = FileReadAll(path);
+  if (!old) {
+    why = "it cannot be read";
+    return false;
+  }
+  return FileWriteReplace(path, *old + text, why);
 }
 
 // The full path of an executable found on the PATH, or empty.

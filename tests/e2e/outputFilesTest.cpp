@@ -164,4 +164,27 @@ TEST(OutputFiles, AKillDuringTheWriteLeavesTheOldFileAndTheNextRunClearsItsTempo
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
+TEST(OutputFiles, AKillWhileTheRecordIsAppendedLeavesTheRecordFileAsItWas) {
+  // Given a record file with an earlier record, and chifit killed at the
+  // moment the new one is flushed to the disk
+  const std::string earlier = "an earlier record\r\n";
+  const RunResult killed = RunChifit({"--printer=REC.TXT", "--clock=2026-01-02T03:04", "DECAY.DAT"}, "P{Enter}{Enter}3{Enter}yQY",
+                                     {{"DECAY.DAT", Decay()}, {"REC.TXT", earlier}}, 20, [](const std::string&) {
+                                       setenv("LD_PRELOAD", CHIFIT_KILL_AT_FSYNC, 1);
+                                       setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+                                     });
+  unsetenv("LD_PRELOAD");
+  unsetenv("ASAN_OPTIONS");
+  EXPECT_NE(killed.status, 0);
+  // Then the file holds the earlier record alone, not a piece of the new one
+  EXPECT_EQ(ReadWholeFile(killed.dir + "/REC.TXT"), earlier);
+  // and without the kill the new record follows the earlier one
+  const RunResult done = RunChifit({"--printer=REC.TXT", "--clock=2026-01-02T03:04", "DECAY.DAT"}, "P{Enter}{Enter}3{Enter}yQY",
+                                   {{"DECAY.DAT", Decay()}, {"REC.TXT", earlier}});
+  EXPECT_EQ(done.status, 0) << done.err;
+  const std::string record = ReadWholeFile(done.dir + "/REC.TXT");
+  EXPECT_EQ(record.rfind(earlier, 0), 0u);
+  EXPECT_NE(record.find("function Powerseries"), std::string::npos) << record;
+}
+
 }  // namespace

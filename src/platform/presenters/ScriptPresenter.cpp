@@ -17,6 +17,7 @@
 
 #include "platform/Console.h"
 #include "platform/Graphics.h"
+#include "platform/OutputFile.h"
 #include "platform/ScreenPng.h"
 
 namespace {
@@ -136,10 +137,9 @@ void ScriptPresenter::Snapshot() {
     std::string path = snap_dir_ + "/" + name;
     if (graphics) {
       WriteGraphicsPng(path);
-    } else if (FILE* f = std::fopen(path.c_str(), "w")) {
-      std::string text = TextSnapshot();
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
+    } else {
+      std::string why;
+      WriteOutputFile(path, TextSnapshot(), why);  // whole, through a temporary file
     }
     if (!graphics && text_pictures_) WriteTextPng(path.substr(0, path.size() - 3) + "png");
   }
