@@ -43,6 +43,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/ParameterCheck.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
 
@@ -154,7 +155,8 @@ double NormalCondition(const double normal[kMaxTerms][kMaxTerms], const double i
     scaled_inverse = std::max(scaled_inverse, v);
   }
   const long double condition = scaled_norm * scaled_inverse;
-  return std::isnan(condition) ? HUGE_VAL : static_cast<double>(condition);
+  // Never below 1 but for a matrix whose entries overflowed or underflowed.
+  return !(condition >= 0.5) || !std::isfinite(condition) ? HUGE_VAL : static_cast<double>(condition);
 }
 
 double NormalResidual(const double normal[kMaxTerms][kMaxTerms], const long double* rhs, const double* a, int last) {
@@ -319,6 +321,7 @@ QRStatus SolveFitQR() {
     if (!std::isfinite(z[i] / length[i])) return QRStatus::NotFinite;
   for (int i = 0; i < n; ++i) {
     fit.a[i] = static_cast<double>(z[i] / length[i]);
+    fit.scaled_da[i] = static_cast<double>(std::sqrt(covariance[i][i]) / length[i]);
     for (int j = 0; j < n; ++j)
       fit.InverseMatrix[i][j] = static_cast<double>(covariance[i][j] / (length[i] * length[j]));
   }
@@ -367,6 +370,7 @@ void CheckFit() {
     reason = "the Gaussian has no peak (ln y does not curve down)";
   if (reason.empty() && FitSetup.Species == Species::Exponential && fit.a[1] == 0)
     reason = "the exponential has no length (ln y is flat)";
+  if (reason.empty()) reason = LogLinearParameterRefusal(FitSetup.Species, fit.a, fit.InverseMatrix);
   if (reason.empty()) return;
   FitResult.refusal = reason;
   FitResult.MatrixFailed = true;

@@ -4,6 +4,7 @@
 // linear form). The screens and the record only format these fields, so
 // each of them can be called again, or alone, with the same result.
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,8 @@ void CoefficientErrors() {
   for (int i = 0; i <= FitSetup.maxterm; ++i) {
     const long double v = FitResult.InverseMatrix[i][i];
     FitResult.da[i] = v >= 0 ? Ld(std::sqrt(v)) : std::numeric_limits<double>::quiet_NaN();
+    // An error that underflowed in the covariance (1e-301 for x of 1e300).
+    if (v >= 0 && v < DBL_MIN && FitResult.solve == SolverQR) FitResult.da[i] = FitResult.scaled_da[i];
   }
 }
 
@@ -67,7 +70,10 @@ void RefinedParameters() {
   double chisq = 0;
   for (int p = 1; p <= DataSet.npts; ++p) {
     const long double d = static_cast<long double>(DataSet.y[p]) - DataSet.ycalc[p];
-    chisq = Ld(d * d / DataSet.variance[p] + chisq);
+    // A variance that underflowed (errors of 1e-301) is formed again in long double.
+    const long double err = DataSet.err[p];
+    const long double v = DataSet.variance[p] >= DBL_MIN ? static_cast<long double>(DataSet.variance[p]) : err * err;
+    chisq = Ld(d * d / v + chisq);
   }
   FitResult.Chisq = chisq;
   if (FitSetup.logfit) ComputeDecimals();

@@ -75,6 +75,9 @@ struct FitResultRecord {
   // kept when a[] becomes the family's parameters; the fudge redraw draws them.
   double lna[kMaxTerms] = {};
   uint8_t solve = SolverClassic;                  // the solve that gave a and InverseMatrix
+  // The orthogonal solve's errors from its scaled covariance: used where a
+  // diagonal element of InverseMatrix fell below the doubles' normal range.
+  double scaled_da[kMaxTerms] = {};
   double condition = 0;    // 1-norm condition of the normal matrix scaled to unit diagonal
   double residual = 0;     // componentwise relative residual of the normal equations at a
   double errorbound = 0;   // estimated relative error of the coefficients

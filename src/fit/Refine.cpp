@@ -18,6 +18,7 @@
 #include "fit/Refine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -327,15 +328,20 @@ RefineOutcome RefineFit(const RefineProblem& problem, const double start[]) {
   out.chisq = Ld(chisq);
   FromSearch(s, q, out.p, t);
   // covariance = T cov T^T
+  long double variance[kMaxRefineParams] = {};
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       long double v = 0;
       for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b) v += t[i][a] * cov[a][b] * t[j][b];
       out.covariance[i][j] = Ld(v);
+      if (i == j) variance[i] = v;
     }
   for (int i = 0; i < n; ++i) {
-    out.dp[i] = Ld(std::sqrt(static_cast<long double>(out.covariance[i][i])));
+    // A variance below the doubles' normal range (errors of 1e-301) is
+    // rounded away in the covariance; the error comes from the value itself.
+    const bool normal = out.covariance[i][i] >= DBL_MIN;
+    out.dp[i] = Ld(std::sqrt(normal ? static_cast<long double>(out.covariance[i][i]) : variance[i]));
     if (!std::isfinite(out.p[i]) || !std::isfinite(out.dp[i]))
       return Failed(s, start, RefineStatus::NotANumber, iterations);
   }

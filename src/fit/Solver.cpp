@@ -112,6 +112,13 @@ bool EliminateNormalMatrix() {
 
 constexpr double kDoubleRoundoff = 0x1p-53;
 
+bool NormalMatrixFinite(const double m[kMaxTerms][kMaxTerms], int last) {
+  for (int i = 0; i <= last; ++i)
+    for (int j = 0; j <= last; ++j)
+      if (!std::isfinite(m[i][j])) return false;
+  return true;
+}
+
 void ComputeNormalRhs(int npts, int last) {
   for (int j = 0; j <= last; ++j) FitWorkspace.NormalRhs[j] = 0;
   for (int k = 1; k <= npts; ++k) {
@@ -200,11 +207,24 @@ void SolveFit() {
   std::memcpy(FitWorkspace.SavedInverse, FitResult.InverseMatrix, sizeof FitWorkspace.SavedInverse);
 
   const uint8_t solver = FitSetup.solver;
+  if (solver == SolverClassic && !NormalMatrixFinite(FitWorkspace.BuiltMatrix, last)) {
+    // Sums of squares beyond the range of a double: no elimination can
+    // give the fit (x of 1e300 gave a1 = 0 with condition 0).
+    FitResult.condition = HUGE_VAL;
+    FitResult.MatrixFailed = true;
+    FitResult.refusal = "the normal equations overflow (--solver=auto or qr solves without them)";
+    ConWriteLn("FIT REFUSED: " + FitResult.refusal);
+    return;
+  }
   if (solver == SolverQR) {
     SolveAccurately("", npts, last);
     return;
   }
   ConWriteLn("Inverting matrix");
+  if (!NormalMatrixFinite(FitWorkspace.BuiltMatrix, last)) {
+    SolveAccurately("Normal equations overflow", npts, last);
+    return;
+  }
   if (!EliminateNormalMatrix()) {
     // Pivots at or below the absolute limit: the orthogonal solve decides
     // the rank relative to the problem, so data in small units still fit.

@@ -359,9 +359,13 @@ void WriteScanRow(JsonWriter& j, const TermScanRow& r, long n) {
   j.End('}');
 }
 
+// Text and CSV: a real, or an empty field for a value that is not a
+// finite number (the JSON's messages say why: BatchEmptyFields).
+std::string FieldReal(double v) { return std::isfinite(v) ? ShortestReal(v) : std::string(); }
+
 // Text: a real in a column of the given width, right-aligned.
 std::string Col(double v, size_t width = 24) {
-  std::string s = ShortestReal(v);
+  std::string s = FieldReal(v);
   if (s.size() < width) s.insert(0, width - s.size(), ' ');
   return s;
 }
@@ -373,7 +377,7 @@ std::string ColText(std::string s, size_t width) {
 void TextTerms(std::string& out, const std::vector<BatchTerm>& terms) {
   for (const BatchTerm& t : terms)
     out += "          " + t.name + " = " + Col(t.value) + "   +/- " + Col(t.error) + "  (" +
-           ShortestReal(t.percent) + " % )\n";
+           FieldReal(t.percent) + " % )\n";
 }
 
 void TextMatrix(std::string& out, const std::string& title, const std::vector<std::vector<double>>& m,
@@ -409,19 +413,19 @@ std::string TextFit(const BatchFit& fit) {
     out += "Refinement failed: " + fit.refinement_failure + "; the log-linear " +
            (fit.background ? "start" : "fit") + " is kept\n";
   if (!fit.background)
-    out += "Condition = " + ShortestReal(fit.condition) + "   error bound = " + ShortestReal(fit.error_bound) + "\n";
-  out += "Mapping: xmin = " + ShortestReal(fit.xmin) + "  xmax = " + ShortestReal(fit.xmax) +
-         "  len = " + ShortestReal(fit.len) + "  xequivmin = " + ShortestReal(fit.xequivmin);
-  if (fit.has_xequivmax) out += "  xequivmax = " + ShortestReal(fit.xequivmax);
-  if (fit.has_cycles) out += "  cycles = " + ShortestReal(fit.cycles);
+    out += "Condition = " + FieldReal(fit.condition) + "   error bound = " + FieldReal(fit.error_bound) + "\n";
+  out += "Mapping: xmin = " + FieldReal(fit.xmin) + "  xmax = " + FieldReal(fit.xmax) +
+         "  len = " + FieldReal(fit.len) + "  xequivmin = " + FieldReal(fit.xequivmin);
+  if (fit.has_xequivmax) out += "  xequivmax = " + FieldReal(fit.xequivmax);
+  if (fit.has_cycles) out += "  cycles = " + FieldReal(fit.cycles);
   out += "\n         x/len stands for " + ArgumentFormula(fit) + "\n\n";
 
   const std::vector<BatchTerm>& shown = fit.logfit ? fit.parameters : fit.coefficients;
   out += "a[i] for " + fit.formula;
   if (fit.gaussian && shown.size() > 1)
-    out += " center (a1) = " + ShortestReal(shown[1].value);
+    out += " center (a1) = " + FieldReal(shown[1].value);
   else
-    out += " len = " + ShortestReal(fit.len);
+    out += " len = " + FieldReal(fit.len);
   if (!fit.refinement.empty()) out += "  " + fit.refinement;
   out += "\n\n";
   TextTerms(out, shown);
@@ -443,10 +447,10 @@ std::string TextFit(const BatchFit& fit) {
     out += Col(p.x) + Col(p.y, 25) + Col(p.err, 25) + Col(p.ycalc, 25) + Col(Residual(p), 25) +
            Col(ResidualPerErr(p), 25) + (p.fudged ? "*" : "") + "\n";
   }
-  out += "\nChisq = " + ShortestReal(fit.chisq) + " for " + std::to_string(fit.dof) +
-         " degrees of freedom.     Confidence level = " + ShortestReal(fit.conflevel) + "\n";
-  out += "Chisq per degree of freedom = " + ShortestReal(PerDof(fit.chisq, fit.dof)) +
-         "     exact chi-square upper tail = " + ShortestReal(fit.upper_tail) + "\n";
+  out += "\nChisq = " + FieldReal(fit.chisq) + " for " + std::to_string(fit.dof) +
+         " degrees of freedom.     Confidence level = " + FieldReal(fit.conflevel) + "\n";
+  out += "Chisq per degree of freedom = " + FieldReal(PerDof(fit.chisq, fit.dof)) +
+         "     exact chi-square upper tail = " + FieldReal(fit.upper_tail) + "\n";
   for (const std::string& w : fit.warnings) out += "Warning: " + w + "\n";
   return out;
 }
@@ -494,12 +498,12 @@ std::string ArgumentFormula(const BatchFit& fit) {
   if (fit.xmin == 0)
     s = "x";
   else if (std::signbit(fit.xmin))
-    s = "(x + " + ShortestReal(-fit.xmin) + ")";
+    s = "(x + " + FieldReal(-fit.xmin) + ")";
   else
-    s = "(x - " + ShortestReal(fit.xmin) + ")";
-  if (fit.len != 1) s += "/" + ShortestReal(fit.len);
+    s = "(x - " + FieldReal(fit.xmin) + ")";
+  if (fit.len != 1) s += "/" + FieldReal(fit.len);
   if (fit.xequivmin != 0)
-    s += (std::signbit(fit.xequivmin) ? " - " : " + ") + ShortestReal(std::fabs(fit.xequivmin));
+    s += (std::signbit(fit.xequivmin) ? " - " : " + ") + FieldReal(std::fabs(fit.xequivmin));
   return s;
 }
 
@@ -528,7 +532,7 @@ std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan) {
   return out + TextFit(fit);
 }
 
-std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan) {
+std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan, std::vector<std::string>* nulls) {
   std::vector<std::string> messages;
   JsonWriter j(messages);
   j.Begin('{');
@@ -552,6 +556,7 @@ std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan) {
   }
   // Every null above has said why by now.
   const std::vector<std::string> said = messages;
+  if (nulls) *nulls = said;
   j.Key("messages");
   j.Begin('[');
   for (const std::string& m : said) j.String(m);
@@ -570,25 +575,25 @@ std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan) {
         out += CsvLine({std::to_string(r.nterms), "1", "", "", "", "", "", "", "", "", "0"});
         continue;
       }
-      out += CsvLine({std::to_string(r.nterms), "0", ShortestReal(r.chisq), std::to_string(r.dof),
-                      ShortestReal(PerDof(r.chisq, r.dof)), ShortestReal(r.conflevel), ShortestReal(r.upper_tail),
-                      r.has_f ? ShortestReal(r.f) : "", std::to_string(r.f_terms_added),
-                      r.has_f ? ShortestReal(r.f_p) : "", r.nterms == scan->suggested ? "1" : "0"});
+      out += CsvLine({std::to_string(r.nterms), "0", FieldReal(r.chisq), std::to_string(r.dof),
+                      FieldReal(PerDof(r.chisq, r.dof)), FieldReal(r.conflevel), FieldReal(r.upper_tail),
+                      r.has_f ? FieldReal(r.f) : "", std::to_string(r.f_terms_added),
+                      r.has_f ? FieldReal(r.f_p) : "", r.nterms == scan->suggested ? "1" : "0"});
     }
     return out;
   }
   out += CsvLine({"x", "y", "err", "ycalc", "residual", "residual_per_err", "fudged"});
   for (const BatchPoint& p : fit.points)
-    out += CsvLine({ShortestReal(p.x), ShortestReal(p.y), ShortestReal(p.err), ShortestReal(p.ycalc),
-                    ShortestReal(Residual(p)), ShortestReal(ResidualPerErr(p)), p.fudged ? "1" : "0"});
+    out += CsvLine({FieldReal(p.x), FieldReal(p.y), FieldReal(p.err), FieldReal(p.ycalc),
+                    FieldReal(Residual(p)), FieldReal(ResidualPerErr(p)), p.fudged ? "1" : "0"});
   return out;
 }
 
 std::string FormatCoefficientsCsv(const BatchFit& fit) {
   std::string out = CsvLine({"kind", "name", "value", "error", "percent_error"});
   for (const BatchTerm& t : fit.coefficients)
-    out += CsvLine({"coefficient", t.name, ShortestReal(t.value), ShortestReal(t.error), ShortestReal(t.percent)});
+    out += CsvLine({"coefficient", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
   for (const BatchTerm& t : fit.parameters)
-    out += CsvLine({"parameter", t.name, ShortestReal(t.value), ShortestReal(t.error), ShortestReal(t.percent)});
+    out += CsvLine({"parameter", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
   return out;
 }

@@ -85,7 +85,8 @@ std::string ShortestReal(double v);
 
 // A scan is printed before the fit of its suggestion when scan is not null.
 std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan);
-std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan);
+// nulls, when given, gets the messages that say why a value is null.
+std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan, std::vector<std::string>* nulls = nullptr);
 // The point table (or, for a scan, the scan table) with a header row; RFC 4180.
 std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan);
 // The coefficients (and parameters) with their errors; RFC 4180.

@@ -541,6 +541,20 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   if (r.format == BatchFormat::Csv)
     for (const std::string& w : fit.warnings) SayOnError(file, w);
   const BatchScan* s = scanning ? &scan : nullptr;
+  // Text and CSV leave a value that is not a number empty; why, on standard error.
+  if (r.format != BatchFormat::Json || !r.coefficients_file.empty()) {
+    std::vector<std::string> nulls;
+    FormatBatchJson(fit, s, &nulls);
+    for (std::string& m : nulls) {
+      const size_t at = m.find(" is null: ");
+      if (at != std::string::npos) m.replace(at, 10, " is left empty: ");
+      if (m.find("has no linear solve") != std::string::npos) continue;  // not written in text or CSV
+      const bool coefficient = m.rfind("coefficients", 0) == 0 || m.rfind("parameters", 0) == 0;
+      const bool table = m.rfind("points", 0) == 0 || m.rfind("scan", 0) == 0;  // what the CSV holds
+      if (r.format == BatchFormat::Text || (r.format == BatchFormat::Csv && table) || (!r.coefficients_file.empty() && coefficient))
+        SayOnError(file, m);
+    }
+  }
   std::string out;
   switch (r.format) {
     case BatchFormat::Text: out = FormatBatchText(fit, s); break;

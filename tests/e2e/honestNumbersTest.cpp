@@ -73,4 +73,123 @@ TEST(HonestNumbers, TheGaussiansErrorsComeFromTheWholeCovarianceWhereverTheOrigi
         << "a" << i;
 }
 
+// The points of a peak (or a decay) on a background, every y and error
+// times scale.
+std::string Scaled(bool gaussian, double scale) {
+  std::string out;
+  for (int k = 0; k <= 20; ++k) {
+    const double x = k;
+    const double shape = gaussian ? std::exp(-(x - 10) * (x - 10) / 18) : std::exp(-x / 5);
+    const double y = (shape + 0.01 + 0.003 * std::sin(3.0 * k)) * scale, err = 0.1 * scale;
+    char line[128];
+    std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", x, y, err);
+    out += line;
+  }
+  return out;
+}
+
+TEST(HonestNumbers, RefinedFitsOfTinyValuesAreTheFitsInOtherUnits) {
+  // Given a peak and a decay with a background, in ordinary units and with
+  // every y and error times 1e-300 (the chi-square was shown as inf, the
+  // height's error as 0)
+  for (const char* family : {"G", "E"}) {
+    SCOPED_TRACE(family);
+    const bool gaussian = family[0] == 'G';
+    const json unit = BatchJson({std::string("--fit=") + family, "--refine", "--background", "D.DAT"},
+                                {{"D.DAT", Scaled(gaussian, 1)}});
+    const json tiny = BatchJson({std::string("--fit=") + family, "--refine", "--background", "D.DAT"},
+                                {{"D.DAT", Scaled(gaussian, 1e-300)}});
+    ASSERT_TRUE(unit.is_object() && tiny.is_object());
+    // Then chi-square is the same number, and the errors of the heights are 1e-300 times theirs
+    ASSERT_TRUE(tiny["chisq"].is_number());
+    EXPECT_NEAR(tiny["chisq"].get<double>(), unit["chisq"].get<double>(), 1e-6 * unit["chisq"].get<double>());
+    const json& pu = unit["coefficients"];
+    const json& pt = tiny["coefficients"];
+    ASSERT_EQ(pu.size(), pt.size());
+    for (size_t i = 0; i < pu.size(); ++i) {
+      const bool height = i == 0 || i + 1 == pu.size();  // a0 and the background
+      const double factor = height ? 1e-300 : 1;
+      ASSERT_TRUE(pt[i]["error"].is_number()) << i;
+      EXPECT_NEAR(pt[i]["error"].get<double>(), factor * pu[i]["error"].get<double>(),
+                  1e-5 * factor * pu[i]["error"].get<double>())
+          << i;
+    }
+  }
+}
+
+TEST(HonestNumbers, AResultThatIsNotAFiniteNumberIsRefused) {
+  // Given fits whose parameters or normal equations overflow
+  struct Case {
+    std::vector<std::string> args;
+    std::string data;
+    std::string reason;
+  } cases[] = {
+      // a straight line in ln y: c2 = -3e-14 from rounding, the height exp(1e13)
+      {{"--fit=G:3"}, "1 1 1\n2 2 1\n3 4 1\n", "not a finite number"},
+      // a slope of 1e-308: the length 1e308 and its error overflow
+      {{"--fit=E:2"}, "-1.797e308 1 1\n0 2 1\n1 3 1\n1.797e308 4 1\n", "not a finite number"},
+      // x of 1e300: sums of squares beyond a double (condition 0 and a1 = 0 before)
+      {{"--fit=P:2", "--solver=classic"}, "1e300 1 0.1\n2e300 2 0.1\n3e300 3.1 0.1\n4e300 3.9 0.1\n",
+       "the normal equations overflow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    for (const char* format : {"--format=text", "--format=json", "--format=csv"}) {
+      std::vector<std::string> args = c.args;
+      args.push_back(format);
+      args.push_back("D.DAT");
+      const RunResult run = RunChifitWith(args, {{"D.DAT", c.data}});
+      // Then the batch fit ends with status 5 and says why
+      EXPECT_EQ(run.status, 5) << format << "\n" << run.out;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << format << "\n" << run.err;
+      EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
+    }
+  }
+}
+
+TEST(HonestNumbers, AStraightLineInLnYGoesTheWayBackInTheSession) {
+  // Given the session's Gaussian on three points of a straight line in ln y
+  const RunResult r = RunChifit({"L.DAT"}, "G{Snap}", {{"L.DAT", "1 1 1\n2 2 1\n3 4 1\n"}});
+  ASSERT_EQ(r.status, 3) << r.err;  // the keys run out at the catalog
+  // Then the fit is refused with its reason (a0 = inf +/- inf before) and the catalog comes back
+  const std::string refused = "FIT REFUSED: a parameter or its error is not a finite number";
+  bool said = false;
+  for (const std::string& row : r.Rows(1)) said = said || row.find(refused) != std::string::npos;
+  EXPECT_TRUE(said) << r.Text(1);
+  EXPECT_EQ(r.Rows(2)[2], "                       Catalog of Functions") << r.Text(2);
+  EXPECT_EQ(r.SnapCount(), 2);
+}
+
+TEST(HonestNumbers, AnErrorThatUnderflowsInTheCovarianceIsComputedScaled) {
+  // Given a line at x of 1e300 (its slope 1e-300, the slope's variance 1e-603),
+  // and the same at x = 1..4
+  const std::string big = "1e300 1 0.1\n2e300 2 0.1\n3e300 3.1 0.1\n4e300 3.9 0.1\n";
+  const std::string unit = "1 1 0.1\n2 2 0.1\n3 3.1 0.1\n4 3.9 0.1\n";
+  const json b = BatchJson({"--fit=P:2", "--xequiv=0,3", "B.DAT"}, {{"B.DAT", big}});
+  const json u = BatchJson({"--fit=P:2", "--xequiv=0,3", "U.DAT"}, {{"U.DAT", unit}});
+  ASSERT_TRUE(b.is_object() && u.is_object());
+  const double eb = b["coefficients"][1]["error"], eu = u["coefficients"][1]["error"];
+  EXPECT_GT(eb, 0) << "the slope's error was 0";
+  EXPECT_NEAR(eb, eu, 1e-9 * eu) << "the mapping makes both the same fit";
+  const json raw = BatchJson({"--fit=P:2", "B.DAT"}, {{"B.DAT", big}});
+  ASSERT_TRUE(raw.is_object());
+  EXPECT_NEAR(raw["coefficients"][1]["error"].get<double>(), 1e-300 * 0.044721359549995794, 1e-310);
+}
+
+TEST(HonestNumbers, TextAndCsvNeverPrintNanOrInf) {
+  // Given a Gaussian through three points: no degrees of freedom, so chi-square
+  // per degree of freedom and the upper tail are not numbers
+  const std::map<std::string, std::string> files = {{"P.DAT", "1 1 0.1\n2 3 0.1\n3 1 0.1\n"}};
+  for (const char* format : {"--format=text", "--format=csv"}) {
+    const RunResult run = RunChifitWith({"--fit=G", format, "--coefficients=C.CSV", "P.DAT"}, files);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& text : {run.out, run.File("C.CSV")})
+      for (const char* bad : {"nan", "inf"}) EXPECT_EQ(text.find(bad), std::string::npos) << format << "\n" << text;
+  }
+  const RunResult text = RunChifitWith({"--fit=G", "P.DAT"}, files);
+  EXPECT_NE(text.out.find("Chisq per degree of freedom =      exact"), std::string::npos) << text.out;
+  EXPECT_NE(text.err.find("chisq_per_dof is left empty: there are no degrees of freedom"), std::string::npos)
+      << text.err;
+}
+
 }  // namespace

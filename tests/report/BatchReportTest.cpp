@@ -161,7 +161,7 @@ TEST(FormatBatchCsv, PointTableWithAHeaderAndCrlf) {
   EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
             "x,y,err,ycalc,residual,residual_per_err,fudged\r\n1,2,0.5,2.25,-0.25,-0.5,0\r\n");
   EXPECT_EQ(FormatCoefficientsCsv(SmallFit()),
-            "kind,name,value,error,percent_error\r\ncoefficient,a0,0.1,0.2,200\r\ncoefficient,a1,0,0,nan\r\n");
+            "kind,name,value,error,percent_error\r\ncoefficient,a0,0.1,0.2,200\r\ncoefficient,a1,0,0,\r\n");
 }
 
 }  // namespace
