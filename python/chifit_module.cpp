@@ -42,7 +42,9 @@ struct FitFailure : std::runtime_error {
 [[noreturn]] void Raise(chifit::Status status, const std::string& reason) {
   switch (status) {
     case chifit::Status::FitFailed: throw FitFailure(reason);
-    case chifit::Status::Unsupported: throw py::type_error(reason);
+    case chifit::Status::Unsupported:
+      PyErr_SetString(PyExc_NotImplementedError, reason.c_str());
+      throw py::error_already_set();
     default: throw py::value_error(reason);
   }
 }
@@ -147,7 +149,7 @@ family      the catalog family, by name or first letter, any case:
 terms       the number of terms, 2..12; 0 (the default) only for the
             Exponential (2) and the Gaussian (3).
 model       a formula of x and named parameters, fitted instead of the
-            family (not in this build: raises TypeError).
+            family (not in this build: raises NotImplementedError).
 start, fix  dicts name -> value: start values and fixed parameters of a model.
 bounds      dict name -> (lo, hi) of a model's parameters.
 xequiv      (min, max): the basis argument at the plot range's ends
@@ -165,7 +167,8 @@ coefficients, parameters, covariance, confidence_level, ...), with
 to_dict(), predict(x) and sigma(x). Raises ValueError for a request or
 points that cannot be fitted (lengths that differ, NaN, an error not above
 0, too few points), chifit.FitError when the fit fails (a singular matrix,
-a result that is not a number), TypeError for what this build cannot fit.
+a result that is not a number), NotImplementedError for what this build
+cannot fit yet (a model, a range, more than 1024 points).
 The GIL is released during the fit.)";
 
 const char* kScanDoc = R"(The term scan of `chifit --fit=FAMILY:FIRST..LAST`: the fits of first..last

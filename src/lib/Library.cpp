@@ -221,11 +221,15 @@ ScanRow MakeScanRow(const TermScanRow& t) {
   return s;
 }
 
-// The fit (first == last) or the scan of the request, into the outcome.
-bool RunFit(const Points& points, const Request& q, int first, int last, BatchOutcome& o, Status& status,
-            std::string& reason) {
+// The fit (first == last) or the scan of the request, into the outcome:
+// the points and the request checked, then, holding the shared records,
+// the points loaded and fitted.
+bool RunFit(const Points& points, const Request& q, int first, int last, BatchOutcome& o,
+            std::vector<size_t>& order, Status& status, std::string& reason) {
   BatchRequest br;
   if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
+  std::lock_guard<std::mutex> lock(SharedRecordsMutex);
+  LoadPoints(points, q, order);
   const int exit_status = FitLoadedData(br, "", false, o);
   if (exit_status != 0) return Fail(StatusOfExit(exit_status), Reason(o), status, reason);
   return true;
@@ -259,14 +263,8 @@ Result Fit(const Points& points, const Request& request) {
   Result r;
   BatchOutcome o;
   std::vector<size_t> order;
-  {
-    std::lock_guard<std::mutex> lock(SharedRecordsMutex);
-    if (CheckPoints(points, r.status, r.reason)) LoadPoints(points, request, order);
-    if (!r.reason.empty() ||
-        !RunFit(points, request, request.terms, request.terms, o, r.status, r.reason))
-      return r;
-  }
-  FillResult(o.fit, request.family, order, r);
+  if (RunFit(points, request, request.terms, request.terms, o, order, r.status, r.reason))
+    FillResult(o.fit, request.family, order, r);
   return r;
 }
 
@@ -281,17 +279,11 @@ ScanResult Scan(const Points& points, const Request& request, int first, int las
   }
   BatchOutcome o;
   std::vector<size_t> order;
-  {
-    std::lock_guard<std::mutex> lock(SharedRecordsMutex);
-    if (CheckPoints(points, s.status, s.reason)) LoadPoints(points, request, order);
-    if (!s.reason.empty() || !RunFit(points, request, first, last, o, s.status, s.reason)) {
-      // A scan whose every fit failed still has its rows to show.
-      for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
-      return s;
-    }
-  }
-  s.status = Status::Ok;
+  const bool fitted = RunFit(points, request, first, last, o, order, s.status, s.reason);
+  // A scan whose every fit failed still has its rows to show.
   for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
+  if (!fitted) return s;
+  s.status = Status::Ok;
   s.suggested = o.scan.suggested;
   s.reached_cl = o.scan.reached_cl;
   FillResult(o.fit, request.family, order, s.fit);

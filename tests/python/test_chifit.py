@@ -156,9 +156,9 @@ BAD = [
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "solver": "lu"}, ValueError, "solver: auto, classic or qr"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "G", "background": True}, ValueError, "background needs refine"),
     (([1, 1, 1, 1], [1, 2, 3, 4], [1] * 4), {"family": "P", "terms": 3}, chifit.FitError, "MATRIX INVERSION BOMBED"),
-    ((np.arange(1025.0), np.ones(1025), np.ones(1025)), {"terms": 2}, TypeError, "1025 points: this build fits at most 1024"),
-    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b"}, TypeError, "model: this build fits the catalog's families only"),
-    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1, 3)}, TypeError, "range and exclude"),
+    ((np.arange(1025.0), np.ones(1025), np.ones(1025)), {"terms": 2}, NotImplementedError, "1025 points: this build fits at most 1024"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b"}, NotImplementedError, "model: this build fits the catalog's families only"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1, 3)}, NotImplementedError, "range and exclude"),
 ]
 
 
