@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,6 +115,9 @@ struct FittedPoint {
   double ycalc = 0;  // the fitted model at x
 };
 
+// The fit's own record, kept for ToJson (opaque).
+struct ResultDetail;
+
 struct Result {
   Status status = Status::Usage;
   std::string reason;  // why there is no fit (status not Ok); empty otherwise
@@ -158,6 +162,7 @@ struct Result {
   std::vector<double> ycalc;
   std::vector<double> residuals;
   std::vector<FittedPoint> points;  // the points as fitted, in increasing x
+  std::shared_ptr<const ResultDetail> detail;  // the whole record of the fit, for ToJson
 };
 
 // The fit of the points as the request asks.
@@ -189,6 +194,7 @@ struct ScanResult {
   int suggested = 0;        // the suggested number of terms (0 when every fit failed)
   bool reached_cl = false;  // the suggestion's confidence level is at least 0.05
   Result fit;               // the fit with the suggested number of terms
+  std::shared_ptr<const ResultDetail> detail;  // the scan's record, for ToJson
 };
 
 // Fits first..last terms (2 <= first < last <= 12) of the request's family
@@ -204,7 +210,8 @@ double Sigma(const Result& result, double x);
 
 // The result as `--format=json` writes it (file: the "file" member); with a
 // scan, the scan's document. Empty for a result that is not Ok (the batch
-// fit writes no document then, only its reason).
+// fit writes no document then, only its reason), and for one that Fit or
+// Scan did not make.
 std::string ToJson(const Result& result, std::string_view file = "");
 std::string ToJson(const ScanResult& scan, std::string_view file = "");
 

@@ -263,8 +263,9 @@ Result Fit(const Points& points, const Request& request) {
   Result r;
   BatchOutcome o;
   std::vector<size_t> order;
-  if (RunFit(points, request, request.terms, request.terms, o, order, r.status, r.reason))
-    FillResult(o.fit, request.family, order, r);
+  if (!RunFit(points, request, request.terms, request.terms, o, order, r.status, r.reason)) return r;
+  FillResult(o.fit, request.family, order, r);
+  r.detail = std::make_shared<const ResultDetail>(ResultDetail{std::move(o.fit), {}, false});
   return r;
 }
 
@@ -287,6 +288,8 @@ ScanResult Scan(const Points& points, const Request& request, int first, int las
   s.suggested = o.scan.suggested;
   s.reached_cl = o.scan.reached_cl;
   FillResult(o.fit, request.family, order, s.fit);
+  s.fit.detail = std::make_shared<const ResultDetail>(ResultDetail{std::move(o.fit), {}, false});
+  s.detail = std::make_shared<const ResultDetail>(ResultDetail{{}, std::move(o.scan), true});
   return s;
 }
 

@@ -8,3 +8,17 @@
 
 // Held by every call of the library that reads or writes the shared records.
 extern std::mutex SharedRecordsMutex;
+
+#include "report/BatchReport.h"
+
+namespace chifit {
+
+// What the batch fit's road left for the output formats: the record of
+// the fit (and of the scan), from which ToJson writes the document.
+struct ResultDetail {
+  BatchFit fit;
+  BatchScan scan;
+  bool scanning = false;
+};
+
+}  // namespace chifit
