@@ -187,4 +187,16 @@ TEST(OutputFiles, AKillWhileTheRecordIsAppendedLeavesTheRecordFileAsItWas) {
   EXPECT_NE(record.find("function Powerseries"), std::string::npos) << record;
 }
 
+TEST(OutputFiles, FileNamesOfTheCommandLineGoToStandardErrorWithTheirControlCharactersAsPictures) {
+  const std::string name = "no\033[2J\a.keys";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--display=script", "--keys-file=" + name},
+                                               std::vector<std::string>{"--fit=P:3", "DECAY.DAT", name}}) {
+    const RunResult r = RunChifitWith(args, {{"DECAY.DAT", Decay()}});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("no\xe2\x90\x9b[2J\xe2\x90\x87.keys"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\033'), std::string::npos);
+    EXPECT_EQ(r.err.find('\a'), std::string::npos);
+  }
+}
+
 }  // namespace
