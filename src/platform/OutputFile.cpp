@@ -95,6 +95,7 @@ bool OutputPlan::Add(const std::string& option, const std::string& path, std::st
   };
   if (path.empty()) return refuse("no file name");
   const std::string target = OutputTarget(path);
+  o.target = target;
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return refuse("it is a folder; name a file");
@@ -140,7 +141,8 @@ bool OutputPlan::Write(size_t i, std::string_view content, std::string& why) {
     return false;
   }
   Output& o = outputs_[i];
-  if (o.fd < 0) return FileWriteReplace(o.path, content, why);
+  // The file a link names, even one not there yet: the link stays a link.
+  if (o.fd < 0) return FileWriteReplace(o.target, content, why);
   const bool ok = WriteAllTo(o.fd, content, why);
   if (close(o.fd) != 0 && ok) {
     why = std::strerror(errno);

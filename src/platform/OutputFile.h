@@ -37,6 +37,7 @@ class OutputPlan {
  private:
   struct Output {
     std::string option, path;
+    std::string target;    // the file written: path, or what its links name
     std::string identity;  // the file it names, for the comparison
     int fd = -1;           // a pipe or device opened when it was added
   };

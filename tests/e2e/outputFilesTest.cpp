@@ -67,7 +67,9 @@ TEST(OutputFiles, AnOutputThatCannotBeWrittenIsAUsageErrorBeforeAnyIsWritten) {
 TEST(OutputFiles, ALinkStaysALinkAndAPipeWithAReaderIsWrittenInto) {
   const RunResult r = RunChifitWith({"--fit=P:3", "--plot=link.png", "--coefficients=fifo", "DECAY.DAT"},
                                     {{"DECAY.DAT", Decay()}, {"real.png", "old"}}, 20, [](const std::string& dir) {
-                                      fs::create_symlink("real.png", dir + "/link.png");
+                                      // a link to a link to the old plot
+                                      fs::create_symlink("real.png", dir + "/middle.png");
+                                      fs::create_symlink("middle.png", dir + "/link.png");
                                       mkfifo((dir + "/fifo").c_str(), 0644);
                                       // A reader waits on the pipe and keeps what comes.
                                       std::system(("cat " + ShellQuote(dir + "/fifo") + " > " +
@@ -75,7 +77,14 @@ TEST(OutputFiles, ALinkStaysALinkAndAPipeWithAReaderIsWrittenInto) {
                                     });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(r.dir + "/link.png"));
+  EXPECT_TRUE(fs::is_symlink(r.dir + "/middle.png"));
   EXPECT_EQ(ReadWholeFile(r.dir + "/real.png").substr(1, 3), "PNG");
+  // A link to a file not there yet makes that file, and stays a link
+  const RunResult dangling = RunChifitWith({"--fit=P:3", "--plot=new.png", "DECAY.DAT"}, {{"DECAY.DAT", Decay()}}, 20,
+                                           [](const std::string& dir) { fs::create_symlink("made.png", dir + "/new.png"); });
+  EXPECT_EQ(dangling.status, 0) << dangling.err;
+  EXPECT_TRUE(fs::is_symlink(dangling.dir + "/new.png"));
+  EXPECT_EQ(ReadWholeFile(dangling.dir + "/made.png").substr(1, 3), "PNG");
   std::string csv;
   for (int i = 0; i < 100 && csv.find("a2") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
