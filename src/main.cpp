@@ -70,6 +70,14 @@ const char kUsage[] =
     "  --coefficients=FILE   also write the coefficients as CSV to FILE\n"
     "  --plot=FILE.png       write the fit's graphics screen (/e: 640 x 350)\n"
     "  --plot-scale=N        each pixel of the plot file an N x N block (1..4)\n"
+    "\n"
+    "Figures (the batch fit's, and in a session each accepted fit's, numbered\n"
+    "FILE-2, FILE-3... after the first):\n"
+    "  --figure=FILE.svg|FILE.pdf|FILE.png  the fit drawn for a paper: points with\n"
+    "                        error bars, the curve with its 1-sigma band, residuals\n"
+    "  --figure-size=WxH     in mm (default 90x70) or inches (3.5x2.75in)\n"
+    "  --xlabel=TEXT, --ylabel=TEXT  the axis titles (default x and y)\n"
+    "  --logy                a logarithmic y axis (the Exponential has one anyway)\n"
     "Exit status: 0 done; 1 no display; 2 usage error (or an output file cannot\n"
     "be written); 3 key script exhausted; 4 batch: data not read, refused or too\n"
     "few for the terms; 5 batch: the fit failed (MATRIX INVERSION BOMBED), its\n"
@@ -93,6 +101,7 @@ struct Options {
   bool refine = false;
   bool background = false;
   BatchOptionText batch;
+  FigureOptionText figure;  // --figure and its options: the batch fit's and the session's
   // The options of the screens and the printed record given, which a
   // batch fit has no use for.
   std::vector<std::string> screen_options;
@@ -174,12 +183,34 @@ bool TakeBatchOption(const std::string& name, bool has_value, const std::string&
   return false;
 }
 
+// The figure's options with a value: true when name is one of them.
+bool TakeFigureOption(const std::string& name, bool has_value, const std::string& value, FigureOptionText& f) {
+  const struct {
+    const char* name;
+    std::string FigureOptionText::*text;
+    bool FigureOptionText::*given;
+  } kFields[] = {
+      {"--figure", &FigureOptionText::file, &FigureOptionText::file_given},
+      {"--figure-size", &FigureOptionText::size, &FigureOptionText::size_given},
+      {"--xlabel", &FigureOptionText::xlabel, &FigureOptionText::xlabel_given},
+      {"--ylabel", &FigureOptionText::ylabel, &FigureOptionText::ylabel_given},
+  };
+  for (const auto& field : kFields) {
+    if (name != field.name) continue;
+    if (!has_value) UsageError(name + " needs a value: " + name + "=...");
+    f.*(field.text) = value;
+    f.*(field.given) = true;
+    return true;
+  }
+  return false;
+}
+
 // A known option that reached no branch of ParseOptions: written without
 // the value it needs (--err sqrt, --columns=), or with one it takes not.
 void SayKnownOptionMisused(const std::string& name, bool has_value) {
   static const char* const kValued[] = {"--display", "--keys",   "--keys-file",     "--columns", "--err",
                                         "--snap-dir", "--printer", "--print-command", "--solver",  "--clock"};
-  static const char* const kFlags[] = {"--help", "--version", "--snap-pictures", "--refine", "--background"};
+  static const char* const kFlags[] = {"--help", "--version", "--snap-pictures", "--refine", "--background", "--logy"};
   for (const char* v : kValued)
     if (name == v) UsageError(name + " needs a value: " + name + "=...");
   for (const char* f : kFlags)
@@ -257,6 +288,9 @@ Options ParseOptions(int argc, char** argv) {
       ClockTime t;
       if (!ParseClock(value, t)) UsageError("--clock wants YYYY-MM-DDTHH:MM, not '" + value + "'");
       ClockSetStart(t);
+    } else if (name == "--logy" && !has_value) {
+      o.figure.logy = true;
+    } else if (TakeFigureOption(name, has_value, value, o.figure)) {
     } else if (TakeBatchOption(name, has_value, value, o.batch)) {
     } else {
       SayKnownOptionMisused(name, has_value);
@@ -313,6 +347,9 @@ int main(int argc, char** argv) {
   FitSetup.refine = options.refine;
   FitSetup.background = options.background;
   const BatchOptionText& batch = options.batch;
+  FigureRequest figure;
+  std::string figure_why;
+  if (!ParseFigureOptions(options.figure, figure, figure_why)) UsageError(figure_why);
   if (batch.fit_given) {
     if (!options.screen_options.empty())
       UsageError(options.screen_options.front() + " has no place in a batch fit: --fit shows no screen and prints no record");
@@ -320,11 +357,13 @@ int main(int argc, char** argv) {
     std::string why;
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);
     request.png_bytes = GraphicsPng;
+    request.figure = figure;
     return RunBatch(request, options.words);
   }
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
       batch.plot_given || batch.plot_scale_given)
     UsageError("--xequiv, --cycles, --format, --coefficients, --plot and --plot-scale need --fit");
+  SessionFigure = figure;
   PrinterConfigure(options.printer);
   ChoosePresenter(options);
   RunSession(options.words);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Graphics.h"
@@ -63,7 +64,45 @@ void GraphicsRow(int y, png_byte* out) {
   for (int x = 0; x < kGfxWidth; ++x) out[x] = GfxShownColor(gGfx.pixels[y][x]);
 }
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
 }  // namespace
+
+bool EncodeRgbPng(const uint32_t* pixels, int width, int height, int stride, double dpi, std::string& out) {
+  if (width < 1 || height < 1 || stride < width) return false;
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  // The Up filter and a light compression: a figure is mostly flat colour.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* p = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<png_byte>(p[x] >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(p[x] >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(p[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
 
 bool WriteGraphicsPng(const std::string& path, int scale) {
   return WritePalettePng(path, kGfxWidth, gGfx.height, GraphicsRow, scale);

@@ -265,12 +265,13 @@ bool PlotPng(const BatchRequest& r, bool ega, std::string& png) {
 
 // Every output looked at before any is written (OutputFile.h): false,
 // said on standard error, for one that cannot be written.
-bool PlanOutputs(const BatchRequest& r, OutputPlan& plan, size_t& coefficients, size_t& plot) {
+bool PlanOutputs(const BatchRequest& r, OutputPlan& plan, size_t& coefficients, size_t& plot, size_t& figure) {
   const struct {
     const char* option;
     const std::string& path;
     size_t& number;
-  } outputs[] = {{"--coefficients", r.coefficients_file, coefficients}, {"--plot", r.plot_file, plot}};
+  } outputs[] = {{"--coefficients", r.coefficients_file, coefficients}, {"--plot", r.plot_file, plot},
+                 {"--figure", r.figure.file, figure}};
   size_t n = 0;
   for (const auto& o : outputs) {
     if (o.path.empty()) continue;
@@ -462,6 +463,11 @@ int FitLoadedData(const BatchRequest& r, const std::string& file, bool ega, Batc
   if (FitSetup.logfit) FromLogForm();
   FinishFit();
   o.fit = Collect(file, r.row);
+  std::string why;
+  if (!r.figure.file.empty() && !RenderFitFigure(r.figure, o.figure, why)) {
+    o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
+    return o.status = 2;
+  }
   return o.status = 0;
 
 }
@@ -500,7 +506,7 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     const struct {
       const char* option;
       const std::string& path;
-    } outputs[] = {{"--coefficients", r.coefficients_file}, {"--plot", r.plot_file}};
+    } outputs[] = {{"--coefficients", r.coefficients_file}, {"--plot", r.plot_file}, {"--figure", r.figure.file}};
     for (const auto& o : outputs)
       if (!o.path.empty() && FilesAreSame(o.path, *data)) {
         std::fprintf(stderr, "chifit: %s=%s would replace the data file %s\n", o.option,
@@ -509,8 +515,8 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       }
   }
   OutputPlan outputs;
-  size_t coefficients_output = 0, plot_output = 0;
-  if (!PlanOutputs(r, outputs, coefficients_output, plot_output)) return 2;
+  size_t coefficients_output = 0, plot_output = 0, figure_output = 0;
+  if (!PlanOutputs(r, outputs, coefficients_output, plot_output, figure_output)) return 2;
   if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);
   BatchOutcome outcome;
   FitLoadedData(r, file, ega, outcome);
@@ -528,7 +534,8 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     size_t number;
     std::string content;
   } written[] = {{r.plot_file, plot_output, std::move(outcome.plot_png)},
-                 {r.coefficients_file, coefficients_output, r.coefficients_file.empty() ? "" : FormatCoefficientsCsv(fit)}};
+                 {r.coefficients_file, coefficients_output, r.coefficients_file.empty() ? "" : FormatCoefficientsCsv(fit)},
+                 {r.figure.file, figure_output, std::move(outcome.figure)}};
   for (const auto& w : written) {
     std::string why;
     if (!w.path.empty() && !outputs.Write(w.number, w.content, why)) {

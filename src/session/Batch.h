@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/BatchReport.h"
+#include "session/FitFigure.h"
 
 enum class BatchFormat { Text, Json, Csv };
 
@@ -21,6 +22,7 @@ struct BatchRequest {
   std::string coefficients_file;  // --coefficients: the coefficients as CSV
   std::string plot_file;          // --plot: the graphics screen as PNG
   int plot_scale = 1;             // --plot-scale: each pixel a block this large
+  FigureRequest figure;           // --figure: the fit's figure for a paper (SVG, PDF, PNG)
   // The graphics screen as PNG bytes, each pixel a scale x scale block
   // (the script display's writer, given by the program's entry point).
   bool (*png_bytes)(int scale, std::string& bytes) = nullptr;
@@ -66,6 +68,7 @@ struct BatchOutcome {
   BatchScan scan;
   bool scanning = false;  // a term scan was made: scan holds it
   std::string plot_png;   // the plot file's bytes, when the request names one
+  std::string figure;     // the figure's bytes (--figure), when the request names one
   void Say(const std::string& text) { messages.push_back({true, text}); }
 };
 

@@ -10,6 +10,7 @@
 #include "plot/Plot.h"
 #include "report/Report.h"
 #include "session/Session.h"
+#include "session/FitFigure.h"
 
 namespace {
 
@@ -130,6 +131,15 @@ Step TermsStep() {
   }
 
   FinishFit();
+  if (!SessionFigure.file.empty()) {
+    // --figure: each accepted fit's figure; a failure is said before the results.
+    std::string why;
+    if (!WriteFitFigure(SessionFigure, why)) {
+      ConWriteLn("Figure not written: " + why);
+      Beep();
+      Pause(2000);
+    }
+  }
   ShowResults();
   WriteMenuLine(kEndMenu);
   ConWriteLn();

@@ -96,7 +96,7 @@ TEST(Screenshots, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
-      if (e.path().extension() == ".png") names.insert(name);
+      if (e.path().extension() == ".png" || e.path().extension() == ".svg") names.insert(name);
     }
     return names;
   };
@@ -104,6 +104,12 @@ TEST(Screenshots, TheReadmePicturesAreWhatTheScriptMakesFromThisBuild) {
   EXPECT_GE(names.size(), 4u);
   EXPECT_EQ(pictures(docs), names) << "docs/ holds exactly the pictures the script makes";
   for (const std::string& name : names) {
+    if (fs::path(name).extension() == ".svg") {
+      // A figure: the same fit gives the same bytes.
+      EXPECT_TRUE(ReadWholeFile((made / name).string()) == ReadWholeFile((docs / name).string()))
+          << name << " is out of date: run scripts/make-screenshots";
+      continue;
+    }
     const PngImage fresh = ReadPngIndices((made / name).string());
     const PngImage committed = ReadPngIndices((docs / name).string());
     ASSERT_GT(fresh.width, 0) << name;

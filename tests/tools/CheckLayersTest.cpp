@@ -31,7 +31,9 @@ void PlantTree() {
       {"fit/Fit.cpp", "#include \"data/Scale.h\"\n"},
       {"plot/Plot.cpp", "#include \"fit/Fit.h\"\n"},
       {"report/Report.cpp", "#include \"plot/Plot.h\"\n"},
-      {"session/Session.cpp", "#include \"report/Report.h\"\n#include \"platform/Console.h\"\n"},
+      {"figure/Axes.cpp", "#include \"figure/Figure.h\"\n#include \"report/Report.h\"\n"},
+      {"figure/FigureCairo.cpp", "#include <cairo.h>\n#include <cairo-pdf.h>\n#include \"figure/Figure.h\"\n"},
+      {"session/Session.cpp", "#include \"report/Report.h\"\n#include \"figure/Figure.h\"\n#include \"platform/Console.h\"\n"},
       {"lib/Library.cpp", "#include <chifit/chifit.h>\n#include \"session/Session.h\"\n"},
       {"main.cpp", "#include \"session/Session.h\"\n#include \"platform/presenters/Presenters.h\"\n"},
   };
@@ -76,6 +78,9 @@ TEST_F(CheckLayers, RefusesAPlantedIncludeOutOfPlace) {
       {"platform/presenters/sdl/Window.cpp", "#include <png.h>", "<png.h> outside platform/ScreenPng.cpp"},
       {"session/Session.cpp", "#include \"lib/Library.h\"", "session includes lib/Library.h of the later layer lib"},
       {"fit/Fit.cpp", "#include <chifit/chifit.h>", "<chifit/chifit.h> (the library's public interface) outside lib/"},
+      {"report/Report.cpp", "#include <cairo.h>", "<cairo.h> outside figure/FigureCairo.cpp"},
+      {"figure/Axes.cpp", "#include <cairo-svg.h>", "<cairo-svg.h> outside figure/FigureCairo.cpp"},
+      {"report/Report.cpp", "#include \"figure/Figure.h\"", "report includes figure/Figure.h of the later layer figure"},
       {"gui/Window.cpp", "#include <string>", "gui/Window.cpp: is in no layer folder"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,79 @@
+// The fitted curve's value, gradient in its parameters and standard error
+// at any x, for every family, the log-linear fits and the refined ones.
+
+#include "fit/Band.h"
+
+#include <cmath>
+
+#include "data/Scale.h"
+#include "fit/Refine.h"
+
+namespace {
+
+// The refined model's gradient in its parameters (as RefineOutcome::p).
+double RefinedGradient(const RefineProblem& pr, const double* p, double x, double* g, int& n) {
+  n = RefineParamCount(pr);
+  long double f;
+  if (pr.Species == Species::Exponential) {
+    const long double t = (static_cast<long double>(x) - pr.xmin) / pr.len + pr.xequivmin;
+    const long double e = std::exp(t / p[1]);
+    f = p[0] * e;
+    g[0] = static_cast<double>(e);
+    g[1] = static_cast<double>(-p[0] * t * e / (static_cast<long double>(p[1]) * p[1]));
+  } else {
+    const long double d = x - static_cast<long double>(p[1]), w = p[2];
+    const long double e = std::exp(-d * d / (2 * w * w));
+    f = p[0] * e;
+    g[0] = static_cast<double>(e);
+    g[1] = static_cast<double>(p[0] * e * d / (w * w));
+    g[2] = static_cast<double>(p[0] * e * d * d / (w * w * w));
+  }
+  if (pr.background) {
+    g[n - 1] = 1;
+    f += p[n - 1];
+  }
+  return static_cast<double>(f);
+}
+
+}  // namespace
+
+double GradientVariance(const double* g, const double c[][kMaxTerms], int n) {
+  long double sum = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) sum += static_cast<long double>(g[i]) * c[i][j] * g[j];
+  return sum >= 0 ? static_cast<double>(sum) : std::nan("");
+}
+
+double FittedValue(double x, double* g, int& n) {
+  if (Refinement.shown)
+    return RefinedGradient(Refinement.problem, Refinement.outcome.p, x, g, n);
+  n = FitSetup.maxterm + 1;
+  for (int j = 0; j < n; ++j) g[j] = BasisValue(x, static_cast<uint16_t>(j));
+  if (!FitSetup.logfit) return ModelValue(x);
+  // The log-linear fit: ln f is the polynomial of the solved c's.
+  long double lnf = 0;
+  for (int j = 0; j < n; ++j) lnf += static_cast<long double>(FitResult.lna[j]) * g[j];
+  const long double f = std::exp(lnf);
+  for (int j = 0; j < n; ++j) g[j] = static_cast<double>(f * g[j]);
+  return static_cast<double>(f);
+}
+
+double FittedValue(double x) {
+  double g[kMaxTerms];
+  int n = 0;
+  return FittedValue(x, g, n);
+}
+
+double FittedSigma(double x) {
+  double g[kMaxTerms];
+  int n = 0;
+  FittedValue(x, g, n);
+  if (Refinement.shown) {
+    if (Refinement.outcome.status != RefineStatus::Converged) return std::nan("");
+    double c[kMaxTerms][kMaxTerms] = {};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) c[i][j] = Refinement.outcome.covariance[i][j];
+    return std::sqrt(GradientVariance(g, c, n));
+  }
+  return std::sqrt(GradientVariance(g, FitResult.InverseMatrix, n));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The uncertainty of the fitted curve: at any x, the standard error of the
+// model's value from the covariance of its parameters,
+//   sigma_f(x)^2 = g^T C g,  g = the gradient of the model in its parameters,
+// to first order. For the linear families g is the basis values at x'; for
+// the log-linear fits, f = exp(sum c_j x'^j), g_j = f x'^j with C the
+// covariance of the c's as solved; for a refined fit (with or without its
+// background) the gradient of its model in a0, a1 (a2) (b), with the
+// covariance at the minimum.
+//
+// These read the last fit as FinishFit left it (the data set back in
+// linear form), like the screens do.
+
+#include "fit/Fit.h"
+
+// g^T C g for the n x n covariance c (rows kMaxTerms apart), in long double;
+// NaN when negative (a covariance spoilt by rounding) or not a number.
+double GradientVariance(const double* g, const double c[][kMaxTerms], int n);
+// The last fit's model in y units at x, and the number of its parameters
+// with their gradient there in g (up to kMaxTerms values).
+double FittedValue(double x, double* g, int& n);
+double FittedValue(double x);
+// sigma_f at x; NaN when the fit has no covariance (a refinement that did
+// not converge) or the model is not defined there.
+double FittedSigma(double x);

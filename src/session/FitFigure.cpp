@@ -1,0 +1,82 @@
+// The figure of the last finished fit, from the data set, the fit's
+// records and the curve's uncertainty (fit/Band.h), written where the
+// request says.
+
+#include "session/FitFigure.h"
+
+#include <cmath>
+
+#include "data/Data.h"
+#include "data/Scale.h"
+#include "fit/Band.h"
+#include "fit/Fit.h"
+#include "fit/Refine.h"
+#include "platform/Format.h"
+#include "platform/OutputFile.h"
+
+FigureRequest SessionFigure;
+
+bool ParseFigureOptions(const FigureOptionText& t, FigureRequest& r, std::string& why) {
+  r = FigureRequest{};
+  if (!t.AnyGiven()) return true;
+  if (!t.file_given) {
+    why = "--figure-size, --xlabel, --ylabel and --logy need --figure=FILE.svg|.pdf|.png";
+    return false;
+  }
+  if (!FigureFormatOf(t.file, r.format) || t.file.size() <= 4) {
+    why = "--figure wants a file name ending in .svg, .pdf or .png, not '" + t.file + "'";
+    return false;
+  }
+  r.file = t.file;
+  if (t.size_given && !ParseFigureSize(t.size, r.width_mm, r.height_mm, why)) return false;
+  if (t.xlabel_given) r.xlabel = t.xlabel;
+  if (t.ylabel_given) r.ylabel = t.ylabel;
+  r.logy = t.logy;
+  return true;
+}
+
+Figure FigureOfLastFit(const FigureRequest& r) {
+  Figure f;
+  for (int p = 1; p <= DataSet.npts; ++p) f.points.push_back({DataSet.x[p], DataSet.y[p], DataSet.err[p], false});
+  f.curve = [](double x) { return FittedValue(x); };
+  f.sigma = [](double x) { return FittedSigma(x); };
+  f.curve_xmin = PlotScale.xmin;
+  f.curve_xmax = PlotScale.xmax;
+  f.xlabel = r.xlabel.empty() ? "x" : r.xlabel;
+  f.ylabel = r.ylabel.empty() ? "y" : r.ylabel;
+  f.legend = FitSpeciesLabel() + ", " + FormatInteger(FitSetup.nterms) + " terms";
+  f.chisq = FitResult.Chisq;
+  f.dof = FitResult.dof;
+  f.conflevel = FitResult.conflevel;
+  // The Exponential is a straight line on a log scale; a fit with a
+  // background is not, and may go below 0.
+  f.logy = r.logy || (FitSetup.Species == Species::Exponential && !BackgroundFitChosen());
+  f.width_mm = r.width_mm;
+  f.height_mm = r.height_mm;
+  return f;
+}
+
+std::string NextFigureFile(const FigureRequest& r) {
+  if (r.written == 0) return r.file;
+  const size_t dot = r.file.rfind('.');
+  return r.file.substr(0, dot) + "-" + std::to_string(r.written + 1) + r.file.substr(dot);
+}
+
+bool RenderFitFigure(const FigureRequest& r, std::string& bytes, std::string& why) {
+  return RenderFigure(FigureOfLastFit(r), r.format, bytes, why);
+}
+
+bool WriteFitFigure(FigureRequest& r, std::string& why) {
+  const std::string file = NextFigureFile(r);
+  std::string bytes;
+  if (!RenderFitFigure(r, bytes, why)) {
+    why = file + ": " + why;
+    return false;
+  }
+  if (!WriteOutputFile(file, bytes, why)) {
+    why = file + ": " + why;
+    return false;
+  }
+  ++r.written;
+  return true;
+}

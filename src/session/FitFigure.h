@@ -1,0 +1,42 @@
+#pragma once
+// The figure of a finished fit (figure/Figure.h) from the fit's records:
+// the batch fit writes one with --figure, a session one for each accepted
+// fit. The options: --figure=FILE.svg|.pdf|.png, --figure-size=W×H,
+// --xlabel, --ylabel, --logy.
+
+#include <string>
+
+#include "figure/Figure.h"
+
+struct FigureOptionText {
+  std::string file, size, xlabel, ylabel;
+  bool file_given = false, size_given = false, xlabel_given = false, ylabel_given = false, logy = false;
+  // Any of the figure's options given.
+  bool AnyGiven() const { return file_given || size_given || xlabel_given || ylabel_given || logy; }
+};
+
+struct FigureRequest {
+  std::string file;  // empty: no figure
+  FigureFormat format = FigureFormat::Svg;
+  double width_mm = kFigureWidthMm, height_mm = kFigureHeightMm;
+  std::string xlabel, ylabel;  // empty: "x" and "y"
+  bool logy = false;           // a log y axis asked for (the Exponential has one anyway)
+  int written = 0;             // figures written so far in this run
+};
+
+// The session's request, set by the program's entry point.
+extern FigureRequest SessionFigure;
+
+// Reads the options into a request. False, with the reason: a file that is
+// not .svg, .pdf or .png, a size that cannot be read, an option without --figure.
+bool ParseFigureOptions(const FigureOptionText& text, FigureRequest& request, std::string& why);
+// The figure of the last fit as FinishFit left it.
+Figure FigureOfLastFit(const FigureRequest& request);
+// The file the next figure of the request goes to: its name for the first,
+// then NAME-2.EXT, NAME-3.EXT, ...
+std::string NextFigureFile(const FigureRequest& request);
+// The last fit's figure in the request's format, in bytes; false with the reason.
+bool RenderFitFigure(const FigureRequest& request, std::string& bytes, std::string& why);
+// Draws the last fit's figure and writes it to NextFigureFile; counts it.
+// False, with the reason, when it cannot be drawn or written.
+bool WriteFitFigure(FigureRequest& request, std::string& why);

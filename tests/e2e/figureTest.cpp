@@ -1,0 +1,172 @@
+// Figures through the real binary: the SVG read as XML holds the parts a
+// figure is made of, the PDF's text (pdftotext) holds the axis titles and
+// the caption, the PNG has the size asked for, the same fit gives the same
+// bytes, a session writes one figure per accepted fit (numbered) and shows
+// every screen as it does without, and the usage errors.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "support/E2E.h"
+#include "support/Shell.h"
+
+namespace {
+
+std::string Example(const std::string& name) { return ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/examples/" + name); }
+
+// The facts figure_svg.py prints, by name.
+std::map<std::string, std::string> SvgFacts(const std::string& path) {
+  const ShellRun run = RunShell("python3 " + ShellQuote(std::string(CHIFIT_SOURCE_DIR) + "/tests/e2e/figure_svg.py") +
+                                " " + ShellQuote(path) + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::map<std::string, std::string> facts;
+  std::istringstream lines(run.out);
+  for (std::string key, value; lines >> key >> value;) facts[key] = value;
+  return facts;
+}
+
+uint32_t BigEndian(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+TEST(Figure, TheSvgHoldsTheBandTheCurveABarAndTwoDotsAPointTheGuidesAndItsText) {
+  // Given the 41 points of WAVE.DAT and a 4-term power series
+  const RunResult r = RunChifitWith({"--fit=P:4", "--figure=fit.svg", "WAVE.DAT"}, {{"WAVE.DAT", Example("WAVE.DAT")}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Then the figure parses as XML: a 90 x 70 mm page (in points)
+  auto facts = SvgFacts(r.dir + "/fit.svg");
+  EXPECT_EQ(facts["root"], "svg");
+  EXPECT_EQ(facts["width"], "255.11811pt");
+  EXPECT_EQ(facts["height"], "198.425197pt");
+  // the band and its swatch in the caption, one curve, a bar for each point
+  EXPECT_EQ(facts["band"], "2");
+  EXPECT_EQ(facts["curve"], "1");
+  EXPECT_EQ(facts["bars"], "41");
+  // a dot for each point in the main panel and in the residual panel, and the caption's
+  EXPECT_EQ(facts["dot-paths"], "3");
+  EXPECT_EQ(facts["dots"], "83");
+  EXPECT_EQ(facts.count("hollow"), 0u) << "no point is excluded";
+  // the two frames, the zero line and the two guides of the residual panel
+  EXPECT_EQ(facts["frames"], "2");
+  EXPECT_EQ(facts["guides"], "3");
+  EXPECT_GT(std::stoi(facts["glyphs"]), 60) << "the ticks' labels, the titles and the caption";
+  // and the standard output is the batch fit's as ever
+  const RunResult plain = RunChifitWith({"--fit=P:4", "WAVE.DAT"}, {{"WAVE.DAT", Example("WAVE.DAT")}});
+  EXPECT_EQ(r.out, plain.out);
+}
+
+TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
+  const RunResult r = RunChifitWith({"--fit=E", "--figure=fit.pdf", "--xlabel=time (s)", "--ylabel=counts a second",
+                                     "--format=json", "DECAY.DAT"},
+                                    {{"DECAY.DAT", Example("DECAY.DAT")}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json fit = nlohmann::json::parse(r.out);
+  const ShellRun text = RunShell("pdftotext " + ShellQuote(r.dir + "/fit.pdf") + " - 2>&1");
+  ASSERT_EQ(text.status, 0) << text.out;
+  char cl[32], dof[32];
+  std::snprintf(cl, sizeof cl, "CL = %.4f", fit["confidence_level"].get<double>());
+  std::snprintf(dof, sizeof dof, "/%d = ", fit["dof"].get<int>());
+  for (const char* expected : {"time (s)", "counts a second", "Exponential, 2 terms", "χ²/dof = ",
+                               static_cast<const char*>(dof), static_cast<const char*>(cl), "±1σ", "1000",
+                               "(counts a second − f)/err"})
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " in\n" << text.out;
+  // and with the default titles, x and y
+  const RunResult plain = RunChifitWith({"--fit=L:4", "--figure=fit.pdf", "SMOOTH.DAT"}, {{"SMOOTH.DAT", Example("SMOOTH.DAT")}});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const ShellRun plain_text = RunShell("pdftotext " + ShellQuote(plain.dir + "/fit.pdf") + " - 2>&1");
+  EXPECT_NE(plain_text.out.find("\nx\n"), std::string::npos) << plain_text.out;
+  EXPECT_NE(plain_text.out.find("(y − f)/err"), std::string::npos) << plain_text.out;
+  EXPECT_NE(plain_text.out.find("Legendre, 4 terms"), std::string::npos) << plain_text.out;
+}
+
+TEST(Figure, ThePngHasTheSizeAskedAt300DpiAndTheSameFitGivesTheSameBytes) {
+  const std::map<std::string, std::string> files = {{"PEAK.DAT", Example("PEAK.DAT")}};
+  struct Case {
+    const char* size;
+    uint32_t width, height;
+  };
+  for (const Case& c : {Case{nullptr, 1063, 827}, Case{"--figure-size=120x80", 1417, 945},
+                        Case{"--figure-size=3.5×2.5in", 1050, 750}}) {
+    std::vector<std::string> args = {"--fit=G", "--refine", "--figure=fit.png", "PEAK.DAT"};
+    if (c.size) args.insert(args.begin(), c.size);
+    const RunResult a = RunChifitWith(args, files);
+    const RunResult b = RunChifitWith(args, files);
+    ASSERT_EQ(a.status, 0) << a.err;
+    const std::string png = a.File("fit.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(BigEndian(png, 16), c.width) << (c.size ? c.size : "default");
+    EXPECT_EQ(BigEndian(png, 20), c.height) << (c.size ? c.size : "default");
+    EXPECT_TRUE(png == b.File("fit.png")) << "the same bytes twice";
+  }
+  for (const char* name : {"fit.svg", "fit.pdf"}) {
+    const RunResult a = RunChifitWith({"--fit=G", std::string("--figure=") + name, "PEAK.DAT"}, files);
+    const RunResult b = RunChifitWith({"--fit=G", std::string("--figure=") + name, "PEAK.DAT"}, files);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_TRUE(a.File(name) == b.File(name)) << name;
+  }
+}
+
+TEST(Figure, ASessionWritesOneForEachAcceptedFitNumberedAndShowsEveryScreenAsBefore) {
+  // Given a session: a 3-term power series accepted, a 2-term one refused
+  // (N) and a 5-term one accepted, then a new species, the Exponential
+  const std::string keys =
+      "P{Enter}{Enter}3{Enter}{Snap}y{Snap}S"
+      "P{Enter}{Enter}2{Enter}N5{Enter}y{Snap}S"
+      "E{Enter}{Enter}{Snap}{Enter}{Snap}QN";
+  const std::map<std::string, std::string> files = {{"DECAY.DAT", Example("DECAY.DAT")}};
+  const RunResult with = RunChifit({"--figure=fig.svg", "DECAY.DAT"}, keys, files);
+  const RunResult plain = RunChifit({"DECAY.DAT"}, keys, files);
+  ASSERT_EQ(with.status, 0) << with.err;
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // Then every screen and event is the same as without figures
+  EXPECT_EQ(with.events, plain.events);
+  ASSERT_EQ(with.SnapCount(), plain.SnapCount());
+  for (int n = 1; n <= with.SnapCount(); ++n) {
+    EXPECT_EQ(with.Text(n), plain.Text(n)) << n;
+    EXPECT_EQ(with.Png(n).index, plain.Png(n).index) << n;
+  }
+  // and the three shown fits have their figures: the first by its name,
+  // the others numbered; the refused fit has none
+  EXPECT_NE(with.File("fig.svg").find("<svg"), std::string::npos);
+  EXPECT_NE(with.File("fig-2.svg").find("<svg"), std::string::npos);
+  EXPECT_NE(with.File("fig-3.svg").find("<svg"), std::string::npos);
+  EXPECT_EQ(with.File("fig-4.svg"), "");
+  EXPECT_NE(with.File("fig.svg"), with.File("fig-2.svg"));
+  // the first is the batch fit's figure of the same fit, byte for byte
+  const RunResult batch = RunChifitWith({"--fit=P:3", "--figure=fig.svg", "DECAY.DAT"}, files);
+  EXPECT_TRUE(batch.File("fig.svg") == with.File("fig.svg"));
+}
+
+TEST(Figure, UsageErrorsAndAFileThatCannotBeWritten) {
+  const std::map<std::string, std::string> files = {{"WAVE.DAT", Example("WAVE.DAT")}};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--fit=P:3", "--figure=fit.eps", "WAVE.DAT"}, 2, "--figure wants a file name ending in .svg, .pdf or .png"},
+      {{"--fit=P:3", "--logy", "WAVE.DAT"}, 2, "need --figure=FILE.svg|.pdf|.png"},
+      {{"--fit=P:3", "--xlabel=t", "WAVE.DAT"}, 2, "need --figure"},
+      {{"--fit=P:3", "--figure=f.svg", "--figure-size=9x7", "WAVE.DAT"}, 2, "each side must lie within 20..1000 mm"},
+      {{"--fit=P:3", "--figure=f.svg", "--figure-size=wide", "WAVE.DAT"}, 2, "--figure-size wants W×H"},
+      {{"--fit=P:3", "--figure", "WAVE.DAT"}, 2, "--figure needs a value"},
+      {{"--fit=P:3", "--logy=yes", "WAVE.DAT"}, 2, "--logy takes no value"},
+      {{"--fit=P:3", "--figure=no/such/folder/f.svg", "WAVE.DAT"}, 2, "chifit: --figure=no/such/folder/f.svg: "},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunChifitWith(c.args, files);
+    EXPECT_EQ(r.status, c.status) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Reads a figure's SVG as XML and prints what it is made of, one fact a line:
+the page's size, and the drawn paths by their style: the band, the curve,
+the error bars (one subpath each), the points (one zero-length subpath
+each, main panel and residual panel), the hollow points, the frames, the
+guides; and the glyphs of its text."""
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+NS = "{http://www.w3.org/2000/svg}"
+root = ET.parse(sys.argv[1]).getroot()
+print("root", root.tag.replace(NS, ""))
+print("width", root.get("width"))
+print("height", root.get("height"))
+
+def style(e):
+    return dict(kv.split(":", 1) for kv in (e.get("style") or "").replace(" ", "").split(";") if ":" in kv)
+
+defs = root.find(NS + "defs")
+drawn = [e for e in root.iter(NS + "path") if defs is None or e not in list(defs.iter(NS + "path"))]
+counts = {}
+def add(key, n=1):
+    counts[key] = counts.get(key, 0) + n
+for e in drawn:
+    s, d = style(e), e.get("d", "")
+    subpaths = len(re.findall(r"M", d))
+    if s.get("fill-opacity") == "0.25" and s.get("stroke") in (None, "none"):
+        add("band", 1)
+    elif s.get("stroke-width") == "1" and s.get("stroke-linecap") == "round":
+        add("curve", 1)
+    elif s.get("stroke-width") == "0.6" and s.get("fill") == "none" and s.get("stroke-linejoin") == "round":
+        add("bars", subpaths)
+    elif s.get("stroke-width") == "2.6":
+        # points: a round cap on a segment of no length
+        dots = re.findall(r"M ([-\d.]+) ([-\d.]+) L ([-\d.]+) ([-\d.]+)", d)
+        if all(a == c and b == f for a, b, c, f in dots):
+            add("dot-paths", 1)
+            add("dots", len(dots))
+    elif s.get("fill") == "rgb(100%,100%,100%)" and "C" in d:
+        add("hollow", subpaths)
+    elif s.get("stroke") == "rgb(50%,50%,50%)":
+        add("guides", subpaths)
+    elif s.get("stroke-width") == "0.6" and "Z" in d:
+        add("frames", 1)
+for k in sorted(counts):
+    print(k, counts[k])
+print("glyphs", len(list(root.iter(NS + "use"))))
