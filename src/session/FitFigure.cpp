@@ -42,8 +42,9 @@ Figure FigureOfLastFit(const FigureRequest& r) {
   f.sigma = [](double x) { return FittedSigma(x); };
   f.curve_xmin = PlotScale.xmin;
   f.curve_xmax = PlotScale.xmax;
-  f.xlabel = r.xlabel.empty() ? "x" : r.xlabel;
-  f.ylabel = r.ylabel.empty() ? "y" : r.ylabel;
+  // --xlabel and --ylabel, else the table's header names, else x and y.
+  f.xlabel = !r.xlabel.empty() ? r.xlabel : !DataFile.XName.empty() ? DataFile.XName : "x";
+  f.ylabel = !r.ylabel.empty() ? r.ylabel : !DataFile.YName.empty() ? DataFile.YName : "y";
   f.legend = FitSpeciesLabel() + ", " + FormatInteger(FitSetup.nterms) + " terms";
   f.chisq = FitResult.Chisq;
   f.dof = FitResult.dof;

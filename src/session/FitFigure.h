@@ -19,7 +19,7 @@ struct FigureRequest {
   std::string file;  // empty: no figure
   FigureFormat format = FigureFormat::Svg;
   double width_mm = kFigureWidthMm, height_mm = kFigureHeightMm;
-  std::string xlabel, ylabel;  // empty: "x" and "y"
+  std::string xlabel, ylabel;  // empty: the table's header names, else "x" and "y"
   bool logy = false;           // a log y axis asked for (the Exponential has one anyway)
   int written = 0;             // figures written so far in this run
 };

@@ -84,6 +84,14 @@ TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
   EXPECT_NE(plain_text.out.find("\nx\n"), std::string::npos) << plain_text.out;
   EXPECT_NE(plain_text.out.find("(y − f)/err"), std::string::npos) << plain_text.out;
   EXPECT_NE(plain_text.out.find("Legendre, 4 terms"), std::string::npos) << plain_text.out;
+  // and a table's header names, unless --xlabel or --ylabel say otherwise
+  const std::map<std::string, std::string> table = {{"t.csv", "time,rate,sigma\n1,2.1,0.1\n2,3.9,0.1\n3,6.1,0.1\n4,8.2,0.1\n"}};
+  const RunResult named = RunChifitWith({"--fit=P:2", "--figure=fit.pdf", "--ylabel=R (1/s)", "t.csv"}, table);
+  ASSERT_EQ(named.status, 0) << named.err;
+  const ShellRun named_text = RunShell("pdftotext " + ShellQuote(named.dir + "/fit.pdf") + " - 2>&1");
+  EXPECT_NE(named_text.out.find("\ntime\n"), std::string::npos) << named_text.out;
+  EXPECT_NE(named_text.out.find("R (1/s)"), std::string::npos) << named_text.out;
+  EXPECT_EQ(named_text.out.find("rate"), std::string::npos) << named_text.out;
 }
 
 TEST(Figure, ThePngHasTheSizeAskedAt300DpiAndTheSameFitGivesTheSameBytes) {
