@@ -13,6 +13,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -472,6 +473,18 @@ struct SurfaceDeleter {
 struct ContextDeleter {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
+
+// cairo's font caches and fontconfig's configuration live to the end of the
+// process; they are given back then, so that a leak checker sees none.
+struct FontCaches {
+  FontCaches() = default;
+  FontCaches(const FontCaches&) = delete;
+  FontCaches& operator=(const FontCaches&) = delete;
+  ~FontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+} font_caches_released_at_exit;
 
 }  // namespace
 
