@@ -50,6 +50,9 @@ const char kUsage[] =
     "                        (default 1,2,3; X,Y with --err)\n"
     "  --err=VALUE|sqrt|poisson  every point's error: one value, the square root\n"
     "                        of a count (at least 1), or of max(count, 1)\n"
+    "  --xrange=A..B         fit only the points with A <= x <= B (either end empty)\n"
+    "  --exclude=LIST        leave points out of the fit: numbers in file order\n"
+    "                        (3,7,10-12) or x values (x=2.5); may be given again\n"
     "  --refine              the Exponential and the Gaussian refined by least squares\n"
     "                        in y units, starting from the log-linear fit\n"
     "  --background          with --refine: a constant background fitted too (any y)\n"
@@ -99,6 +102,7 @@ struct Options {
   bool snap_pictures = false;
   PrinterTarget printer;
   std::string columns, err;  // --columns, --err as given
+  std::vector<std::string> xrange, exclude;  // --xrange, --exclude as given (each may come again)
   bool refine = false;
   bool background = false;
   BatchOptionText batch;
@@ -210,7 +214,7 @@ bool TakeFigureOption(const std::string& name, bool has_value, const std::string
 // the value it needs (--err sqrt, --columns=), or with one it takes not.
 void SayKnownOptionMisused(const std::string& name, bool has_value) {
   static const char* const kValued[] = {"--display", "--keys",   "--keys-file",     "--columns", "--err",
-                                        "--snap-dir", "--printer", "--print-command", "--solver",  "--clock"};
+                                        "--snap-dir", "--printer", "--print-command", "--solver",  "--clock", "--xrange", "--exclude"};
   static const char* const kFlags[] = {"--help", "--version", "--snap-pictures", "--refine", "--background", "--logy"};
   for (const char* v : kValued)
     if (name == v) UsageError(name + " needs a value: " + name + "=...");
@@ -265,6 +269,10 @@ Options ParseOptions(int argc, char** argv) {
       o.columns = value;
     } else if (name == "--err" && has_value && !value.empty()) {
       o.err = value;
+    } else if (name == "--xrange" && has_value && !value.empty()) {
+      o.xrange.push_back(value);
+    } else if (name == "--exclude" && has_value && !value.empty()) {
+      o.exclude.push_back(value);
     } else if (name == "--snap-dir" && has_value) {
       o.snap_dir = value.empty() ? "." : value;
     } else if (name == "--snap-pictures" && !has_value) {
@@ -300,6 +308,10 @@ Options ParseOptions(int argc, char** argv) {
   }
   std::string why;
   if (!ParsePointFileOptions(o.columns, o.err, DataFileOptions, why)) UsageError(why);
+  if (o.xrange.size() > 1) UsageError("--xrange is given twice");
+  if (!o.xrange.empty() && !ParseXRange(o.xrange[0], DataFileOptions.selection, why)) UsageError(why);
+  for (const std::string& list : o.exclude)
+    if (!ParseExcludeList(list, DataFileOptions.selection, why)) UsageError(why);
   return o;
 }
 
@@ -354,6 +366,8 @@ int main(int argc, char** argv) {
   if (batch.fit_given) {
     if (!options.screen_options.empty())
       UsageError(options.screen_options.front() + " has no place in a batch fit: --fit shows no screen and prints no record");
+    if (DataFileOptions.selection.Any())
+      UsageError("--xrange and --exclude are taken by a session only, not yet by a batch fit");
     BatchRequest request;
     std::string why;
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);

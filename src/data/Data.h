@@ -29,6 +29,7 @@ struct DataSetRecord {
   double ycalc[kMaxPoints + 1] = {};  // fitted model at x
   double ysave[kMaxPoints + 1] = {};  // copy of y taken with the limits; linear y in log form
   bool fudged[kMaxPoints + 1] = {};   // corrected on the plot after a fit
+  uint8_t excluded[kMaxPoints + 1] = {};  // why the fit leaves the point out (ExcludedBy bits); 0: in use
 };
 
 // Where the data set came from and how its last load went.
@@ -66,7 +67,7 @@ void ReadDataFile();
 // cannot be written.
 bool WriteDataSet(const std::string& file, std::string& why);
 // Sorts points 1..npts by x, stably (points of equal x keep their order;
-// x, y, err, variance move together), in n log n.
+// x, y, err, variance and the exclusion move together), in n log n.
 void SortByX();
 // The permutation that sorts x[0..n-1] ascending, stably: element i of the
 // result is the index of the i-th smallest x, equal x in their given order.

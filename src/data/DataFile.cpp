@@ -93,6 +93,8 @@ void LoadDataFile() {
   }
 
   DataSet.npts = static_cast<uint16_t>(read.npts);
+  // The points left out are found in file order, before the sort.
+  MarkExcluded(DataFileOptions.selection, read.x, read.npts, DataSet.excluded);
   for (int i = 1; i <= read.npts; ++i) {
     DataSet.x[i] = read.x[i];
     DataSet.y[i] = read.y[i];
@@ -104,6 +106,9 @@ void LoadDataFile() {
   DataFile.PointsLeftOut = read.left_out;
   DataFile.PointsLeftOutAtLeast = read.left_out_at_least;
   DataFile.DataFileMessage = LeftOutSentence(read.file, read);
+  for (const std::string& item : UnmatchedItems(DataFileOptions.selection, read.x, read.npts))
+    DataFile.DataFileMessage += std::string(DataFile.DataFileMessage.empty() ? "" : "\n") + "--exclude: " + item +
+                                " names no point of " + ShownText(read.file) + ".";
   DataFile.XName = read.x_name;
   DataFile.YName = read.y_name;
 }
@@ -130,6 +135,8 @@ void SortByX() {
     for (int i = 0; i < n; ++i) moved[static_cast<size_t>(i)] = column[1 + order[static_cast<size_t>(i)]];
     for (int i = 0; i < n; ++i) column[1 + i] = moved[static_cast<size_t>(i)];
   }
+  std::vector<uint8_t> excluded(DataSet.excluded + 1, DataSet.excluded + 1 + n);
+  for (int i = 0; i < n; ++i) DataSet.excluded[1 + i] = excluded[order[static_cast<size_t>(i)]];
 }
 
 bool WriteDataSet(const std::string& file, std::string& why) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/Data.h"
+#include "data/Selection.h"
 
 // How a file is to be read: kText is a table whose fields are apart by
 // blanks and tabs.
@@ -38,6 +39,10 @@ struct PointFileOptions {
   ErrSource err_from = ErrSource::kColumn;
   double err_value = 0;  // kValue: every point's error
   bool given = false;    // --columns or --err was given
+  // --xrange and --exclude: the points of every file read that the fit
+  // leaves out (marked in DataSet.excluded, numbers counting the points
+  // read in file order).
+  PointSelection selection;
 };
 extern PointFileOptions DataFileOptions;
 

@@ -81,7 +81,8 @@ void DrawPoint(uint16_t point, int color) {
 
 void DrawAllPoints() {
   for (uint16_t point = 1; point <= DataSet.npts; ++point) {
-    DrawPoint(point, DataSet.fudged[point] ? kColorLightGreen : kColorLightRed);
+    // a point left out of the fit in dark grey
+    DrawPoint(point, DataSet.excluded[point] ? kColorDarkGray : DataSet.fudged[point] ? kColorLightGreen : kColorLightRed);
   }
 }
 

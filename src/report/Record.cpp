@@ -134,6 +134,7 @@ void PrintRecord() {
   const int rows = ComparisonRows();
   for (int r = 1; r <= rows; ++r) PrintLine(ComparisonRow(r, rows));
   PrintLine("                                   points marked \"*\" are fudged");
+  if (AnyPointExcluded()) PrintLine("                                   points marked \"x\" are not fitted");
   PrintLine();
 
   PrintLine("Chisq = " + FormatFixed(FitResult.Chisq, 7, 3) + " for " + FormatInteger(FitResult.dof) +

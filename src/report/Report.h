@@ -19,3 +19,5 @@ int ComparisonRows();
 // points r, rows + r and 2 * rows + r, each as x, y and ycalc, with "*" marks
 // for fudged points; no line end. Shared by the results screen and the record.
 std::string ComparisonRow(int r, int rows);
+// Whether any point is left out of the fit (marked "x" in the table, said in the record).
+bool AnyPointExcluded();

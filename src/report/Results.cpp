@@ -40,6 +40,12 @@ int ComparisonRows() {
   return n / 3 + (n % 3 > 0 ? 1 : 0);
 }
 
+bool AnyPointExcluded() {
+  for (int p = 1; p <= DataSet.npts; ++p)
+    if (DataSet.excluded[p]) return true;
+  return false;
+}
+
 std::string ComparisonRow(int r, int rows) {
   const int n = DataSet.npts;
   std::string row;
@@ -48,10 +54,13 @@ std::string ComparisonRow(int r, int rows) {
     const int p = points[g];
     if (p > n) break;  // only the third group can be missing when npts >= 3
     row += Group(p);
+    // "*" a corrected point, "x" beside it one left out of the fit
+    std::string mark = DataSet.fudged[p] ? "*" : " ";
+    if (DataSet.excluded[p]) mark += "x";
     if (g < 2)
-      row += DataSet.fudged[p] ? "*   " : "    ";
-    else if (DataSet.fudged[p])
-      row += "*";
+      row += mark + std::string(4 - mark.size(), ' ');
+    else if (DataSet.fudged[p] || DataSet.excluded[p])
+      row += mark;
   }
   return row;
 }
@@ -60,7 +69,9 @@ void ShowComparison() {
   const int nterms = FitSetup.nterms;
 
   ConWriteLn();
-  ConWriteLn("   " + DataFile.DataFileName + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged) ");
+  // (with points left out, a legend short enough for an 8.3 name on one line)
+  ConWriteLn("   " + DataFile.DataFileName + ": COMPARISON OF DATA WITH CALCULATED VALUES  " +
+             (AnyPointExcluded() ? "(* fudged, x out) " : "(* = fudged) "));
   ConWriteLn("  x      ydata   ycalc      x      ydata   ycalc      x      ydata   ycalc    ");
 
   const int rows = ComparisonRows();

@@ -10,6 +10,11 @@
 // ln y and err the relative error: the y line shows and takes the linear
 // y, the err line shows and takes the relative error.
 //
+// E at "This it?" toggles the point's exclusion from the fit instead of
+// correcting it: an excluded point is drawn dark grey, and the fit is made
+// again when the editor ends after a fit. A toggle that would leave fewer
+// than 3 points in use is refused with a beep.
+//
 // Values that would break the fit are refused with a beep and typed again:
 // a y of 0 or below during a log-linear fit (it has no logarithm) and an
 // err whose square is 0 (the weights divide by it).
@@ -18,6 +23,7 @@
 #include <cstdint>
 
 #include "data/Data.h"
+#include "data/Selection.h"
 #include "fit/Fit.h"
 #include "platform/Console.h"
 #include "platform/Graphics.h"
@@ -37,6 +43,8 @@ constexpr int kCharWidth_px = 8;
 constexpr int16_t kValueLineReach_px = kCharWidth_px * (12 + 5 + 9 + 14);
 constexpr int kBlinkHalf_ms = 150;
 constexpr int kNoSuchPoint_ms = 400;
+
+bool g_toggled = false;  // the last EditPoints toggled an exclusion
 
 int LineA() { return PlotScale.plotheight + 26; }
 int LineB() { return PlotScale.plotheight + 38; }
@@ -69,8 +77,10 @@ void ChoosePoint(bool& chosen) {
   }
 }
 
-// "This it? " with the point blinking white until a key; true for Y.
-bool ConfirmPoint() {
+enum class Answer { kYes, kNo, kExclude };
+
+// "This it? " with the point blinking white until a key: Y, N or E.
+Answer ConfirmPoint() {
   DrawPoint(k, kColorWhite);
   GfxColor(kColorWhite);
   GfxMoveTo(kConfirmLeft_px, LineA());
@@ -81,7 +91,30 @@ bool ConfirmPoint() {
     DrawPoint(k, kColorWhite);
     Pause(kBlinkHalf_ms);
   } while (!ConKeyPressed());
-  return AskYesNo();
+  for (;;) {
+    if (IsSpecialKey(ReadKey())) continue;  // a special key is not an answer
+    lastkey = UpcaseKey(lastkey);
+    if (lastkey == 'Y') return Answer::kYes;
+    if (lastkey == 'N') return Answer::kNo;
+    if (lastkey == 'E') return Answer::kExclude;
+  }
+}
+
+// The colour a point is drawn in when it is not chosen.
+int PointColor(uint16_t p) {
+  return DataSet.excluded[p] ? kColorDarkGray : DataSet.fudged[p] ? kColorLightGreen : kColorLightRed;
+}
+
+// Point k out of the fit, or back in; false (with a beep) when that would
+// leave fewer than 3 points in use.
+bool ToggleExclusion() {
+  if (!DataSet.excluded[k] && PointsInUseCount() <= 3) {
+    Beep();
+    return false;
+  }
+  DataSet.excluded[k] = DataSet.excluded[k] ? 0 : kExcludedByKey;
+  g_toggled = true;
+  return true;
 }
 
 // One value line on line B: the label, the value now, and the field for the
@@ -140,19 +173,28 @@ void CorrectPoint() {
 
 }  // namespace
 
+bool EditPointsToggled() { return g_toggled; }
+
 void EditPoints() {
   bool chosen = false;
+  g_toggled = false;
   GfxColor(kColorLightRed);
   for (;;) {
     ChoosePoint(chosen);
-    if (!ConfirmPoint()) {
-      DrawPoint(k, kColorLightRed);
+    const Answer answer = ConfirmPoint();
+    if (answer == Answer::kNo || (answer == Answer::kExclude && !ToggleExclusion())) {
+      DrawPoint(k, DataSet.excluded[k] ? kColorDarkGray : kColorLightRed);
       GfxColor(kColorLightRed);
       continue;
     }
-    DrawPoint(k, kColorWhite);
-    if (Session.fitshown) DataSet.fudged[k] = true;
-    CorrectPoint();
+    if (answer == Answer::kExclude) {
+      DrawPoint(k, kColorBlue);  // the white of the question erased
+      DrawPoint(k, PointColor(k));
+    } else {
+      DrawPoint(k, kColorWhite);
+      if (Session.fitshown) DataSet.fudged[k] = true;
+      CorrectPoint();
+    }
 
     GfxColor(kColorLightMagenta);
     GfxMoveTo(kMoreLeft_px, LineB());
@@ -165,7 +207,7 @@ void EditPoints() {
   GfxTextMode();
 }
 
-void FudgeData() {
+bool FudgeData() {
   FitResultRecord& r = FitResult;
   // Back to the coefficients of ln y that drew the fit shown last, as solved.
   if (FitSetup.logfit) {
@@ -177,4 +219,5 @@ void FudgeData() {
   DrawFittedCurve();
   EditPoints();
   if (FitSetup.logfit) FromLogForm();
+  return EditPointsToggled();
 }

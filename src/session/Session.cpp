@@ -14,7 +14,9 @@
 
 namespace {
 
-enum class Step { Data, Species, Range, Terms, Quit };
+// Refit: the same function fitted again after the point editor toggled an
+// exclusion (the range step without its dialogue).
+enum class Step { Data, Species, Range, Refit, Terms, Quit };
 
 constexpr int kRefineFailure_ms = 2000;  // the pause after a refinement that failed
 
@@ -32,9 +34,11 @@ void SayRefinementFailed() {
 }
 
 Step DataStep() {
+  PointsInXOrder();
   Session.fitshown = false;
   FitSetup.logfit = false;
   for (int i = 1; i <= kMaxPoints; ++i) DataSet.fudged[i] = false;
+  for (int i = 1; i <= kMaxPoints; ++i) DataSet.excluded[i] = 0;  // the file read marks its own
   if (DataFile.DataFileName.empty())
     ChooseDataFile();
   else
@@ -54,7 +58,7 @@ Step DataStep() {
     DataFile.DataFileName.clear();
     return Step::Data;
   }
-  if (DataSet.npts < 3) {
+  if (DataSet.npts < 3 || PointsInUseCount() < 3) {  // (only --xrange or --exclude leave fewer in use)
     ConWrite("Not enough valid points");
     Beep();
     Pause(1000);
@@ -70,21 +74,37 @@ Step SpeciesStep() {
   return Step::Range;
 }
 
+// The basis of the points the fit uses.
+void PrecalculateFittedBasis() {
+  PointsInUseFirst();
+  SeeFittedPointsOnly();
+  PrecalculateBasis();
+  SeeAllPoints();
+}
+
 Step RangeStep() {
   if (FitSetup.logfit) ToLogForm();
   AskRange();
-  PrecalculateBasis();
+  PrecalculateFittedBasis();
+  return Step::Terms;
+}
+
+Step RefitStep() {
+  if (FitSetup.logfit) ToLogForm();
+  PrecalculateFittedBasis();
   return Step::Terms;
 }
 
 // The terms step, the fit display, the results and the end menu.
 Step TermsStep() {
+  SeeFittedPointsOnly();  // from here to the plot the fit sees the points in use alone
   AskTerms();
   ForgetRefinement();
   const bool background = BackgroundFitChosen();
   if (background) {
     FitResult.warning.clear();  // no normal equations here: nothing to warn of
     if (!FitWithBackground()) {
+      SeeAllPoints();
       SayRefinementFailed();
       return Step::Species;  // nothing to show: the catalog again, as after a failed solve
     }
@@ -96,6 +116,7 @@ Step TermsStep() {
       CheckFit();
     }
     if (FitResult.MatrixFailed) {
+      SeeAllPoints();
       // Its reason, or the remedy for a rank lost to rounding, is on the
       // console: time to read it.
       if (!FitResult.refusal.empty() || !FitResult.warning.empty()) {
@@ -119,6 +140,8 @@ Step TermsStep() {
     }
   }
 
+  ExcludedPointsModel();
+  SeeAllPoints();
   DrawPlotFrame();
   DrawAllPoints();
   DrawFittedCurve();
@@ -130,7 +153,10 @@ Step TermsStep() {
     return background ? Step::Species : Step::Terms;
   }
 
+  SeeFittedPointsOnly();
   FinishFit();
+  ExcludedPointsFinished();
+  PointsInXOrder();
   if (!SessionFigure.file.empty()) {
     // --figure: each accepted fit's figure; a failure is said before the results.
     std::string why;
@@ -153,7 +179,7 @@ Step TermsStep() {
       case 'D': DataFile.DataFileName.clear(); return Step::Data;
       case 'S': return Step::Species;
       case 'R': return Step::Range;
-      case 'F': FudgeData(); return Step::Species;
+      case 'F': return FudgeData() ? Step::Refit : Step::Species;
       case 'Q': return Step::Quit;
       default: break;
     }
@@ -216,6 +242,7 @@ void RunSession(const std::vector<std::string>& words) {
       case Step::Data: step = DataStep(); break;
       case Step::Species: step = SpeciesStep(); break;
       case Step::Range: step = RangeStep(); break;
+      case Step::Refit: step = RefitStep(); break;
       case Step::Terms: step = TermsStep(); break;
       case Step::Quit: Quit();
     }

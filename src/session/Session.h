@@ -59,10 +59,34 @@ void KeyboardEntry();
 void CheckAndSaveEntry();
 // Asks for a name and writes the data set as NAME.DAT.
 void WriteDataFile();
-// Picks points on the plot and corrects them.
+// Picks points on the plot and corrects them; E at "This it?" toggles the
+// point's exclusion from the fit instead (at least 3 points stay in use).
 void EditPoints();
+// Whether the last EditPoints toggled an exclusion.
+bool EditPointsToggled();
 // The end menu's "Fudge data": redraws the last fit and runs the editor.
-void FudgeData();
+// True when it toggled an exclusion: the same fit is then made again.
+bool FudgeData();
+
+// Excluded points (--xrange, --exclude, E in the point editor): the fit
+// sees only the points in use. While a fit is made the data set holds
+// them first, 1..m in x order, the excluded ones after them, m+1..n; npts
+// says how many the fit's operations see. With no point excluded every
+// one of these does nothing.
+// The points in use first (and npts all of them); kept until PointsInXOrder.
+void PointsInUseFirst();
+// npts: the points in use (the fit's operations see them alone), or all.
+void SeeFittedPointsOnly();
+void SeeAllPoints();
+// ycalc of the excluded points: the model drawn (ModelValue), after the
+// solve; and after FinishFit in y units as it computes them for the others.
+void ExcludedPointsModel();
+void ExcludedPointsFinished();
+// The data set back in x order (npts all of them).
+void PointsInXOrder();
+// The points the fit leaves out, and those it uses.
+int ExcludedCount();
+int PointsInUseCount();
 // The verdict line under the plot and its key, in lastkey; back to the
 // text screen. Sets fitshown.
 void ShowVerdict();
