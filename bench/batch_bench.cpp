@@ -68,6 +68,10 @@ void RunBatch(benchmark::State& state, const std::string& fit) {
 
 void BM_BatchFit1024Points12Terms(benchmark::State& state) { RunBatch(state, "L:12"); }
 BENCHMARK(BM_BatchFit1024Points12Terms)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Twelve powers of x on 0..10: the normal matrix's condition 1e16, the
+// accurate solve's hardest ordinary case.
+void BM_BatchFit1024Points12Powers(benchmark::State& state) { RunBatch(state, "P:12"); }
+BENCHMARK(BM_BatchFit1024Points12Powers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BatchScan1024Points(benchmark::State& state, const char* family) {
   RunBatch(state, std::string(family) + ":2..12");

@@ -20,6 +20,7 @@
 #include "data/Data.h"
 #include "data/PointFile.h"
 #include "fit/Fit.h"
+#include "fit/Precise.h"
 #include "fit/Refine.h"
 #include "fit/Scan.h"
 #include "platform/AsciiText.h"
@@ -127,6 +128,25 @@ void SetMapping(const BatchRequest& r) {
   MapRange();
 }
 
+// The full-precision outputs take the coefficients, their covariance and
+// chi-square from the accurate solve (fit/Precise.cpp); the
+// solve named, its condition and error bound stay those of the automatic
+// choice, as a session shows them.
+void UsePreciseSolve() {
+  const PreciseResult p = SolvePrecisely(CurrentPreciseProblem());
+  if (!p.solved) return;
+  const int n = FitSetup.maxterm + 1;
+  for (int i = 0; i < n; ++i) {
+    FitResult.a[i] = p.a[i];
+    FitResult.scaled_da[i] = p.da[i];
+    for (int j = 0; j < n; ++j) FitResult.InverseMatrix[i][j] = p.covariance[i][j];
+  }
+  // ycalc from the coefficients as the curve is drawn (and as the library's
+  // curve gives it at the points); chi-square from the accurate residuals.
+  for (int k = 1; k <= DataSet.npts && k <= kMaxPoints; ++k) DataSet.ycalc[k] = ModelValue(DataSet.x[k]);
+  FitResult.Chisq = p.chisq;
+}
+
 // One solve with n terms, as the terms step runs it; false when the inversion failed.
 bool SolveWithTerms(int n) {
   FitSetup.nterms = n;
@@ -137,6 +157,7 @@ bool SolveWithTerms(int n) {
     ComputeChisq();
     CheckFit();  // a result that is not a number is refused
   }
+  if (!FitResult.MatrixFailed && !FitSetup.logfit) UsePreciseSolve();
   return !FitResult.MatrixFailed;
 }
 

@@ -192,4 +192,47 @@ TEST(HonestNumbers, TextAndCsvNeverPrintNanOrInf) {
       << text.err;
 }
 
+// The log relative error of a value against a reference (of an absolute
+// error where the reference is 0 to 30 digits, as for the exact fits'
+// deviations).
+double Lre(double value, long double reference) {
+  if (value == reference) return 17;
+  if (std::fabs(reference) < 1e-30L) return -std::log10(std::fabs(value));
+  return static_cast<double>(-std::log10(std::fabs(value - reference) / std::fabs(reference)));
+}
+
+TEST(HonestNumbers, TheCertifiedSetsReachThirteenDigitsInEveryNumberOfTheBatchJson) {
+  // Given the certified polynomial sets of the statistical reference data
+  // for linear regression, with a reference fit in 80 digits of each
+  // (tests/fixtures/certified/NAME.REF: coefficients, their standard
+  // deviations, the residual standard deviation), fitted by the automatic
+  // choice with x' = x (before: Norris 12.3, Pontius 11.7, Wampler5 9.5,
+  // Filip's standard deviations 8.2)
+  const struct {
+    const char* name;
+    int nterms;
+  } sets[] = {{"NORRIS", 2},   {"PONTIUS", 3},  {"WAMPLER1", 6}, {"WAMPLER2", 6},
+              {"WAMPLER3", 6}, {"WAMPLER4", 6}, {"WAMPLER5", 6}, {"FILIP", 11}};
+  const std::string dir = "tests/fixtures/certified/";
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    const std::string file = std::string(set.name) + ".DAT";
+    std::istringstream ref(Source(dir + set.name + ".REF"));
+    std::vector<long double> want;
+    for (long double v; ref >> v;) want.push_back(v);
+    ASSERT_EQ(want.size(), 2u * set.nterms + 1);
+    const json doc = BatchJson({"--fit=P:" + std::to_string(set.nterms), file}, {{file, Source(dir + file)}});
+    ASSERT_TRUE(doc.is_object());
+    const double s = std::sqrt(doc["chisq"].get<double>() / doc["dof"].get<int>());  // the errors are 1
+    double coefficients = 17, deviations = 17;
+    for (int j = 0; j < set.nterms; ++j) {
+      coefficients = std::min(coefficients, Lre(doc["coefficients"][j]["value"], want[j]));
+      deviations = std::min(deviations, Lre(doc["coefficients"][j]["error"].get<double>() * s, want[set.nterms + j]));
+    }
+    EXPECT_GE(coefficients, 13);
+    EXPECT_GE(deviations, 13);
+    EXPECT_GE(Lre(s, want[2 * set.nterms]), 13) << "the residual standard deviation";
+  }
+}
+
 }  // namespace

@@ -1,0 +1,263 @@
+// The batch fit's accurate solve (see Precise.h).
+//
+// Values in "twice long double" are unevaluated sums hi + lo of two long
+// doubles (about 38 digits): the error of each sum from Knuth's two-sum,
+// of each product from Dekker's split into halves of 32 bits.
+//
+// The seminormal refinement z += (R^T R)^-1 (A D)^T (b - A D z) converges
+// while the scaled normal matrix's condition times long double's rounding
+// (5.4e-20) is well below 1, each step by that factor, to the solution of
+// the normal equations as they are formed: in twice long double here, so
+// that the fixed point is the least-squares solution to about
+// condition x 1e-38. The inverse X of the scaled normal matrix M is refined
+// the same way, X += (R^T R)^-1 (I - M X).
+
+#include "fit/Precise.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+
+namespace {
+
+constexpr long double kSplitter = 0x1p32L + 1;
+constexpr int kMaxSteps = 12;
+// A correction below this, relative to the largest value, changes no digit
+// a double keeps.
+constexpr long double kConverged = 1e-19L;
+
+struct DD {
+  long double hi = 0, lo = 0;
+};
+
+DD TwoSum(long double a, long double b) {
+  const long double s = a + b, bv = s - a;
+  return {s, (a - (s - bv)) + (b - bv)};
+}
+
+DD TwoProd(long double a, long double b) {
+  const long double p = a * b;
+  const long double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
+  const long double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+DD Add(DD a, DD b) {
+  DD s = TwoSum(a.hi, b.hi);
+  s.lo += a.lo + b.lo;
+  return TwoSum(s.hi, s.lo);
+}
+
+DD Mul(DD a, DD b) {
+  DD p = TwoProd(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return TwoSum(p.hi, p.lo);
+}
+
+DD Neg(DD a) { return {-a.hi, -a.lo}; }
+
+// A value in twice long double with its high part split into halves of 32
+// bits once, for the products of the sums below.
+struct Split {
+  long double hi = 0, lo = 0, h = 0, l = 0;
+};
+
+Split MakeSplit(DD v) {
+  const long double c = kSplitter * v.hi, h = c - (c - v.hi);
+  return {v.hi, v.lo, h, v.hi - h};
+}
+
+// A sum of products in twice long double: each product's rounding error
+// from the split halves, each addition's from two-sum, gathered in lo.
+struct Accumulator {
+  long double hi = 0, lo = 0;
+  void AddProduct(const Split& a, const Split& b) {
+    const long double p = a.hi * b.hi;
+    const long double e = ((a.h * b.h - p) + a.h * b.l + a.l * b.h) + a.l * b.l + (a.hi * b.lo + a.lo * b.hi);
+    const long double s = hi + p, bv = s - hi;
+    lo += ((hi - (s - bv)) + (p - bv)) + e;
+    hi = s;
+  }
+  void AddValue(DD v) {
+    const long double s = hi + v.hi, bv = s - hi;
+    lo += ((hi - (s - bv)) + (v.hi - bv)) + v.lo;
+    hi = s;
+  }
+  DD Value() const { return TwoSum(hi, lo); }
+};
+
+
+}  // namespace
+
+PreciseResult SolvePrecisely(const PreciseProblem& p) {
+  PreciseResult out;
+  const int m = p.npts, n = p.nterms;
+  if (n < 1 || m < n) return out;
+  auto phi = [&](int k, int j) { return DD{p.basis_hi[static_cast<size_t>(k * n + j)], p.basis_lo[static_cast<size_t>(k * n + j)]}; };
+
+  // Column lengths of A = phi / err, and the scaled design in long double.
+  std::vector<long double> w(static_cast<size_t>(m)), a(static_cast<size_t>(m * n)), b(static_cast<size_t>(m));
+  long double length[kMaxTerms] = {};
+  for (int k = 0; k < m; ++k) {
+    w[k] = 1 / static_cast<long double>(p.err[k]);
+    if (!std::isfinite(w[k]) || !(w[k] > 0)) return out;
+  }
+  for (int j = 0; j < n; ++j) {
+    long double s = 0;
+    for (int k = 0; k < m; ++k) s += (phi(k, j).hi * w[k]) * (phi(k, j).hi * w[k]);
+    length[j] = std::sqrt(s);
+    if (!(length[j] > 0) || !std::isfinite(length[j])) return out;
+  }
+  for (int k = 0; k < m; ++k) {
+    for (int j = 0; j < n; ++j) a[k * n + j] = phi(k, j).hi * w[k] / length[j];
+    b[k] = p.y[k] * w[k];
+  }
+  // Householder QR, column by column (a is row-major: a[k * n + j]).
+  long double R[kMaxTerms][kMaxTerms] = {};
+  for (int j = 0; j < n; ++j) {
+    long double s = 0;
+    for (int k = j; k < m; ++k) s += a[k * n + j] * a[k * n + j];
+    const long double sigma = std::sqrt(s);
+    if (!(sigma > 0x1p-50L)) return out;
+    const long double alpha = a[j * n + j] > 0 ? -sigma : sigma;
+    const long double beta = 1 / (sigma * (sigma + std::fabs(a[j * n + j])));
+    a[j * n + j] -= alpha;
+    for (int c = j + 1; c < n; ++c) {
+      long double t = 0;
+      for (int k = j; k < m; ++k) t += a[k * n + j] * a[k * n + c];
+      t *= beta;
+      for (int k = j; k < m; ++k) a[k * n + c] -= t * a[k * n + j];
+      R[j][c] = a[j * n + c];
+    }
+    long double t = 0;
+    for (int k = j; k < m; ++k) t += a[k * n + j] * b[k];
+    t *= beta;
+    for (int k = j; k < m; ++k) b[k] -= t * a[k * n + j];
+    R[j][j] = alpha;
+  }
+  // (R^T R)^-1 v in place.
+  auto SolveNormal = [&](long double* v) {
+    for (int i = 0; i < n; ++i) {
+      long double s = v[i];
+      for (int l = 0; l < i; ++l) s -= R[l][i] * v[l];
+      v[i] = s / R[i][i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      long double s = v[i];
+      for (int c = i + 1; c < n; ++c) s -= R[i][c] * v[c];
+      v[i] = s / R[i][i];
+    }
+  };
+  // The scaled coefficients z (a_j = z_j / length_j) in twice long double.
+  DD z[kMaxTerms];
+  {
+    long double z0[kMaxTerms];
+    for (int i = n - 1; i >= 0; --i) {
+      long double s = b[i];
+      for (int c = i + 1; c < n; ++c) s -= R[i][c] * z0[c];
+      z0[i] = s / R[i][i];
+    }
+    for (int j = 0; j < n; ++j) z[j] = {z0[j], 0};
+  }
+  // The scaled basis in twice long double: phi_j w / length_j.
+  std::vector<Split> A(static_cast<size_t>(m * n));
+  // (w / length rounded to long double: a relative change of the weights
+  // of 1e-19, which moves the solution far less than the data's digits)
+  long double inverse_length[kMaxTerms];
+  for (int j = 0; j < n; ++j) inverse_length[j] = 1 / length[j];
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < n; ++j) A[k * n + j] = MakeSplit(Mul(phi(k, j), {w[k] * inverse_length[j], 0}));
+  std::vector<Split> r(static_cast<size_t>(m));
+  auto Residuals = [&]() {  // r = (y - sum_j phi_j a_j) w, in twice long double
+    Split minus_z[kMaxTerms];
+    for (int j = 0; j < n; ++j) minus_z[j] = MakeSplit(Neg(z[j]));
+    for (int k = 0; k < m; ++k) {
+      Accumulator s;
+      s.AddValue(TwoProd(static_cast<long double>(p.y[k]), w[k]));
+      for (int j = 0; j < n; ++j) s.AddProduct(A[k * n + j], minus_z[j]);
+      r[k] = MakeSplit(s.Value());
+    }
+  };
+  for (int step = 0; step < kMaxSteps; ++step) {
+    Residuals();
+    long double d[kMaxTerms];
+    for (int j = 0; j < n; ++j) {
+      Accumulator g;
+      for (int k = 0; k < m; ++k) g.AddProduct(A[k * n + j], r[k]);
+      d[j] = g.hi + g.lo;
+    }
+    SolveNormal(d);
+    long double dz = 0, zz = 0;
+    for (int j = 0; j < n; ++j) {
+      z[j] = Add(z[j], {d[j], 0});
+      dz = std::max(dz, std::fabs(d[j]));
+      zz = std::max(zz, std::fabs(z[j].hi));
+    }
+    out.steps = step + 1;
+    if (!std::isfinite(dz)) return out;
+    if (dz <= kConverged * zz) break;
+  }
+  Residuals();
+  Accumulator sum_of_squares;
+  for (int k = 0; k < m; ++k) sum_of_squares.AddProduct(r[k], r[k]);
+  const DD chisq = sum_of_squares.Value();
+
+  // The inverse of the scaled normal matrix M = (A D)^T (A D), refined.
+  DD M[kMaxTerms][kMaxTerms];
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      Accumulator s;
+      for (int k = 0; k < m; ++k) s.AddProduct(A[k * n + i], A[k * n + j]);
+      M[i][j] = M[j][i] = s.Value();
+    }
+  long double X[kMaxTerms][kMaxTerms];
+  for (int j = 0; j < n; ++j) {
+    long double e[kMaxTerms] = {};
+    e[j] = 1;
+    SolveNormal(e);
+    for (int i = 0; i < n; ++i) X[i][j] = e[i];
+  }
+  DD Xd[kMaxTerms][kMaxTerms];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) Xd[i][j] = {X[i][j], 0};
+  for (int step = 0; step < kMaxSteps; ++step) {
+    long double worst = 0, size = 0;
+    for (int j = 0; j < n; ++j) {  // column j of I - M X, then (R^T R)^-1 of it
+      long double e[kMaxTerms];
+      for (int i = 0; i < n; ++i) {
+        DD s = {i == j ? 1.0L : 0.0L, 0};
+        for (int l = 0; l < n; ++l) s = Add(s, Neg(Mul(M[i][l], Xd[l][j])));
+        e[i] = s.hi + s.lo;
+      }
+      SolveNormal(e);
+      for (int i = 0; i < n; ++i) {
+        Xd[i][j] = Add(Xd[i][j], {e[i], 0});
+        worst = std::max(worst, std::fabs(e[i]));
+        size = std::max(size, std::fabs(Xd[i][j].hi));
+      }
+    }
+    if (!std::isfinite(worst)) return out;
+    if (worst <= kConverged * size) break;
+  }
+
+  for (int i = 0; i < n; ++i) {
+    const long double ai = (z[i].hi + z[i].lo) / length[i];
+    out.a[i] = static_cast<double>(ai);
+    const long double vii = (Xd[i][i].hi + Xd[i][i].lo);
+    out.da[i] = static_cast<double>(std::sqrt(std::fabs(vii)) / length[i]);
+    if (vii < 0) out.da[i] = std::nan("");
+    for (int j = 0; j < n; ++j)
+      out.covariance[i][j] = static_cast<double>((Xd[i][j].hi + Xd[i][j].lo) / length[i] / length[j]);
+    if (!std::isfinite(out.a[i]) || !std::isfinite(out.covariance[i][i])) return out;
+  }
+  out.chisq = static_cast<double>(chisq.hi + chisq.lo);
+  out.ycalc.resize(static_cast<size_t>(m));
+  for (int k = 0; k < m; ++k) {
+    // y - r err, the model at the point
+    const DD model = Add({static_cast<long double>(p.y[k]), 0}, Neg(Mul({r[k].hi, r[k].lo}, {static_cast<long double>(p.err[k]), 0})));
+    out.ycalc[static_cast<size_t>(k)] = static_cast<double>(model.hi + model.lo);
+  }
+  out.solved = std::isfinite(out.chisq);
+  return out;
+}

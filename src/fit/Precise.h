@@ -1,0 +1,41 @@
+#pragma once
+// The least-squares solve of the batch fit's full-precision outputs: the
+// coefficients, their covariance and chi-square correct to the last digit
+// or two of a double, whichever solve the automatic choice took for the
+// five-digit screens. Pure numerics.
+
+#include <vector>
+
+#include "fit/Fit.h"
+
+// One weighted problem: basis(k, j) gives phi_j at point k as a value and a
+// correction (a sum of two long doubles: the polynomial families' values
+// to about 1e-38), y and err the point's ordinate and error.
+struct PreciseProblem {
+  int npts = 0;
+  int nterms = 0;
+  std::vector<long double> basis_hi, basis_lo;  // npts x nterms, row by row
+  std::vector<double> y, err;
+};
+
+struct PreciseResult {
+  bool solved = false;  // false: rank-deficient, or a value that is not finite
+  double a[kMaxTerms] = {};
+  double covariance[kMaxTerms][kMaxTerms] = {};
+  double da[kMaxTerms] = {};  // sqrt of the covariance's diagonal, formed before it is rounded
+  double chisq = 0;
+  std::vector<double> ycalc;  // the model at each point, from the accurate residuals
+  int steps = 0;              // refinement steps taken
+};
+
+// Householder QR of the column-scaled problem in long double, then
+// refinement of the coefficients by the seminormal equations with the
+// residuals and the gradient summed in twice long double's precision, and
+// of the inverse of the normal matrix by Newton's correction against the
+// normal matrix formed in that precision; chi-square from the residuals of
+// the last step.
+PreciseResult SolvePrecisely(const PreciseProblem& p);
+
+// The problem of the fit set up in FitSetup, DataSet and the basis table
+// (the polynomial families' values formed again in twice long double's precision).
+PreciseProblem CurrentPreciseProblem();

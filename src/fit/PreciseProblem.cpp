@@ -1,0 +1,95 @@
+// The batch fit's problem for the accurate solve: the points of the data
+// set and the basis values, the polynomial families' formed again in twice
+// long double's precision (a value and a correction).
+
+#include <algorithm>
+
+#include "data/Data.h"
+#include "fit/Precise.h"
+
+namespace {
+
+constexpr long double kSplitter = 0x1p32L + 1;
+
+struct DD {
+  long double hi = 0, lo = 0;
+};
+
+DD TwoSum(long double a, long double b) {
+  const long double s = a + b, bv = s - a;
+  return {s, (a - (s - bv)) + (b - bv)};
+}
+
+DD TwoProd(long double a, long double b) {
+  const long double p = a * b;
+  const long double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
+  const long double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+DD Add(DD a, DD b) {
+  DD s = TwoSum(a.hi, b.hi);
+  s.lo += a.lo + b.lo;
+  return TwoSum(s.hi, s.lo);
+}
+
+DD Mul(DD a, DD b) {
+  DD p = TwoProd(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return TwoSum(p.hi, p.lo);
+}
+
+DD Neg(DD a) { return {-a.hi, -a.lo}; }
+
+DD Div(DD a, long double b) {
+  const long double q1 = a.hi / b;
+  const DD r = Add(a, Neg(TwoProd(q1, b)));
+  const long double q2 = r.hi / b;
+  return TwoSum(q1, q2);
+}
+
+bool PolynomialFamily(Species s) {
+  return s == Species::Powerseries || s == Species::Exponential || s == Species::Gaussian ||
+         s == Species::Tchebychev || s == Species::Legendre;
+}
+
+}  // namespace
+
+PreciseProblem CurrentPreciseProblem() {
+  PreciseProblem p;
+  p.npts = std::min<int>(DataSet.npts, kMaxPoints);
+  p.nterms = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1) + 1;
+  const int n = p.nterms;
+  p.basis_hi.assign(static_cast<size_t>(p.npts * n), 0);
+  p.basis_lo.assign(static_cast<size_t>(p.npts * n), 0);
+  const Species species = FitSetup.Species;
+  for (int k = 0; k < p.npts; ++k) {
+    p.y.push_back(DataSet.y[k + 1]);
+    p.err.push_back(DataSet.err[k + 1]);
+    long double* hi = &p.basis_hi[static_cast<size_t>(k * n)];
+    long double* lo = &p.basis_lo[static_cast<size_t>(k * n)];
+    if (!PolynomialFamily(species)) {
+      for (int j = 0; j < n; ++j) hi[j] = FitWorkspace.BasisTable[k + 1][j];
+      continue;
+    }
+    const DD x = {MappedArgument(DataSet.x[k + 1]), 0};
+    DD prev = {1, 0}, cur = x;
+    hi[0] = 1;
+    if (n > 1) hi[1] = x.hi;
+    for (int j = 2; j < n; ++j) {
+      DD next;
+      if (species == Species::Tchebychev)
+        next = Add(Mul({2 * x.hi, 0}, cur), Neg(prev));
+      else if (species == Species::Legendre)
+        next = Div(Add(Mul({static_cast<long double>(2 * j - 1) * x.hi, 0}, cur), Neg(Mul({static_cast<long double>(j - 1), 0}, prev))), j);
+      else
+        next = Mul(cur, x);
+      hi[j] = next.hi;
+      lo[j] = next.lo;
+      prev = cur;
+      cur = next;
+    }
+  }
+  return p;
+}
+
