@@ -42,8 +42,11 @@
 #include <vector>
 
 #include "data/Data.h"
+#include "fit/Engine.h"
+#include "fit/Families.h"
 #include "fit/Fit.h"
 #include "fit/ParameterCheck.h"
+#include "fit/SessionRoad.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
 
@@ -54,14 +57,6 @@ constexpr long double kVanishingValue = 1e-11L;
 constexpr long double kDependentColumn = 0x1p-50L;
 constexpr long double kSplitter = 0x1p32L + 1;
 
-// Scratch of the orthogonal solve: the weighted design matrix column by
-// column (overwritten by the Householder vectors and R) and the weighted
-// ordinates (overwritten by Q^T b). Overwritten before every read.
-long double Design[kMaxTerms][kMaxPoints];
-long double WeightedOrdinate[kMaxPoints];
-
-int PointCount() { return std::min<int>(DataSet.npts, kMaxPoints); }
-int LastTerm() { return std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1); }
 
 // A sum held as a value and its rounding error (a running compensation), so
 // that it carries about twice the digits of a long double: the error of
@@ -97,23 +92,26 @@ long double OneNorm(const T m[kMaxTerms][kMaxTerms], int last) {
 }
 
 // The families whose basis functions are polynomials in x'.
-bool PolynomialFamily(Species species) {
-  return species == Species::Powerseries || species == Species::Exponential || species == Species::Gaussian ||
-         species == Species::Tchebychev || species == Species::Legendre;
-}
+bool PolynomialFamily(Species species) { return TraitsOf(species).polynomial; }
 
-// The basis values of point k for terms 0..n-1, in long double: the
-// polynomial families from their recurrences at the mapped argument (a
+// The basis values of point k (from 0) for terms 0..n-1, in long double:
+// the polynomial families from their recurrences at the mapped argument (a
 // power held as a double at every step would perturb A by 1.1e-16 in each
 // element, which the worst conditioned fits cannot afford); the others as
-// the basis table holds them.
-void ExtendedRow(int k, int n, long double* phi) {
-  const Species species = FitSetup.Species;
+// the basis rows hold them.
+void ExtendedRow(const Points& p, const Basis& b, const BasisTableRows* table, size_t k, int n, long double* phi) {
+  const Species species = b.Species;
   if (!PolynomialFamily(species)) {
-    for (int j = 0; j < n; ++j) phi[j] = FitWorkspace.BasisTable[k][j];
+    if (table) {
+      for (int j = 0; j < n; ++j) phi[j] = (*table)[k + 1][static_cast<size_t>(j)];
+      return;
+    }
+    double row[kMaxTerms];
+    FillBasisRow(b, p.x[k], n - 1, row);
+    for (int j = 0; j < n; ++j) phi[j] = row[j];
     return;
   }
-  const long double xp = MappedArgument(DataSet.x[k]);
+  const long double xp = MapX(b, p.x[k]);
   phi[0] = 1;
   if (n > 1) phi[1] = xp;
   for (int j = 2; j < n; ++j) {
@@ -176,20 +174,28 @@ double NormalResidual(const double normal[kMaxTerms][kMaxTerms], const long doub
   return static_cast<double>(worst);
 }
 
-QRStatus SolveFitQR() {
-  const int npts = PointCount();
-  const int last = LastTerm();
+QRStatus SolveQR(const Points& p, const Basis& basis, const BasisTableRows* table, FitWorkspaceRecord& ws,
+                 SolveState& fit) {
+  const int npts = static_cast<int>(p.count());
+  const int last = std::clamp(basis.last, 0, kMaxTerms - 1);
   const int n = last + 1;
-  FitResultRecord& fit = FitResult;
+  // The weighted design matrix column by column (overwritten by the
+  // Householder vectors) and the weighted ordinates (overwritten by Q^T b).
+  const size_t rows = static_cast<size_t>(npts);
+  ws.qr_design.resize(rows * static_cast<size_t>(n));
+  ws.qr_ordinate.resize(rows);
+  long double* Design[kMaxTerms];
+  for (int j = 0; j < n; ++j) Design[j] = ws.qr_design.data() + static_cast<size_t>(j) * rows;
+  long double* WeightedOrdinate = ws.qr_ordinate.data();
 
   // A = phi / err and b = y / err; then the column lengths.
   long double length[kMaxTerms] = {};
   for (int k = 1; k <= npts; ++k) {
-    const long double w = 1 / std::sqrt(static_cast<long double>(DataSet.variance[k]));
+    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k - 1]));
     long double phi[kMaxTerms];
-    ExtendedRow(k, n, phi);
+    ExtendedRow(p, basis, table, static_cast<size_t>(k - 1), n, phi);
     for (int j = 0; j < n; ++j) Design[j][k - 1] = phi[j] * w;
-    WeightedOrdinate[k - 1] = DataSet.y[k] * w;
+    WeightedOrdinate[k - 1] = p.y[k - 1] * w;
   }
   for (int j = 0; j < n; ++j) {
     long double sum = 0;
@@ -199,14 +205,17 @@ QRStatus SolveFitQR() {
   }
   for (int k = 0; k < npts; ++k)
     if (!std::isfinite(WeightedOrdinate[k])) return QRStatus::NotFinite;
-  const Species species = FitSetup.Species;
-  const bool bounded = (species >= Species::Sines && species <= Species::Oddsines) || species == Species::Bessels;
-  for (int j = 0; j < n; ++j) {
+  for (int j = 0; j < n; ++j)
     if (!(length[j] > 0)) return QRStatus::RankDeficient;
-    if (!bounded) continue;
-    long double largest = 0;
-    for (int k = 1; k <= npts; ++k) largest = std::max(largest, std::fabs(static_cast<long double>(FitWorkspace.BasisTable[k][j])));
-    if (!(largest > kVanishingValue)) return QRStatus::RankDeficient;
+  if (TraitsOf(basis.Species).bounded) {
+    long double largest[kMaxTerms] = {};
+    for (int k = 0; k < npts; ++k) {
+      long double phi[kMaxTerms];
+      ExtendedRow(p, basis, table, static_cast<size_t>(k), n, phi);
+      for (int j = 0; j < n; ++j) largest[j] = std::max(largest[j], std::fabs(phi[j]));
+    }
+    for (int j = 0; j < n; ++j)
+      if (!(largest[j] > kVanishingValue)) return QRStatus::RankDeficient;
   }
   // Scale A to unit columns.
   for (int j = 0; j < n; ++j) {
@@ -282,11 +291,11 @@ QRStatus SolveFitQR() {
   // estimate of the solve (never less than u sqrt(condition)).
   long double* r = WeightedOrdinate;
   for (int k = 1; k <= npts; ++k) {
-    const long double w = 1 / std::sqrt(static_cast<long double>(DataSet.variance[k]));
+    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k - 1]));
     long double phi[kMaxTerms];
-    ExtendedRow(k, n, phi);
+    ExtendedRow(p, basis, table, static_cast<size_t>(k - 1), n, phi);
     Compensated sum;
-    sum.Add(DataSet.y[k] * w);  // rounded as b was
+    sum.Add(p.y[k - 1] * w);  // rounded as b was
     for (int j = 0; j < n; ++j) {
       const long double a = phi[j] * w / length[j];
       Design[j][k - 1] = a;
@@ -323,7 +332,7 @@ QRStatus SolveFitQR() {
     fit.a[i] = static_cast<double>(z[i] / length[i]);
     fit.scaled_da[i] = static_cast<double>(std::sqrt(covariance[i][i]) / length[i]);
     for (int j = 0; j < n; ++j)
-      fit.InverseMatrix[i][j] = static_cast<double>(covariance[i][j] / (length[i] * length[j]));
+      fit.inverse[i][j] = static_cast<double>(covariance[i][j] / (length[i] * length[j]));
   }
   // Beyond 1/u the condition leaves extended precision no digit it can
   // vouch for, and the correction is no estimate.
@@ -335,42 +344,54 @@ QRStatus SolveFitQR() {
   return QRStatus::Solved;
 }
 
-std::string RankWarning() {
+std::string RankWarningFor(const Points& p, const Basis& basis, FitWorkspaceRecord& ws) {
   // Polynomials of fewer terms than there are distinct x' are independent
   // whatever the points: a rank the orthogonal solve denies them is lost to
   // rounding, and x' on -1..1 keeps it.
-  if (!PolynomialFamily(FitSetup.Species)) return {};
-  const int npts = PointCount();
-  std::vector<double> xp(static_cast<size_t>(npts));
-  for (int k = 1; k <= npts; ++k) xp[static_cast<size_t>(k - 1)] = MappedArgument(DataSet.x[k]);
+  if (!PolynomialFamily(basis.Species)) return {};
+  std::vector<double>& xp = ws.mapped;
+  xp.resize(p.count());
+  for (size_t k = 0; k < p.count(); ++k) xp[k] = MapX(basis, p.x[k]);
   std::sort(xp.begin(), xp.end());
   const auto distinct = std::unique(xp.begin(), xp.end()) - xp.begin();
-  if (distinct <= LastTerm()) return {};
+  if (distinct <= std::clamp(basis.last, 0, kMaxTerms - 1)) return {};
   return "Too ill-conditioned to solve: x equivalents -1..1 or an orthogonal family";
 }
 
-std::string ConditionWarning() {
-  if (!(FitResult.errorbound > kTrustedError)) return {};
-  return "Digits lost, condition" + FormatScientific(FitResult.condition, 10) +
-         ": x equivalents -1..1 or an orthogonal family";
+std::string ConditionWarningFor(double errorbound, double condition) {
+  if (!(errorbound > kTrustedError)) return {};
+  return "Digits lost, condition" + FormatScientific(condition, 10) + ": x equivalents -1..1 or an orthogonal family";
 }
 
-void CheckFit() {
-  const int last = LastTerm();
-  const FitResultRecord& fit = FitResult;
-  std::string reason;
-  for (int i = 0; i <= last && reason.empty(); ++i)
-    if (!std::isfinite(fit.a[i])) reason = "a coefficient is not a finite number";
-  for (int i = 0; i <= last && reason.empty(); ++i)
-    if (!(fit.InverseMatrix[i][i] >= 0) || !std::isfinite(fit.InverseMatrix[i][i]))
-      reason = "the error of a coefficient is not a finite number";
-  if (reason.empty() && !std::isfinite(fit.Chisq)) reason = "chi-square is not a finite number";
+std::string RefusalOf(Species species, int last, const double* a, const double inverse[kMaxTerms][kMaxTerms],
+                      double chisq) {
+  for (int i = 0; i <= last; ++i)
+    if (!std::isfinite(a[i])) return "a coefficient is not a finite number";
+  for (int i = 0; i <= last; ++i)
+    if (!(inverse[i][i] >= 0) || !std::isfinite(inverse[i][i])) return "the error of a coefficient is not a finite number";
+  if (!std::isfinite(chisq)) return "chi-square is not a finite number";
   // ln y = c0 + c1 x' + c2 x'^2 has a peak only when c2 < 0.
-  if (reason.empty() && FitSetup.Species == Species::Gaussian && !(fit.a[2] < 0))
-    reason = "the Gaussian has no peak (ln y does not curve down)";
-  if (reason.empty() && FitSetup.Species == Species::Exponential && fit.a[1] == 0)
-    reason = "the exponential has no length (ln y is flat)";
-  if (reason.empty()) reason = LogLinearParameterRefusal(FitSetup.Species, fit.a, fit.InverseMatrix);
+  if (species == Species::Gaussian && !(a[2] < 0)) return "the Gaussian has no peak (ln y does not curve down)";
+  if (species == Species::Exponential && a[1] == 0) return "the exponential has no length (ln y is flat)";
+  return LogLinearParameterRefusal(species, a, inverse);
+}
+
+// ---- the session's operations on the shared records ----
+
+QRStatus SolveFitQR() {
+  SolveState st = TakeSolveState();
+  const QRStatus status = SolveQR(SessionPoints(), SessionBasis(), &FitWorkspace.BasisTable, FitWorkspace, st);
+  PutSolveState(st);
+  return status;
+}
+
+std::string RankWarning() { return RankWarningFor(SessionPoints(), SessionBasis(), FitWorkspace); }
+
+std::string ConditionWarning() { return ConditionWarningFor(FitResult.errorbound, FitResult.condition); }
+
+void CheckFit() {
+  const int last = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1);
+  const std::string reason = RefusalOf(FitSetup.Species, last, FitResult.a, FitResult.InverseMatrix, FitResult.Chisq);
   if (reason.empty()) return;
   FitResult.refusal = reason;
   FitResult.MatrixFailed = true;

@@ -13,79 +13,139 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fit/Fit.h"
-#include "fit/Bessel.h"
 #include "data/Scale.h"
+#include "fit/Bessel.h"
+#include "fit/Engine.h"
+#include "fit/Fit.h"
+#include "fit/SessionRoad.h"
 
 namespace {
 
-uint16_t TableOrder(uint16_t n) { return std::min<uint16_t>(n, kMaxTerms - 1); }
+int TableOrder(int n) { return std::clamp(n, 0, kMaxTerms - 1); }
 
 }  // namespace
 
-double MappedArgument(double x) {
-  return static_cast<double>((static_cast<long double>(x) - PlotScale.xmin) / FitSetup.len +
-                             FitSetup.xequivmin);
+double MapX(const Basis& basis, double x) {
+  return static_cast<double>((static_cast<long double>(x) - basis.xmin) / basis.len + basis.xequivmin);
 }
 
-double BasisValue(double x, uint16_t j) {
-  const double xp = MappedArgument(x);
+double MappedArgument(double x) { return MapX(SessionBasis(), x); }
+
+double BasisValueAt(const Basis& basis, double x, int j) {
+  const double xp = MapX(basis, x);
   const long double xl = xp;
-  switch (FitSetup.Species) {
+  const unsigned u = static_cast<unsigned>(j);
+  double t[kMaxTerms];
+  switch (basis.Species) {
     case Species::Sines:
-      return j == 0 ? 1.0 : static_cast<double>(std::sin(j * xl));
+      return j == 0 ? 1.0 : static_cast<double>(std::sin(u * xl));
     case Species::Cosines:
-      return static_cast<double>(std::cos(j * xl));
+      return static_cast<double>(std::cos(u * xl));
     case Species::Fourier: {
-      const unsigned m = (j + 1u) / 2u;
-      return static_cast<double>(j % 2 == 0 ? std::cos(m * xl) : std::sin(m * xl));
+      const unsigned m = (u + 1u) / 2u;
+      return static_cast<double>(u % 2 == 0 ? std::cos(m * xl) : std::sin(m * xl));
     }
     case Species::Oddsines:
-      return static_cast<double>(std::sin((2u * j + 1u) * xl));
+      return static_cast<double>(std::sin((2u * u + 1u) * xl));
     case Species::Tchebychev:
       if (j >= kMaxTerms) return 0;  // beyond the tables; never asked for
-      FillChebyshev(xp, j);
-      return FitWorkspace.ChebT[j];
+      ChebyshevTable(xp, j, t);
+      return t[j];
     case Species::Legendre:
       if (j >= kMaxTerms) return 0;
-      FillLegendre(xp, j);
-      return FitWorkspace.LegP[j];
+      LegendreTable(xp, j, t);
+      return t[j];
     case Species::Bessels:
       if (j >= kMaxTerms) return 0;
-      FillBessel(xp, j);
-      return FitWorkspace.BesJ[j];
+      BesselTable(xp, j, t);
+      return t[j];
     default: {
       // Powerseries, Exponential, Gaussian: x'^j by repeated multiplication,
       // so that a negative x' works and j = 0 gives 1.
       double result = 1;
-      for (uint16_t i = 0; i < j; ++i) result = static_cast<double>(static_cast<long double>(result) * xp);
+      for (int i = 0; i < j; ++i) result = static_cast<double>(static_cast<long double>(result) * xp);
       return result;
     }
   }
 }
 
-void FillChebyshev(double x, uint16_t n) {
-  n = TableOrder(n);
-  const long double xl = x;
-  FitWorkspace.ChebT[0] = 1;
-  FitWorkspace.ChebT[1] = x;
-  FitWorkspace.ChebT[2] = static_cast<double>(2 * xl * xl - 1);
-  for (uint16_t i = 3; i <= n; ++i)
-    FitWorkspace.ChebT[i] = static_cast<double>(2 * xl * FitWorkspace.ChebT[i - 1] - static_cast<long double>(FitWorkspace.ChebT[i - 2]));
+double BasisValue(double x, uint16_t j) {
+  // The tables of the shared workspace keep the values of the last call, as they always did.
+  const Basis b = SessionBasis();
+  switch (b.Species) {
+    case Species::Tchebychev:
+      if (j >= kMaxTerms) return 0;
+      FillChebyshev(MapX(b, x), j);
+      return FitWorkspace.ChebT[j];
+    case Species::Legendre:
+      if (j >= kMaxTerms) return 0;
+      FillLegendre(MapX(b, x), j);
+      return FitWorkspace.LegP[j];
+    case Species::Bessels:
+      if (j >= kMaxTerms) return 0;
+      FillBessel(MapX(b, x), j);
+      return FitWorkspace.BesJ[j];
+    default:
+      return BasisValueAt(b, x, j);
+  }
 }
 
-void FillLegendre(double x, uint16_t n) {
-  n = TableOrder(n);
-  const long double xl = x;
-  FitWorkspace.LegP[0] = 1;
-  FitWorkspace.LegP[1] = x;
-  FitWorkspace.LegP[2] = static_cast<double>((3 * xl * xl - 1) / 2);
-  for (uint16_t i = 3; i <= n; ++i)
-    FitWorkspace.LegP[i] = static_cast<double>(((2 * i - 1) * xl * FitWorkspace.LegP[i - 1] - static_cast<long double>(i - 1) * FitWorkspace.LegP[i - 2]) /
-                                  i);
+// For the power basis and the two polynomial recurrences every order
+// extends the one below it by the same operations, so one pass gives the
+// values of the separate calls.
+void FillBasisRow(const Basis& basis, double x, int upto, double* row) {
+  upto = TableOrder(upto);
+  switch (basis.Species) {
+    case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines:
+      for (int j = 0; j <= upto; ++j) row[j] = BasisValueAt(basis, x, j);
+      return;
+    case Species::Tchebychev: {
+      double t[kMaxTerms];
+      ChebyshevTable(MapX(basis, x), upto, t);
+      std::copy(t, t + upto + 1, row);
+      return;
+    }
+    case Species::Legendre: {
+      double t[kMaxTerms];
+      LegendreTable(MapX(basis, x), upto, t);
+      std::copy(t, t + upto + 1, row);
+      return;
+    }
+    case Species::Bessels:
+      BesselTable(MapX(basis, x), upto, row);
+      return;
+    default: {
+      const double xp = MapX(basis, x);
+      row[0] = 1;
+      for (int j = 1; j <= upto; ++j) row[j] = static_cast<double>(static_cast<long double>(row[j - 1]) * xp);
+      return;
+    }
+  }
 }
 
-void FillBessel(double x, uint16_t n) {
+void ChebyshevTable(double x, int n, double* t) {
   n = TableOrder(n);
-  BesselJ(x, n, FitWorkspace.BesJ);
+  const long double xl = x;
+  t[0] = 1;
+  t[1] = x;
+  t[2] = static_cast<double>(2 * xl * xl - 1);
+  for (int i = 3; i <= n; ++i) t[i] = static_cast<double>(2 * xl * t[i - 1] - static_cast<long double>(t[i - 2]));
 }
+
+void LegendreTable(double x, int n, double* t) {
+  n = TableOrder(n);
+  const long double xl = x;
+  t[0] = 1;
+  t[1] = x;
+  t[2] = static_cast<double>((3 * xl * xl - 1) / 2);
+  for (int i = 3; i <= n; ++i)
+    t[i] = static_cast<double>(((2 * i - 1) * xl * t[i - 1] - static_cast<long double>(i - 1) * t[i - 2]) / i);
+}
+
+void BesselTable(double x, int n, double* t) { BesselJ(x, TableOrder(n), t); }
+
+// The shared workspace's tables: the recurrences fill entries 0..n and
+// leave the others as they were.
+void FillChebyshev(double x, uint16_t n) { ChebyshevTable(x, n, FitWorkspace.ChebT); }
+void FillLegendre(double x, uint16_t n) { LegendreTable(x, n, FitWorkspace.LegP); }
+void FillBessel(double x, uint16_t n) { BesselTable(x, n, FitWorkspace.BesJ); }

@@ -52,7 +52,7 @@ double NormalLevel(double X, double h) {
 
 }  // namespace
 
-double ConfidenceLevel(double chisq, int16_t dof) {
+double ConfidenceLevel(double chisq, int dof) {
   // A chi-square that is negative or not a number tells nothing.
   if (!(chisq >= 0) || !std::isfinite(chisq)) return 0;
   // No degrees of freedom: only an exact fit is certain.
@@ -73,7 +73,7 @@ double ConfidenceLevel(double chisq, int16_t dof) {
 // else the exact tail. The approximation is far off at few degrees of
 // freedom (1 at 1.724 gives 0.2556 for 0.1892; below dof/12 it gives 1) and
 // in the normal approximation's far tails.
-double ShownConfidenceLevel(double chisq, int16_t dof) {
+double ShownConfidenceLevel(double chisq, int dof) {
   const double described = ConfidenceLevel(chisq, dof);
   const double exact = ChisqUpperTail(chisq, dof);
   if (std::isnan(exact)) return described;  // no degrees of freedom, or no chi-square

@@ -90,18 +90,20 @@ using BasisRow = std::array<double, kMaxTerms>;
 extern FitSetupRecord FitSetup;
 extern FitResultRecord FitResult;
 // The fit's scratch: the basis tables, the matrices and the weights of the
-// solve. Written only by the fitting engine; its values between operations
-// mean nothing to anyone else (the tests read them to check the engine).
+// solve, and every array the size of the points, sized when a fit needs
+// it. The session's operations use the one record FitWorkspace; the fit
+// road (fit/Engine.h) takes any, so that fits on two threads each have
+// their own. Its values between operations mean nothing to anyone else
+// (the tests read them to check the engine).
 struct FitWorkspaceRecord {
   double ChebT[kMaxTerms] = {};   // Chebyshev T_0..T_n of the last FillChebyshev
   double LegP[kMaxTerms] = {};    // Legendre P_0..P_n of the last FillLegendre
   double BesJ[kMaxTerms] = {};    // Bessel J_0..J_n of the last FillBessel
   // One row of basis values per point slot, index 1..npts (slot 0 unused);
-  // grows only, reused by every precalculation.
+  // grows only, reused by every precalculation (the session's).
   std::vector<BasisRow> BasisTable;
   double NormalMatrix[kMaxTerms][kMaxTerms] = {};   // the normal equations of the last solve
   double AugmentMatrix[kMaxTerms][kMaxTerms] = {};  // the inversion's working copy
-  double WeightedY[kMaxPoints + 1] = {};            // y[k] / variance[k] of the coefficient step
   // The normal matrix as built (the elimination works on NormalMatrix in
   // place) and b[j] = sum_k y_k phi_j(x_k) / variance_k, for the condition
   // estimate and the residual check of the solve.
@@ -110,6 +112,13 @@ struct FitWorkspaceRecord {
   // The last solve's coefficients and covariance, put back when a solve fails.
   double SavedA[kMaxTerms] = {};
   double SavedInverse[kMaxTerms][kMaxTerms] = {};
+  // Per point, sized at run time:
+  std::vector<double> column, column_before;   // two basis columns of the coefficient step
+  std::vector<long double> qr_design;          // the orthogonal solve's weighted design, column by column
+  std::vector<long double> qr_ordinate;        // its weighted ordinates (then Q^T b, then the residual)
+  std::vector<double> mapped;                  // x' of every point (the rank remedy)
+  std::vector<double> log_y, log_err, log_variance;  // the log form of the points
+  std::vector<double> back_err, back_variance;       // the errors the linear form restores
 };
 extern FitWorkspaceRecord FitWorkspace;
 
@@ -168,4 +177,4 @@ void GaussianParameters();
 // per solve, by the driver; the screens and the record only format.
 void FinishFit();
 
-double ConfidenceLevel(double chisq, int16_t dof);
+double ConfidenceLevel(double chisq, int dof);

@@ -13,31 +13,81 @@
 #include <limits>
 
 #include "data/Data.h"
+#include "data/Scale.h"
+#include "fit/Engine.h"
 #include "fit/Fit.h"
 #include "fit/GaussianErrors.h"
-#include "data/Scale.h"
 
 namespace {
 
 double Ld(long double v) { return static_cast<double>(v); }
+long double Round(long double v) { return static_cast<double>(v); }
+
+// One point into the log form and back: ln y, the relative error err/y and
+// its square; and the error the linear form restores from the relative one.
+double LogOf(double y) { return Ld(std::log(static_cast<long double>(y))); }
+double RelativeError(double err, double y) { return y > 0 ? Ld(static_cast<long double>(err) / y) : err; }
+double LogVariance(double relerr, double y) {
+  return y > 0 ? Ld(static_cast<long double>(relerr) * relerr) : std::numeric_limits<double>::quiet_NaN();
+}
+double BackError(double relerr, double y) { return y > 0 ? Ld(static_cast<long double>(relerr) * y) : relerr; }
+double SquareOfError(double err) { return Ld(static_cast<long double>(err) * err); }
 
 }  // namespace
+
+Points ToLogPoints(const Points& p, FitWorkspaceRecord& ws) {
+  const size_t n = p.count();
+  ws.log_y.resize(n);
+  ws.log_err.resize(n);
+  ws.log_variance.resize(n);
+  ws.back_err.resize(n);
+  ws.back_variance.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double y = p.y[k];
+    ws.log_y[k] = LogOf(y);
+    ws.log_err[k] = RelativeError(p.err[k], y);
+    ws.log_variance[k] = LogVariance(ws.log_err[k], y);
+    ws.back_err[k] = BackError(ws.log_err[k], y);
+    ws.back_variance[k] = SquareOfError(ws.back_err[k]);
+  }
+  return Points{p.x, ws.log_y, ws.log_err, ws.log_variance};
+}
+
+void ExponentialFromPolynomial(const long double* c, const long double* dc, double* p, double* dp) {
+  p[0] = Ld(std::exp(c[0]));
+  p[1] = Ld(1 / c[1]);
+  dp[0] = Ld(p[0] * dc[0]);
+  dp[1] = Ld(static_cast<long double>(p[1]) * p[1] * dc[1]);
+}
+
+void GaussianFromPolynomial(const long double* c, const long double cov[3][3], long double x0,
+                            bool round_intermediates, double* p, double* dp) {
+  auto r = [&](long double v) { return round_intermediates ? Round(v) : v; };
+  const GaussianParameterErrors e = GaussianErrors(c, cov);
+  const long double L = r(c[0] - c[1] * c[1] / (4 * c[2]));  // ln of the peak height
+  const long double m = r(-c[1] / (2 * c[2]));               // the peak's position in x'
+  const long double w = r(-c[2]);
+  p[0] = Ld(std::exp(L));
+  p[1] = Ld(x0 + m);
+  p[2] = Ld(1 / std::sqrt(2 * w));
+  dp[0] = Ld(p[0] * r(e.ln_height));
+  dp[1] = Ld(e.center);
+  dp[2] = Ld(e.width);
+}
+
+// ---- the session's operations on the shared records ----
 
 void ToLogForm() {
   const int npts = DataSet.npts < kMaxPoints ? DataSet.npts : kMaxPoints;
   for (int k = 1; k <= npts; ++k) {
     const double y = DataSet.y[k];
     DataSet.ysave[k] = y;
-    if (y > 0) {
-      DataSet.err[k] = Ld(static_cast<long double>(DataSet.err[k]) / y);
-      DataSet.variance[k] = Ld(static_cast<long double>(DataSet.err[k]) * DataSet.err[k]);
-    } else {
-      DataSet.variance[k] = std::numeric_limits<double>::quiet_NaN();
-    }
-    DataSet.y[k] = Ld(std::log(static_cast<long double>(y)));
+    DataSet.err[k] = RelativeError(DataSet.err[k], y);
+    DataSet.variance[k] = LogVariance(DataSet.err[k], y);
+    DataSet.y[k] = LogOf(y);
   }
-  PlotScale.ymax = Ld(std::log(static_cast<long double>(PlotScale.ymax)));
-  PlotScale.ymin = Ld(std::log(static_cast<long double>(PlotScale.ydatamin)));
+  PlotScale.ymax = LogOf(PlotScale.ymax);
+  PlotScale.ymin = LogOf(PlotScale.ydatamin);
 }
 
 void FromLogForm() {
@@ -45,8 +95,8 @@ void FromLogForm() {
   for (int k = 1; k <= npts; ++k) {
     const double y = DataSet.ysave[k];
     DataSet.y[k] = y;
-    if (y > 0) DataSet.err[k] = Ld(static_cast<long double>(DataSet.err[k]) * y);
-    DataSet.variance[k] = Ld(static_cast<long double>(DataSet.err[k]) * DataSet.err[k]);
+    DataSet.err[k] = BackError(DataSet.err[k], y);
+    DataSet.variance[k] = SquareOfError(DataSet.err[k]);
   }
   PlotScale.ymax = Ld(std::exp(static_cast<long double>(PlotScale.ymax)));
   PlotScale.ymin = Ld(std::exp(static_cast<long double>(PlotScale.ymin)));
@@ -55,13 +105,10 @@ void FromLogForm() {
 void ExponentialParameters() {
   double* a = FitResult.a;
   double* da = FitResult.da;
-  const long double c0 = a[0], c1 = a[1], dc0 = da[0], dc1 = da[1];
+  const long double c[2] = {a[0], a[1]}, dc[2] = {da[0], da[1]};
   FitResult.lna[0] = a[0];
   FitResult.lna[1] = a[1];
-  a[0] = Ld(std::exp(c0));
-  a[1] = Ld(1 / c1);
-  da[0] = Ld(a[0] * dc0);
-  da[1] = Ld(static_cast<long double>(a[1]) * a[1] * dc1);
+  ExponentialFromPolynomial(c, dc, a, da);
 }
 
 void GaussianParameters() {
@@ -71,18 +118,6 @@ void GaussianParameters() {
   long double cov[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) cov[i][j] = FitResult.InverseMatrix[i][j];
-  const GaussianParameterErrors e = GaussianErrors(c, cov);
-
-  const double L = Ld(c[0] - c[1] * c[1] / (4 * c[2]));  // ln of the peak height
-  const double m = Ld(-c[1] / (2 * c[2]));              // the peak's position in x'
-  const long double wl = Ld(-c[2]);
-  da[1] = Ld(e.center);
-  da[2] = Ld(e.width);
-
   for (int i = 0; i < 3; ++i) FitResult.lna[i] = a[i];
-
-  a[0] = Ld(std::exp(static_cast<long double>(L)));
-  da[0] = Ld(static_cast<long double>(a[0]) * Ld(e.ln_height));
-  a[1] = Ld(static_cast<long double>(PlotScale.xmin) + m);
-  a[2] = Ld(1 / std::sqrt(2 * wl));
+  GaussianFromPolynomial(c, cov, PlotScale.xmin, true, a, da);
 }

@@ -4,24 +4,77 @@
 // double, each step evaluated in long double.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "data/Data.h"
+#include "data/Scale.h"
+#include "fit/Engine.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/SessionRoad.h"
 
 namespace {
 
 double Ld(long double v) { return static_cast<double>(v); }
 
 // Adds a[0..last] times the table values, in increasing index.
-double TableSum(const double* table, int last) {
+double TableSum(const double* a, const double* table, int last) {
   double sum = 0;
-  for (int i = 0; i <= last; ++i) sum = static_cast<double>(static_cast<long double>(FitResult.a[i]) * table[i] + sum);
+  for (int i = 0; i <= last; ++i) sum = static_cast<double>(static_cast<long double>(a[i]) * table[i] + sum);
   return sum;
 }
 
 }  // namespace
+
+double ModelAt(const Basis& basis, const double* a, double x) {
+  const int last = std::clamp(basis.last, 0, kMaxTerms - 1);
+  double table[kMaxTerms];
+  switch (basis.Species) {
+    case Species::Tchebychev:
+      ChebyshevTable(MapX(basis, x), last, table);
+      return TableSum(a, table, last);
+    case Species::Legendre:
+      LegendreTable(MapX(basis, x), last, table);
+      return TableSum(a, table, last);
+    case Species::Bessels:
+      BesselTable(MapX(basis, x), last, table);
+      return TableSum(a, table, last);
+    case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines: {
+      double sum = 0;
+      for (int i = 0; i <= last; ++i)
+        sum = static_cast<double>(static_cast<long double>(BasisValueAt(basis, x, i)) * a[i] + sum);
+      return sum;
+    }
+    default: {
+      // The powers x'^i as BasisValue forms them, each from the one below.
+      const double xp = MapX(basis, x);
+      double power = 1, sum = 0;
+      for (int i = 0; i <= last; ++i) {
+        if (i > 0) power = static_cast<double>(static_cast<long double>(power) * xp);
+        sum = static_cast<double>(static_cast<long double>(power) * a[i] + sum);
+      }
+      return sum;
+    }
+  }
+}
+
+double ChisqOf(std::span<const double> y, std::span<const double> variance, std::span<const double> ycalc,
+               std::span<const double> err) {
+  double chisq = 0;
+  for (size_t k = 0; k < y.size(); ++k) {
+    const long double residual = static_cast<long double>(y[k]) - ycalc[k];
+    long double v = variance[k];
+    if (!err.empty() && !(variance[k] >= DBL_MIN)) v = static_cast<long double>(err[k]) * err[k];
+    chisq = Ld(residual * residual / v + chisq);
+  }
+  return chisq;
+}
+
+double PercentError(double a, double da) {
+  const long double al = a, dl = da;
+  return Ld(100.0L * dl / std::fabs(al + 0.0001L * dl));
+}
 
 double ModelValue(double x) {
   // A refined fit: its model in y units, or ln y while the data set is in log form.
@@ -30,46 +83,12 @@ double ModelValue(double x) {
     if (!FitSetup.logfit) return y;
     return y > 0 ? Ld(std::log(static_cast<long double>(y))) : std::nan("");
   }
-  const int last = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1);
-  const auto order = static_cast<uint16_t>(last);
-  switch (FitSetup.Species) {
-    case Species::Tchebychev:
-      FillChebyshev(MappedArgument(x), order);
-      return TableSum(FitWorkspace.ChebT, last);
-    case Species::Legendre:
-      FillLegendre(MappedArgument(x), order);
-      return TableSum(FitWorkspace.LegP, last);
-    case Species::Bessels:
-      FillBessel(MappedArgument(x), order);
-      return TableSum(FitWorkspace.BesJ, last);
-    case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines: {
-      // BasisValue maps the raw abscissa itself.
-      double sum = 0;
-      for (int i = 0; i <= last; ++i)
-        sum = static_cast<double>(static_cast<long double>(BasisValue(x, static_cast<uint16_t>(i))) * FitResult.a[i] +
-                                  sum);
-      return sum;
-    }
-    default: {
-      // The powers x'^i as BasisValue forms them, each from the one below.
-      const double xp = MappedArgument(x);
-      double power = 1, sum = 0;
-      for (int i = 0; i <= last; ++i) {
-        if (i > 0) power = static_cast<double>(static_cast<long double>(power) * xp);
-        sum = static_cast<double>(static_cast<long double>(power) * FitResult.a[i] + sum);
-      }
-      return sum;
-    }
-  }
+  return ModelAt(SessionBasis(), FitResult.a, x);
 }
 
 void ComputeChisq() {
   const int npts = std::min<int>(DataSet.npts, kMaxPoints);
   for (int k = 1; k <= npts; ++k) DataSet.ycalc[k] = ModelValue(DataSet.x[k]);
-  double chisq = 0;
-  for (int k = 1; k <= npts; ++k) {
-    const long double residual = static_cast<long double>(DataSet.y[k]) - DataSet.ycalc[k];
-    chisq = static_cast<double>(residual * residual / DataSet.variance[k] + chisq);
-  }
-  FitResult.Chisq = chisq;
+  const size_t n = static_cast<size_t>(npts);
+  FitResult.Chisq = ChisqOf({DataSet.y + 1, n}, {DataSet.variance + 1, n}, {DataSet.ycalc + 1, n});
 }

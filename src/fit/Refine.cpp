@@ -17,12 +17,12 @@
 
 #include "fit/Refine.h"
 
+#include "fit/Engine.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
-
-#include "fit/GaussianErrors.h"
 
 namespace {
 
@@ -386,27 +386,16 @@ bool BackgroundStart(const RefineProblem& problem, double start[], double start_
   }
 
   double err[kMaxRefineParams] = {};
+  if (problem.Species == Species::Gaussian && !(c[2] < 0)) return false;  // ln(y - b) opens upward: no peak
   if (problem.Species == Species::Exponential) {
-    start[0] = Ld(std::exp(c[0]));
-    start[1] = Ld(1 / c[1]);
-    start[2] = b;
-    err[0] = Ld(start[0] * dc[0]);
-    err[1] = Ld(static_cast<long double>(start[1]) * start[1] * dc[1]);
+    ExponentialFromPolynomial(c, dc, start, err);
   } else {
-    if (!(c[2] < 0)) return false;  // ln(y - b) opens upward: no peak
-    const long double m = -c[1] / (2 * c[2]), w = -c[2];
-    start[0] = Ld(std::exp(c[0] - c[1] * c[1] / (4 * c[2])));
-    start[1] = Ld(x0 + m);
-    start[2] = Ld(1 / std::sqrt(2 * w));
-    start[3] = b;
     long double cov[3][3];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) cov[i][j] = inverse[i][j];
-    const GaussianParameterErrors e = GaussianErrors(c, cov);
-    err[0] = Ld(start[0] * e.ln_height);
-    err[1] = Ld(e.center);
-    err[2] = Ld(e.width);
+    GaussianFromPolynomial(c, cov, x0, false, start, err);
   }
+  start[terms] = b;
   for (int i = 0; i <= terms; ++i)
     if (!std::isfinite(start[i]) || !std::isfinite(err[i])) return false;
   if (start_err)

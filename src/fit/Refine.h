@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/Data.h"
 
@@ -90,7 +91,7 @@ struct RefinementRecord {
   RefineOutcome outcome;    // what came of it; p is the log-linear start when it did not converge
   double start_err[kMaxRefineParams] = {};  // errors of the log-linear start of a fit with a background
   // The points of the problem in y units, index 0..npts-1 (scratch).
-  double x[kMaxPoints] = {}, y[kMaxPoints] = {}, err[kMaxPoints] = {};
+  std::vector<double> x, y, err;
 };
 
 extern RefinementRecord Refinement;

@@ -8,6 +8,8 @@
 
 #include "data/Data.h"
 #include "data/Scale.h"
+#include "fit/Engine.h"
+#include "fit/Families.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
 #include "platform/Console.h"
@@ -20,13 +22,16 @@ namespace {
 
 double Ld(long double v) { return static_cast<double>(v); }
 
-bool LogLinearFamily() { return FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian; }
+bool LogLinearFamily() { return TraitsOf(FitSetup.Species).log_linear; }
 
 // The points in y units into the record's arrays, and the model as set up.
 void TakeProblem() {
   RefinementRecord& r = Refinement;
   const int npts = std::min<int>(DataSet.npts, kMaxPoints);
   const bool log_form = FitSetup.logfit;
+  r.x.resize(static_cast<size_t>(npts));
+  r.y.resize(static_cast<size_t>(npts));
+  r.err.resize(static_cast<size_t>(npts));
   for (int k = 1; k <= npts; ++k) {
     r.x[k - 1] = DataSet.x[k];
     // In log form ysave holds y and err the relative error.
@@ -38,28 +43,12 @@ void TakeProblem() {
   pr.Species = FitSetup.Species;
   pr.background = BackgroundFitChosen();
   pr.npts = npts;
-  pr.x = r.x;
-  pr.y = r.y;
-  pr.err = r.err;
+  pr.x = r.x.data();
+  pr.y = r.y.data();
+  pr.err = r.err.data();
   pr.xmin = PlotScale.xmin;
   pr.len = FitSetup.len;
   pr.xequivmin = FitSetup.xequivmin;
-}
-
-// The family's parameters of the log-linear coefficients in a[] (values
-// only: the formulas of ExponentialParameters and GaussianParameters).
-void LogLinearStart(double start[]) {
-  const long double c0 = FitResult.a[0], c1 = FitResult.a[1];
-  if (FitSetup.Species == Species::Exponential) {
-    start[0] = Ld(std::exp(c0));
-    start[1] = Ld(1 / c1);
-  } else {
-    const long double c2 = FitResult.a[2];
-    const long double w = -c2;
-    start[0] = Ld(std::exp(c0 - c1 * c1 / (4 * c2)));
-    start[1] = Ld(static_cast<long double>(PlotScale.xmin) + -c1 / (2 * c2));
-    start[2] = Ld(1 / std::sqrt(2 * w));
-  }
 }
 
 }  // namespace
@@ -68,8 +57,16 @@ bool RefinementChosen() { return FitSetup.refine && LogLinearFamily(); }
 
 bool BackgroundFitChosen() { return FitSetup.refine && FitSetup.background && LogLinearFamily(); }
 
-const char* BackgroundFormulaText(Species species) {
-  return species == Species::Exponential ? " y = a0*exp(x/a1) + a2  " : " y = a0*exp[-(x-a1)^2/2*a2^2] + a3  ";
+const char* BackgroundFormulaText(Species species) { return TraitsOf(species).background_formula; }
+
+void LogLinearStart(Species species, const double* c, double xmin, double* start) {
+  const long double cl[3] = {c[0], c[1], species == Species::Gaussian ? c[2] : 0}, none[3] = {};
+  const long double no_cov[3][3] = {};
+  double unused[kMaxRefineParams];
+  if (species == Species::Exponential)
+    ExponentialFromPolynomial(cl, none, start, unused);
+  else
+    GaussianFromPolynomial(cl, no_cov, xmin, false, start, unused);
 }
 
 void ForgetRefinement() {
@@ -83,7 +80,7 @@ void RefineLogLinearFit() {
   ConWriteLn("Refining in y units");
   TakeProblem();
   double start[kMaxRefineParams] = {};
-  LogLinearStart(start);
+  LogLinearStart(FitSetup.Species, FitResult.a, PlotScale.xmin, start);
   Refinement.tried = true;
   Refinement.outcome = RefineFit(Refinement.problem, start);
   Refinement.shown = Refinement.outcome.status == RefineStatus::Converged;

@@ -22,7 +22,7 @@ double FUpperTail(double f, int d1, int d2);
 // kShownLevelTolerance of ChisqUpperTail, else the exact tail (and
 // ConfidenceLevel itself when the tail is NaN).
 inline constexpr double kShownLevelTolerance = 5e-4;
-double ShownConfidenceLevel(double chisq, int16_t dof);
+double ShownConfidenceLevel(double chisq, int dof);
 
 inline constexpr double kScanSignificance = 0.05;
 

@@ -1,0 +1,200 @@
+// One fit as a value: the terms step's sequence on the road's own stages,
+// with every array in the workspace and the outcome, and the mapping the
+// range dialogue would leave.
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit/Engine.h"
+#include "fit/Families.h"
+#include "fit/Refine.h"
+#include "fit/Scan.h"
+
+namespace {
+
+Basis BasisOf(const FitRequest& r, int nterms) {
+  Basis b;
+  b.Species = r.Species;
+  b.xmin = r.xmin;
+  b.len = r.len;
+  b.xequivmin = r.xequivmin;
+  b.last = std::clamp(nterms - 1, 0, kMaxTerms - 1);
+  return b;
+}
+
+// The refinement's problem: the points in y units and the model as set up.
+RefineProblem ProblemOf(const Points& p, std::span<const double> err, const FitRequest& r) {
+  RefineProblem pr;
+  pr.Species = r.Species;
+  pr.background = BackgroundOf(r);
+  pr.npts = static_cast<int>(p.count());
+  pr.x = p.x.data();
+  pr.y = p.y.data();
+  pr.err = err.data();
+  pr.xmin = r.xmin;
+  pr.len = r.len;
+  pr.xequivmin = r.xequivmin;
+  return pr;
+}
+
+// The refined (or, with a background, the started) model's finish:
+// parameters and errors, ycalc and chi-square in y units, percent errors.
+void FinishRefined(const Points& p, std::span<const double> err, std::span<const double> variance,
+                   const RefineProblem& pr, FitOutcome& out) {
+  const bool converged = out.refinement.status == RefineStatus::Converged;
+  for (int i = 0; i < out.refinement.nparams && i < kMaxTerms; ++i) {
+    out.a[i] = out.refinement.p[i];
+    out.da[i] = converged ? out.refinement.dp[i] : out.start_err[i];
+  }
+  for (size_t k = 0; k < p.count(); ++k) out.ycalc[k] = RefinedValue(pr, out.refinement.p, p.x[k]);
+  out.chisq = ChisqOf(p.y, variance, out.ycalc, err);
+  for (int i = 0; i < out.nterms; ++i) out.relerr[i] = PercentError(out.a[i], out.da[i]);
+}
+
+void TakeSolve(const SolveState& st, FitOutcome& out) {
+  std::copy(st.a, st.a + kMaxTerms, out.coef);
+  for (int i = 0; i < kMaxTerms; ++i) std::copy(st.inverse[i], st.inverse[i] + kMaxTerms, out.cov[i]);
+  out.solve = st.solve;
+  std::copy(st.scaled_da, st.scaled_da + kMaxTerms, out.scaled_da);
+  out.condition = st.condition;
+  out.residual = st.residual;
+  out.errorbound = st.errorbound;
+  out.refusal = st.refusal;
+  out.warning = st.warning;
+}
+
+}  // namespace
+
+bool LogFitOf(const FitRequest& r) { return TraitsOf(r.Species).log_linear && !BackgroundOf(r); }
+bool RefinementOf(const FitRequest& r) { return r.refine && TraitsOf(r.Species).log_linear; }
+bool BackgroundOf(const FitRequest& r) { return r.refine && r.background && TraitsOf(r.Species).log_linear; }
+
+double MappingLength(Species species, double xmin, double xmax, double xequivmin, double xequivmax, double cycles) {
+  const long double range = static_cast<long double>(xmax) - xmin;
+  switch (TraitsOf(species).mapping) {
+    case MappingKind::Cycles:
+      return static_cast<double>(range / (kTwoPi * cycles));
+    case MappingKind::Shift:
+      return 1;
+    default:
+      return static_cast<double>(range / (static_cast<long double>(xequivmax) - xequivmin));
+  }
+}
+
+void SetDefaultMapping(FitRequest& r, bool has_xequiv, double xequivmin, double xequivmax, bool has_cycles,
+                       double cycles) {
+  switch (TraitsOf(r.Species).mapping) {
+    case MappingKind::Equivalents:
+      r.xequivmin = has_xequiv ? xequivmin : r.xmin;
+      r.xequivmax = has_xequiv ? xequivmax : r.xmax;
+      break;
+    case MappingKind::BesselEquivalents:
+      r.xequivmin = has_xequiv ? xequivmin : 0;
+      r.xequivmax = has_xequiv ? xequivmax : 1;
+      break;
+    case MappingKind::Cycles:
+      r.xequivmin = 0;
+      r.cycles = has_cycles ? cycles : 1;
+      break;
+    case MappingKind::Shift:
+      r.xequivmin = 0;
+      break;
+  }
+  r.len = MappingLength(r.Species, r.xmin, r.xmax, r.xequivmin, r.xequivmax, r.cycles);
+}
+
+void SolveTerms(const Points& points, const FitRequest& request, int nterms, FitWorkspaceRecord& ws,
+                SolveState& st, double& chisq, ProgressSink* sink) {
+  const Basis basis = BasisOf(request, nterms);
+  const Points pts = LogFitOf(request) ? ToLogPoints(points, ws) : points;
+  st = SolveState{};
+  chisq = std::nan("");
+  SolveCoefficients(pts, basis, request.solver, nullptr, ws, st, sink);
+  if (st.failed) return;
+  // chi-square of the solve, and the checks of CheckFit.
+  ws.column.resize(pts.count());
+  for (size_t k = 0; k < pts.count(); ++k) ws.column[k] = ModelAt(basis, st.a, pts.x[k]);
+  chisq = ChisqOf(pts.y, pts.variance, ws.column);
+  const std::string reason = RefusalOf(basis.Species, basis.last, st.a, st.inverse, chisq);
+  if (reason.empty()) return;
+  st.refusal = reason;
+  st.failed = true;
+  Say(sink, "FIT REFUSED: " + reason);
+}
+
+FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceRecord& ws, ProgressSink* sink) {
+  FitOutcome out;
+  const size_t n = points.count();
+  out.nterms = std::clamp(request.nterms, 1, kMaxTerms);
+  out.dof = static_cast<int>(n) - out.nterms;
+  out.logfit = LogFitOf(request);
+  out.background = BackgroundOf(request);
+  out.ycalc.assign(n, 0);
+
+  if (out.background) {
+    // In y units throughout, from the log-linear start (no normal equations:
+    // nothing to warn of); without a start nothing to show.
+    Say(sink, "Refining in y units");
+    const RefineProblem pr = ProblemOf(points, points.err, request);
+    double start[kMaxRefineParams] = {};
+    out.refine_tried = true;
+    if (!BackgroundStart(pr, start, out.start_err)) {
+      out.refinement = RefineOutcome{};
+      out.refinement.status = RefineStatus::NoStart;
+      return out;
+    }
+    out.refinement = RefineFit(pr, start);
+    out.refine_shown = true;  // the refined fit, or the log-linear start it kept
+    FinishRefined(points, points.err, points.variance, pr, out);
+  } else {
+    const Basis basis = BasisOf(request, out.nterms);
+    const Points pts = out.logfit ? ToLogPoints(points, ws) : points;
+    SolveState st;
+    SolveCoefficients(pts, basis, request.solver, nullptr, ws, st, sink);
+    TakeSolve(st, out);
+    if (st.failed) return out;
+    for (size_t k = 0; k < n; ++k) out.ycalc[k] = ModelAt(basis, st.a, pts.x[k]);
+    const double solved_chisq = ChisqOf(pts.y, pts.variance, out.ycalc);
+    out.refusal = RefusalOf(basis.Species, basis.last, st.a, st.inverse, solved_chisq);
+    if (!out.refusal.empty()) {
+      Say(sink, "FIT REFUSED: " + out.refusal);
+      return out;
+    }
+    for (int i = 0; i < out.nterms; ++i) {
+      out.coef_err[i] = CoefficientError(out.cov[i][i]);
+      out.coef_percent[i] = PercentError(out.coef[i], out.coef_err[i]);
+    }
+    // The y-unit errors: as given, or as the linear form restores them.
+    const std::span<const double> err = out.logfit ? std::span<const double>(ws.back_err) : points.err;
+    const std::span<const double> variance =
+        out.logfit ? std::span<const double>(ws.back_variance) : points.variance;
+    if (out.logfit) out.back_err.assign(ws.back_err.begin(), ws.back_err.end());
+    const RefineProblem pr = ProblemOf(points, err, request);
+    if (RefinementOf(request)) {
+      Say(sink, "Refining in y units");
+      double start[kMaxRefineParams] = {};
+      LogLinearStart(request.Species, st.a, request.xmin, start);
+      out.refine_tried = true;
+      out.refinement = RefineFit(pr, start);
+      out.refine_shown = out.refinement.status == RefineStatus::Converged;
+    }
+    if (out.refine_shown) {
+      FinishRefined(points, err, variance, pr, out);
+    } else {
+      std::copy(out.coef, out.coef + kMaxTerms, out.a);
+      double lna[kMaxTerms];
+      FinishParameters(request.Species, out.nterms - 1, request.xmin, out.cov, out.solve, out.scaled_da, out.a, out.da,
+                       out.relerr, lna);
+      if (out.logfit) {
+        for (double& v : out.ycalc) v = BackToY(v);
+        out.chisq = ChisqOf(points.y, variance, out.ycalc);
+      } else {
+        out.chisq = solved_chisq;
+      }
+    }
+  }
+  out.status = FitStatus::Fitted;
+  out.conflevel = ShownConfidenceLevel(out.chisq, out.dof);
+  out.upper_tail = ChisqUpperTail(out.chisq, out.dof);
+  return out;
+}
