@@ -110,10 +110,10 @@ void KeepOrdered(double& low, double high) {
 
 }  // namespace
 
-void ComputePlotLimits() {
-  const int n = DataSet.npts;
-  const double lo = n >= 1 ? DataSet.x[1] : 0.0;
-  const double hi = n >= 1 ? DataSet.x[n] : 0.0;
+PlotLimits LimitsOf(const double* x, const double* y, size_t n) {
+  PlotLimits L;
+  const double lo = n >= 1 ? x[0] : 0.0;
+  const double hi = n >= 1 ? x[n - 1] : 0.0;
 
   // Shape test: a range whose leading digits (scaled into 10..100) are a
   // multiple of 5 is used as it is.
@@ -125,28 +125,39 @@ void ComputePlotLimits() {
     own_extremes = std::fmod(std::trunc(r), 5.0) == 0;
   }
   if (own_extremes) {
-    PlotScale.xmin = lo;
-    PlotScale.xmax = hi;
+    L.xmin = lo;
+    L.xmax = hi;
   } else {
     // All x equal gives a zero range: the first step, one step wide.
     const double s = StepAbove((static_cast<long double>(hi) - lo) / 20 - kEps);
-    PlotScale.xmin = LowerLimit(lo, s);
-    PlotScale.xmax = UpperLimit(PlotScale.xmin, static_cast<long double>(hi) - kEps, s);
-    KeepOrdered(PlotScale.xmin, PlotScale.xmax);
+    L.xmin = LowerLimit(lo, s);
+    L.xmax = UpperLimit(L.xmin, static_cast<long double>(hi) - kEps, s);
+    KeepOrdered(L.xmin, L.xmax);
   }
 
   // Only the y values count; the error bars are not taken into the range.
   double highest = -100000;
-  PlotScale.ydatamin = 100000;
-  for (int i = 1; i <= n; ++i) {
-    DataSet.ysave[i] = DataSet.y[i];
-    if (DataSet.y[i] > highest) highest = DataSet.y[i];
-    if (DataSet.y[i] < PlotScale.ydatamin) PlotScale.ydatamin = DataSet.y[i];
+  L.ydatamin = 100000;
+  for (size_t i = 0; i < n; ++i) {
+    if (y[i] > highest) highest = y[i];
+    if (y[i] < L.ydatamin) L.ydatamin = y[i];
   }
-  const double t = StepAbove((static_cast<long double>(highest) - PlotScale.ydatamin) / 10 - kEps);
-  PlotScale.ymin = LowerLimit(PlotScale.ydatamin, t);
-  PlotScale.ymax = UpperLimit(PlotScale.ymin, static_cast<long double>(highest) + kEps, t);
-  KeepOrdered(PlotScale.ymin, PlotScale.ymax);
+  const double t = StepAbove((static_cast<long double>(highest) - L.ydatamin) / 10 - kEps);
+  L.ymin = LowerLimit(L.ydatamin, t);
+  L.ymax = UpperLimit(L.ymin, static_cast<long double>(highest) + kEps, t);
+  KeepOrdered(L.ymin, L.ymax);
+  return L;
+}
+
+void ComputePlotLimits() {
+  const int n = DataSet.npts;
+  for (int i = 1; i <= n; ++i) DataSet.ysave[i] = DataSet.y[i];
+  const PlotLimits L = LimitsOf(DataSet.x + 1, DataSet.y + 1, static_cast<size_t>(n));
+  PlotScale.xmin = L.xmin;
+  PlotScale.xmax = L.xmax;
+  PlotScale.ymin = L.ymin;
+  PlotScale.ymax = L.ymax;
+  PlotScale.ydatamin = L.ydatamin;
 }
 
 void ComputeXTicks() {

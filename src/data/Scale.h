@@ -9,6 +9,7 @@
 // the limits after a correction, and the linear scale of the plot frame
 // starts the box at 0 when its lower limit is small against its upper one.
 
+#include <cstddef>
 #include <cstdint>
 
 struct PlotScaleRecord {
@@ -27,6 +28,11 @@ void ResetPlotScale();
 // The 1-2-5 steps 0.01 .. 10000, indexed 1..19 (entry 0 unused).
 extern const double NiceSteps[20];
 
+// The limits of points x[0..n-1] (sorted by x) and y[0..n-1].
+struct PlotLimits {
+  double xmin = 0, xmax = 1, ymin = 0, ymax = 1, ydatamin = 0;
+};
+PlotLimits LimitsOf(const double* x, const double* y, size_t n);
 // Limits for the data set as loaded; also takes the copy ysave of y.
 void ComputePlotLimits();
 void ComputeXTicks();

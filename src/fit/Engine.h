@@ -167,6 +167,10 @@ struct FitRequest {
   uint8_t solver = SolverAuto;
   bool refine = false;       // --refine: the Exponential and the Gaussian refined in y units
   bool background = false;   // --background: with a constant background term
+  // The batch fit's full-precision outputs: a linear family's coefficients,
+  // covariance and chi-square from the accurate solve (fit/Precise.h),
+  // whatever solve the automatic choice keeps for the five-digit screens.
+  bool precise = false;
 };
 
 // The mapping the range dialogue leaves with its defaults, or with the

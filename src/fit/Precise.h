@@ -36,6 +36,10 @@ struct PreciseResult {
 // the last step.
 PreciseResult SolvePrecisely(const PreciseProblem& p);
 
+struct Points;
+struct Basis;
+// The problem of the points with the basis.
+PreciseProblem PreciseProblemOf(const Points& points, const Basis& basis);
 // The problem of the fit set up in FitSetup, DataSet and the basis table
 // (the polynomial families' values formed again in twice long double's precision).
 PreciseProblem CurrentPreciseProblem();

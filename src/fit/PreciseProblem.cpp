@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "data/Data.h"
+#include "fit/Engine.h"
+#include "fit/Families.h"
 #include "fit/Precise.h"
+#include "fit/SessionRoad.h"
 
 namespace {
 
@@ -48,31 +51,28 @@ DD Div(DD a, long double b) {
   return TwoSum(q1, q2);
 }
 
-bool PolynomialFamily(Species s) {
-  return s == Species::Powerseries || s == Species::Exponential || s == Species::Gaussian ||
-         s == Species::Tchebychev || s == Species::Legendre;
-}
-
 }  // namespace
 
-PreciseProblem CurrentPreciseProblem() {
+PreciseProblem PreciseProblemOf(const Points& points, const Basis& basis) {
   PreciseProblem p;
-  p.npts = std::min<int>(DataSet.npts, kMaxPoints);
-  p.nterms = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1) + 1;
+  p.npts = static_cast<int>(points.count());
+  p.nterms = std::clamp(basis.last, 0, kMaxTerms - 1) + 1;
   const int n = p.nterms;
-  p.basis_hi.assign(static_cast<size_t>(p.npts * n), 0);
-  p.basis_lo.assign(static_cast<size_t>(p.npts * n), 0);
-  const Species species = FitSetup.Species;
+  p.basis_hi.assign(static_cast<size_t>(p.npts) * static_cast<size_t>(n), 0);
+  p.basis_lo.assign(static_cast<size_t>(p.npts) * static_cast<size_t>(n), 0);
+  p.y.assign(points.y.begin(), points.y.end());
+  p.err.assign(points.err.begin(), points.err.end());
+  const Species species = basis.Species;
   for (int k = 0; k < p.npts; ++k) {
-    p.y.push_back(DataSet.y[k + 1]);
-    p.err.push_back(DataSet.err[k + 1]);
-    long double* hi = &p.basis_hi[static_cast<size_t>(k * n)];
-    long double* lo = &p.basis_lo[static_cast<size_t>(k * n)];
-    if (!PolynomialFamily(species)) {
-      for (int j = 0; j < n; ++j) hi[j] = FitWorkspace.BasisTable[k + 1][j];
+    long double* hi = &p.basis_hi[static_cast<size_t>(k) * static_cast<size_t>(n)];
+    long double* lo = &p.basis_lo[static_cast<size_t>(k) * static_cast<size_t>(n)];
+    if (!TraitsOf(species).polynomial) {
+      double row[kMaxTerms];
+      FillBasisRow(basis, points.x[static_cast<size_t>(k)], n - 1, row);
+      for (int j = 0; j < n; ++j) hi[j] = row[j];
       continue;
     }
-    const DD x = {MappedArgument(DataSet.x[k + 1]), 0};
+    const DD x = {MapX(basis, points.x[static_cast<size_t>(k)]), 0};
     DD prev = {1, 0}, cur = x;
     hi[0] = 1;
     if (n > 1) hi[1] = x.hi;
@@ -93,3 +93,4 @@ PreciseProblem CurrentPreciseProblem() {
   return p;
 }
 
+PreciseProblem CurrentPreciseProblem() { return PreciseProblemOf(SessionPoints(), SessionBasis()); }

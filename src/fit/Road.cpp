@@ -7,6 +7,7 @@
 
 #include "fit/Engine.h"
 #include "fit/Families.h"
+#include "fit/Precise.h"
 #include "fit/Refine.h"
 #include "fit/Scan.h"
 
@@ -49,6 +50,25 @@ void FinishRefined(const Points& p, std::span<const double> err, std::span<const
   for (size_t k = 0; k < p.count(); ++k) out.ycalc[k] = RefinedValue(pr, out.refinement.p, p.x[k]);
   out.chisq = ChisqOf(p.y, variance, out.ycalc, err);
   for (int i = 0; i < out.nterms; ++i) out.relerr[i] = PercentError(out.a[i], out.da[i]);
+}
+
+// The accurate solve in place of the one kept (the batch fit's
+// full-precision outputs): the coefficients, their covariance and errors,
+// ycalc from the coefficients as the curve gives it, and chi-square from
+// the accurate residuals. Nothing changes when it finds no solution.
+void UsePreciseSolve(const Points& pts, const Basis& basis, double* a, double cov[kMaxTerms][kMaxTerms],
+                     double* scaled_da, std::vector<double>& ycalc, double& chisq) {
+  const PreciseResult p = SolvePrecisely(PreciseProblemOf(pts, basis));
+  if (!p.solved) return;
+  const int n = basis.last + 1;
+  for (int i = 0; i < n; ++i) {
+    a[i] = p.a[i];
+    scaled_da[i] = p.da[i];
+    for (int j = 0; j < n; ++j) cov[i][j] = p.covariance[i][j];
+  }
+  ycalc.resize(pts.count());
+  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAt(basis, a, pts.x[k]);
+  chisq = p.chisq;
 }
 
 void TakeSolve(const SolveState& st, FitOutcome& out) {
@@ -116,7 +136,11 @@ void SolveTerms(const Points& points, const FitRequest& request, int nterms, Fit
   for (size_t k = 0; k < pts.count(); ++k) ws.column[k] = ModelAt(basis, st.a, pts.x[k]);
   chisq = ChisqOf(pts.y, pts.variance, ws.column);
   const std::string reason = RefusalOf(basis.Species, basis.last, st.a, st.inverse, chisq);
-  if (reason.empty()) return;
+  if (reason.empty()) {
+    if (request.precise && !LogFitOf(request))
+      UsePreciseSolve(pts, basis, st.a, st.inverse, st.scaled_da, ws.column, chisq);
+    return;
+  }
   st.refusal = reason;
   st.failed = true;
   Say(sink, "FIT REFUSED: " + reason);
@@ -153,13 +177,15 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
     SolveCoefficients(pts, basis, request.solver, nullptr, ws, st, sink);
     TakeSolve(st, out);
     if (st.failed) return out;
-    for (size_t k = 0; k < n; ++k) out.ycalc[k] = ModelAt(basis, st.a, pts.x[k]);
-    const double solved_chisq = ChisqOf(pts.y, pts.variance, out.ycalc);
+    for (size_t k = 0; k < n; ++k) out.ycalc[k] = ModelAt(basis, out.coef, pts.x[k]);
+    double solved_chisq = ChisqOf(pts.y, pts.variance, out.ycalc);
     out.refusal = RefusalOf(basis.Species, basis.last, st.a, st.inverse, solved_chisq);
     if (!out.refusal.empty()) {
       Say(sink, "FIT REFUSED: " + out.refusal);
       return out;
     }
+    if (request.precise && !out.logfit)
+      UsePreciseSolve(pts, basis, out.coef, out.cov, out.scaled_da, out.ycalc, solved_chisq);
     for (int i = 0; i < out.nterms; ++i) {
       out.coef_err[i] = CoefficientError(out.cov[i][i]);
       out.coef_percent[i] = PercentError(out.coef[i], out.coef_err[i]);
@@ -173,7 +199,7 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
     if (RefinementOf(request)) {
       Say(sink, "Refining in y units");
       double start[kMaxRefineParams] = {};
-      LogLinearStart(request.Species, st.a, request.xmin, start);
+      LogLinearStart(request.Species, out.coef, request.xmin, start);
       out.refine_tried = true;
       out.refinement = RefineFit(pr, start);
       out.refine_shown = out.refinement.status == RefineStatus::Converged;

@@ -19,8 +19,8 @@
 
 #include "data/Data.h"
 #include "data/PointFile.h"
+#include "fit/Families.h"
 #include "fit/Fit.h"
-#include "fit/Precise.h"
 #include "fit/Refine.h"
 #include "fit/Scan.h"
 #include "platform/AsciiText.h"
@@ -59,13 +59,10 @@ int FamilyRow(std::string_view name) {
 }
 
 bool HasEquivalents(Species species) {
-  return species == Species::Powerseries || species == Species::Tchebychev || species == Species::Legendre || species == Species::Exponential ||
-         species == Species::Bessels;
+  const MappingKind m = TraitsOf(species).mapping;
+  return m == MappingKind::Equivalents || m == MappingKind::BesselEquivalents;
 }
-bool HasCycles(Species species) {
-  return species == Species::Sines || species == Species::Cosines || species == Species::Fourier ||
-         species == Species::Oddsines;
-}
+bool HasCycles(Species species) { return TraitsOf(species).mapping == MappingKind::Cycles; }
 
 bool Refuse(std::string& why, const std::string& text) {
   why = text;
@@ -85,203 +82,6 @@ void SayLinesOnError(const std::string& file, std::string_view text) {
     if (nl == std::string_view::npos) break;
     text.remove_prefix(nl + 1);
   }
-}
-
-void SetFamily(int row) {
-  FitSetup.Species = CatalogSpecies[row];
-  FitSetup.SpeciesName = SpeciesNames[row];
-  FitSetup.FormulaText = FormulaTexts[row];
-  FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
-  // A fit with a background is in y units throughout, with one term more.
-  if (BackgroundFitChosen()) {
-    FitSetup.logfit = false;
-    FitSetup.FormulaText = BackgroundFormulaText(FitSetup.Species);
-  }
-}
-
-// The mapping the range dialogue leaves with its defaults accepted, or
-// with the equivalents or cycles of the request.
-void SetMapping(const BatchRequest& r) {
-  FitSetupRecord& s = FitSetup;
-  switch (s.Species) {
-    case Species::Powerseries:
-    case Species::Tchebychev:
-    case Species::Legendre:
-    case Species::Exponential:
-      s.xequivmin = r.has_xequiv ? r.xequivmin : PlotScale.xmin;
-      s.xequivmax = r.has_xequiv ? r.xequivmax : PlotScale.xmax;
-      break;
-    case Species::Bessels:
-      s.xequivmin = r.has_xequiv ? r.xequivmin : 0;
-      s.xequivmax = r.has_xequiv ? r.xequivmax : 1;
-      break;
-    case Species::Sines:
-    case Species::Cosines:
-    case Species::Fourier:
-    case Species::Oddsines:
-      s.xequivmin = 0;
-      s.cycles = r.has_cycles ? r.cycles : 1;
-      break;
-    default:
-      break;
-  }
-  MapRange();
-}
-
-// The full-precision outputs take the coefficients, their covariance and
-// chi-square from the accurate solve (fit/Precise.cpp); the
-// solve named, its condition and error bound stay those of the automatic
-// choice, as a session shows them.
-void UsePreciseSolve() {
-  const PreciseResult p = SolvePrecisely(CurrentPreciseProblem());
-  if (!p.solved) return;
-  const int n = FitSetup.maxterm + 1;
-  for (int i = 0; i < n; ++i) {
-    FitResult.a[i] = p.a[i];
-    FitResult.scaled_da[i] = p.da[i];
-    for (int j = 0; j < n; ++j) FitResult.InverseMatrix[i][j] = p.covariance[i][j];
-  }
-  // ycalc from the coefficients as the curve is drawn (and as the library's
-  // curve gives it at the points); chi-square from the accurate residuals.
-  for (int k = 1; k <= DataSet.npts && k <= kMaxPoints; ++k) DataSet.ycalc[k] = ModelValue(DataSet.x[k]);
-  FitResult.Chisq = p.chisq;
-}
-
-// One solve with n terms, as the terms step runs it; false when the inversion failed.
-bool SolveWithTerms(int n) {
-  FitSetup.nterms = n;
-  FitSetup.maxterm = n - 1;
-  FitResult.dof = static_cast<int16_t>(DataSet.npts - n);
-  SolveFit();
-  if (!FitResult.MatrixFailed) {
-    ComputeChisq();
-    CheckFit();  // a result that is not a number is refused
-  }
-  if (!FitResult.MatrixFailed && !FitSetup.logfit) UsePreciseSolve();
-  return !FitResult.MatrixFailed;
-}
-
-double PercentError(long double a, long double da) {
-  return static_cast<double>(100.0L * da / std::fabs(a + 0.0001L * da));
-}
-
-std::string TermName(char letter, int i) {
-  std::string name(1, letter);
-  name += std::to_string(i);
-  return name;
-}
-
-BatchTerm Term(const std::string& name, double value, double error, double percent) {
-  BatchTerm t;
-  t.name = name;
-  t.value = value;
-  t.error = error;
-  t.percent = percent;
-  return t;
-}
-
-std::vector<std::vector<double>> Matrix(const double m[][kMaxRefineParams], int n) {
-  std::vector<std::vector<double>> rows;
-  for (int i = 0; i < n; ++i) rows.emplace_back(m[i], m[i] + n);
-  return rows;
-}
-
-// What came of the refinement, into the record for the output formats.
-void CollectRefinement(BatchFit& f) {
-  const RefinementRecord& r = Refinement;
-  f.refinement = RefinementMark();
-  if (f.refinement.empty()) return;
-  const bool converged = r.outcome.status == RefineStatus::Converged;
-  if (!converged) f.refinement_failure = RefineStatusText(r.outcome.status);
-  f.refinement_steps = r.outcome.iterations;
-  f.background = r.problem.background;
-  if (!f.background) {
-    if (converged) f.parameter_covariance = Matrix(r.outcome.covariance, r.outcome.nparams);
-    return;
-  }
-  // In y units throughout: the coefficients are the parameters.
-  f.covariance.clear();
-  if (converged)
-    f.covariance = Matrix(r.outcome.covariance, r.outcome.nparams);
-  else
-    f.no_covariance = "the refinement failed: the errors are those of the log-linear start, the background's 0";
-}
-
-// The finished fit's record for the output formats.
-BatchFit Collect(const std::string& file, int row) {
-  BatchFit f;
-  const FitSetupRecord& s = FitSetup;
-  f.file = file;
-  f.x_name = DataFile.XName;
-  f.y_name = DataFile.YName;
-  f.npts = DataSet.npts;
-  f.left_out = static_cast<long long>(DataFile.PointsLeftOut);
-  f.left_out_at_least = DataFile.PointsLeftOutAtLeast;
-  f.family = s.SpeciesName;
-  f.letter = SpeciesNames[row][0];
-  std::string formula = s.FormulaText;
-  formula.erase(0, formula.find_first_not_of(' '));
-  formula.erase(formula.find_last_not_of(' ') + 1);
-  f.formula = formula;
-  f.nterms = s.nterms;
-  f.logfit = s.logfit;
-  f.gaussian = s.Species == Species::Gaussian;
-  f.xmin = PlotScale.xmin;
-  f.xmax = PlotScale.xmax;
-  f.len = s.len;
-  f.xequivmin = s.xequivmin;
-  f.has_xequivmax = HasEquivalents(s.Species);
-  f.xequivmax = s.xequivmax;
-  f.has_cycles = HasCycles(s.Species);
-  f.cycles = s.cycles;
-  f.solver = FitResult.solve == SolverQR ? "qr: Householder QR in extended precision"
-                                         : "classic: normal equations, Gauss-Jordan inversion";
-  f.condition = FitResult.condition;
-  f.error_bound = FitResult.errorbound;
-  if (BackgroundFitChosen()) {
-    f.solver = "none: least squares in y units (Levenberg-Marquardt) from a log-linear start";
-    f.condition = f.error_bound = std::nan("");
-  }
-  if (!FitResult.warning.empty()) f.warnings.push_back(FitResult.warning);
-  for (int i = 0; i <= s.maxterm; ++i) {
-    if (s.logfit) {
-      const long double v = FitResult.InverseMatrix[i][i];
-      const double dc = v >= 0 ? static_cast<double>(std::sqrt(v)) : std::nan("");
-      f.coefficients.push_back(Term(TermName('c', i), FitResult.lna[i], dc, PercentError(FitResult.lna[i], dc)));
-      f.parameters.push_back(
-          Term(TermName('a', i), FitResult.a[i], FitResult.da[i], FitResult.relerr[i]));
-    } else {
-      f.coefficients.push_back(
-          Term(TermName('a', i), FitResult.a[i], FitResult.da[i], FitResult.relerr[i]));
-    }
-    f.covariance.emplace_back(FitResult.InverseMatrix[i], FitResult.InverseMatrix[i] + s.nterms);
-  }
-  CollectRefinement(f);
-  f.chisq = FitResult.Chisq;
-  f.dof = FitResult.dof;
-  f.conflevel = FitResult.conflevel;
-  f.upper_tail = ChisqUpperTail(f.chisq, f.dof);
-  for (int p = 1; p <= DataSet.npts; ++p) {
-    BatchPoint pt;
-    pt.x = DataSet.x[p];
-    pt.y = DataSet.y[p];
-    pt.err = DataSet.err[p];
-    pt.ycalc = DataSet.ycalc[p];
-    pt.fudged = DataSet.fudged[p];
-    f.points.push_back(pt);
-  }
-  return f;
-}
-
-// The graphics screen of the fit as the plot shows it, without the verdict's question.
-bool PlotPng(const BatchRequest& r, bool ega, std::string& png) {
-  GfxReset(ega ? 350 : 480);
-  PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
-  DrawPlotFrame();
-  DrawAllPoints();
-  DrawFittedCurve();
-  if (!FitSetup.logfit) DrawChisqLine();
-  return r.png_bytes && r.png_bytes(r.plot_scale, png);
 }
 
 // Every output looked at before any is written (OutputFile.h): false,
@@ -389,110 +189,6 @@ bool ParseBatchOptions(const BatchOptionText& t, BatchRequest& r, std::string& w
   return true;
 }
 
-int FitLoadedData(const BatchRequest& r, const std::string& file, bool ega, BatchOutcome& o) {
-  o = BatchOutcome{};
-  if (DataSet.npts < 3) {
-    o.Say("Not enough valid points");
-    return o.status = 4;
-  }
-
-  SetFamily(r.row);
-  const bool background = BackgroundFitChosen();
-  if (FitSetup.logfit && !DataFitForLogForm()) {
-    o.Say("There are negative or zero values of y in your data.");
-    o.Say("Can\"t use this species of function with your data");
-    return o.status = 4;
-  }
-  if (r.last_terms >= DataSet.npts && !FitSetup.logfit) {
-    o.Say("*****TOO MANY TERMS, NOT ENOUGH DATA *****");
-    return o.status = 4;
-  }
-
-  if (FitSetup.logfit) ToLogForm();
-  SetMapping(r);
-  PrecalculateBasis();
-
-  BatchScan& scan = o.scan;
-  const bool scanning = o.scanning = r.first_terms != r.last_terms;
-  int nterms = r.first_terms;
-  if (scanning) {
-    scan.first = r.first_terms;
-    scan.last = r.last_terms;
-    for (int n = r.first_terms; n <= r.last_terms; ++n) {
-      TermScanRow row;
-      row.nterms = n;
-      row.failed = !SolveWithTerms(n);
-      row.refusal = FitResult.refusal;
-      row.warning = FitResult.warning;  // also the remedy for a rank lost to rounding
-      if (!row.failed) {
-        row.solve = FitResult.solve;
-        row.condition = FitResult.condition;
-        row.chisq = FitResult.Chisq;
-        row.dof = FitResult.dof;
-        row.conflevel = ShownConfidenceLevel(row.chisq, FitResult.dof);
-        row.upper_tail = ChisqUpperTail(row.chisq, row.dof);
-      }
-      scan.rows.push_back(row);
-    }
-    ComputeFTests(scan.rows);
-    scan.suggested = SuggestTerms(scan.rows, scan.reached_cl);
-    if (scan.suggested == 0) {
-      std::string refusals;
-      for (const TermScanRow& row : scan.rows)
-        refusals += (refusals.empty() ? "" : "; ") + std::to_string(row.nterms) + " terms: " +
-                    (row.refusal.empty() ? "MATRIX INVERSION BOMBED" : row.refusal);
-      bool refused = false;
-      for (const TermScanRow& row : scan.rows) refused = refused || !row.refusal.empty();
-      o.Say(refused ? "no fit for any number of terms of the scan (" + refusals + ")"
-                               : "MATRIX INVERSION BOMBED for every number of terms of the scan");
-      return o.status = 5;
-    }
-    nterms = scan.suggested;
-  }
-  ForgetRefinement();
-  if (background) {
-    // The background start and its refinement, in y units; without a start nothing to show.
-    FitSetup.nterms = nterms + 1;
-    FitSetup.maxterm = nterms;
-    FitResult.dof = static_cast<int16_t>(DataSet.npts - FitSetup.nterms);
-    if (!FitWithBackground()) {
-      o.Say(RefinementFailedReason());
-      o.Say(RefinementFailedOutcome());
-      return o.status = 5;
-    }
-  } else if (!SolveWithTerms(nterms)) {
-    if (!FitResult.refusal.empty()) {
-      o.Say(FitResult.refusal);
-    } else {
-      o.Say("MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) +
-                           " terms is singular)");
-      if (!FitResult.warning.empty()) o.Say(FitResult.warning);  // singular to rounding only
-    }
-    return o.status = 5;
-  } else {
-    RefineLogLinearFit();  // with --refine: the Exponential and the Gaussian
-  }
-  if (Refinement.tried && Refinement.outcome.status != RefineStatus::Converged) {
-    o.Say(RefinementFailedReason());
-    o.Say(RefinementFailedOutcome());
-  }
-
-  if (!r.plot_file.empty() && !PlotPng(r, ega, o.plot_png)) {
-    o.messages.push_back({false, "cannot make the plot file " + PrintableText(r.plot_file)});
-    return o.status = 2;
-  }
-  if (FitSetup.logfit) FromLogForm();
-  FinishFit();
-  o.fit = Collect(file, r.row);
-  std::string why;
-  if (!r.figure.file.empty() && !RenderFitFigure(r.figure, o.figure, why)) {
-    o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
-    return o.status = 2;
-  }
-  return o.status = 0;
-
-}
-
 int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   ReadCommandLine(words);
   if (DataFile.DataFileName.empty() || EqualIgnoringCase(DataFile.DataFileName, "NONAME")) {
@@ -509,27 +205,25 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
     return 2;
   }
 
-  // The data step through the session's reader, saying on standard error
-  // what it says on the console.
-  for (int i = 1; i <= kMaxPoints; ++i) DataSet.fudged[i] = false;
-  UpcaseName(DataFile.DataFileName);
-  LoadDataFile();
-  if (!DataFile.FileFound) {
-    if (DataFile.FileRefused) SayLinesOnError(file, DataFile.DataFileMessage);
-    else SayOnError(file, "******* file not found *******");
-    const std::optional<std::string> there = FileResolveName(DataFile.DataFileName);
-    if (!DataFile.FileRefused && there && !FileIsRegular(*there))
-      SayOnError(file, "not a regular file (a folder, a pipe or a device): save the data in a file");
+  // The data step as the session's reader makes it, into a value, saying
+  // on standard error what it says on the console.
+  BatchRequest request = r;
+  TakeCommandLineChoices(request);
+  request.ega = ega;
+  BatchData data;
+  std::vector<BatchMessage> read_messages;
+  if (ReadBatchData(request, file, data, read_messages) != 0) {
+    for (const BatchMessage& m : read_messages) std::fputs(BatchErrorLine(file, m).c_str(), stderr);
     return 4;
   }
   // An output file must not be the data file it is made from.
-  if (const std::optional<std::string> data = FileResolveName(DataFile.DataFileName)) {
+  {
     const struct {
       const char* option;
       const std::string& path;
     } outputs[] = {{"--coefficients", r.coefficients_file}, {"--plot", r.plot_file}, {"--figure", r.figure.file}};
     for (const auto& o : outputs)
-      if (!o.path.empty() && FilesAreSame(o.path, *data)) {
+      if (!o.path.empty() && FilesAreSame(o.path, data.found)) {
         std::fprintf(stderr, "chifit: %s=%s would replace the data file %s\n", o.option,
                      PrintableText(o.path).c_str(), PrintableText(file).c_str());
         return 2;
@@ -538,13 +232,11 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   OutputPlan outputs;
   size_t coefficients_output = 0, plot_output = 0, figure_output = 0;
   if (!PlanOutputs(r, outputs, coefficients_output, plot_output, figure_output)) return 2;
-  if (!DataFile.DataFileMessage.empty()) SayLinesOnError(file, DataFile.DataFileMessage);
+  if (!data.message.empty()) SayLinesOnError(file, data.message);
   BatchOutcome outcome;
-  FitLoadedData(r, file, ega, outcome);
-  for (const BatchMessage& m : outcome.messages) {
-    if (m.of_file) SayOnError(file, m.text);
-    else std::fprintf(stderr, "chifit: %s\n", m.text.c_str());
-  }
+  FitWorkspaceRecord workspace;
+  FitBatchData(request, data, workspace, outcome);
+  for (const BatchMessage& m : outcome.messages) std::fputs(BatchErrorLine(file, m).c_str(), stderr);
   if (outcome.status != 0) return outcome.status;
   const BatchFit& fit = outcome.fit;
   const bool scanning = outcome.scanning;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/PointFile.h"
+#include "fit/Fit.h"
 #include "report/BatchReport.h"
 #include "session/FitFigure.h"
 
@@ -26,7 +28,16 @@ struct BatchRequest {
   // The graphics screen as PNG bytes, each pixel a scale x scale block
   // (the script display's writer, given by the program's entry point).
   bool (*png_bytes)(int scale, std::string& bytes) = nullptr;
+  // The command line's other choices (TakeCommandLineChoices): how table
+  // files are read, the solve, --refine and --background.
+  PointFileOptions file_options;
+  bool ega = false;             // "/e": the plot file 640 x 350
+  uint8_t solver = SolverAuto;
+  bool refine = false, background = false;
 };
+
+// The choices above from the records the command line sets (DataFileOptions, FitSetup).
+void TakeCommandLineChoices(BatchRequest& request);
 
 // The batch options as the command line gives them (empty: not given).
 struct BatchOptionText {
@@ -80,3 +91,41 @@ struct BatchOutcome {
 // caller to write with its other outputs (OutputFile.h). Used by
 // RunBatch and by the library. Returns outcome.status.
 int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega, BatchOutcome& outcome);
+
+// One data file's points as the batch fit reads them: sorted by x (points
+// of equal x in the order read), with what the reader said.
+struct BatchData {
+  std::string file;   // the data file as named on the command line
+  std::vector<double> x, y, err, variance;  // index 0..n-1
+  uint64_t left_out = 0;           // points after the 1024th, not read
+  bool left_out_at_least = false;  // counted up to a field that is not a number: at least so many
+  std::string message;             // the reader's note on them (lines apart at '\n'), or empty
+  std::string found;               // the file as found on disk (by any case of its name)
+  std::string x_name, y_name;      // a table header's names of the x and y columns; empty without one
+};
+
+// Reads the data file named into data, as the session's data step reads
+// it, into a value (no shared record): 0, or 4 with the reader's refusal,
+// "file not found" or why it is no regular file in messages.
+int ReadBatchData(const BatchRequest& request, const std::string& file, BatchData& data,
+                  std::vector<BatchMessage>& messages);
+// The fit of FitLoadedData on the fit road (fit/Engine.h) from a value:
+// nothing shared is read or written, so that files can be fitted on many
+// threads at once, each with its own workspace. The one exception is the
+// plot file (--plot), drawn on the one graphics screen of the session's
+// records under a lock. Returns outcome.status.
+int FitBatchData(const BatchRequest& request, const BatchData& data, FitWorkspaceRecord& ws, BatchOutcome& outcome);
+
+// One data file fitted whole, for a driver of many files: the read, the
+// fit, and the result formatted as the request asks, all as values.
+struct BatchFileResult {
+  int status = 0;       // the exit status the file alone would give: 0, 4 or 5 (2: the plot)
+  std::string reason;   // a failure's first message; empty after a fit
+  std::string output;   // the result in the request's format (text, JSON or CSV); empty on a failure
+  std::string errors;   // what goes to standard error, "chifit: FILE: ...\n" a line
+  BatchOutcome outcome; // the fit (and scan) for other formats
+};
+// Thread-safe (but for --plot); --coefficients is not written here.
+BatchFileResult FitBatchFile(const BatchRequest& request, const std::string& file, FitWorkspaceRecord& ws);
+// The line standard error shows for a message of a file.
+std::string BatchErrorLine(const std::string& file, const BatchMessage& message);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/Data.h"
+#include "fit/Families.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
 #include "platform/Console.h"
@@ -19,25 +20,17 @@
 #include "session/Session.h"
 
 const char* const SpeciesNames[11] = {
-    "Powerseries", "Sines",   "Cosines",    "Fourier",  "Oddsines",   "Bessels",
-    "Tchebychev",  "Legendre", "Exponential", "Gaussian", "View . . ."};
+    kFamilies[0].name, kFamilies[1].name, kFamilies[2].name, kFamilies[3].name, kFamilies[4].name, kFamilies[5].name,
+    kFamilies[6].name, kFamilies[7].name, kFamilies[8].name, kFamilies[9].name, "View . . ."};
 
 const char* const FormulaTexts[11] = {
-    " y = a0 + a1*x/len + a2*(x/len)^2 + . . . ",
-    " y = a0 + a1*sin(x/len) + a2*sin(2*x/len) + . . . ",
-    " y = a0 + a1*cos(x/len) + a2*cos(2*x/len) + . . . ",
-    " y = a0 + a1*sin(x/len) + a2*cos(x/len) + . . . ",
-    " y = a0*sin(x/len) + a1*sin(3*x/len) + . . .",
-    " y = a0*J0(x/len) + a1*J1(x/len) + . . . ",
-    " y = a0*T0(x/len) + a1*T1(x/len) + . . . ",
-    " y = a0*P0(x/len) + a1*P1(x/len) + . . . .",
-    " y = a0*exp(x/a1)  ",
-    " y = a0*exp[-(x-a1)^2/2*a2^2]  ",
-    "a plot of the data"};
+    kFamilies[0].formula, kFamilies[1].formula, kFamilies[2].formula, kFamilies[3].formula,
+    kFamilies[4].formula, kFamilies[5].formula, kFamilies[6].formula, kFamilies[7].formula,
+    kFamilies[8].formula, kFamilies[9].formula, "a plot of the data"};
 
 namespace {
 
-constexpr int kFamilies = kCatalogFamilies;  // the rows before "View . . ."
+constexpr int kFamilyRows = kCatalogFamilies;  // the rows before "View . . ."
 constexpr double kLogFitYMin = 0.001;
 constexpr int kRefusal_ms = 2000;
 
@@ -53,8 +46,8 @@ uint8_t ReadCatalogKey() {
 
 // The family row a key names, or -1.
 int FamilyRow(uint8_t key) {
-  for (int row = 0; row < kFamilies; ++row) {
-    if (static_cast<uint8_t>(SpeciesNames[row][0]) == key) return row;
+  for (int row = 0; row < kFamilyRows; ++row) {
+    if (static_cast<uint8_t>(kFamilies[row].letter) == key) return row;
   }
   return -1;
 }
@@ -84,8 +77,8 @@ void DrawCatalog() {
 }  // namespace
 
 const Species CatalogSpecies[kCatalogFamilies] = {
-    Species::Powerseries, Species::Sines,      Species::Cosines,  Species::Fourier,     Species::Oddsines,
-    Species::Bessels,     Species::Tchebychev, Species::Legendre, Species::Exponential, Species::Gaussian};
+    kFamilies[0].Species, kFamilies[1].Species, kFamilies[2].Species, kFamilies[3].Species, kFamilies[4].Species,
+    kFamilies[5].Species, kFamilies[6].Species, kFamilies[7].Species, kFamilies[8].Species, kFamilies[9].Species};
 
 // The log form takes ln y: no y may be below 0.001. ydatamin is the
 // smallest y of the load; points corrected on the plot since then are
@@ -107,7 +100,7 @@ void ChooseSpecies() {
     const int row = FamilyRow(key);
     if (row < 0) continue;  // no family: the catalog again, without a sound
     FitSetup.Species = CatalogSpecies[row];
-    FitSetup.logfit = FitSetup.Species == Species::Exponential || FitSetup.Species == Species::Gaussian;
+    FitSetup.logfit = kFamilies[row].log_linear;
     FitSetup.SpeciesName = SpeciesNames[row];
     FitSetup.FormulaText = FormulaTexts[row];
     if (BackgroundFitChosen()) {
@@ -134,7 +127,7 @@ uint8_t ViewData() {
   DrawPlotFrame();
   DrawAllPoints();
   GfxColor(kColorGreen);
-  for (int row = 1; row <= kFamilies; ++row) {
+  for (int row = 1; row <= kFamilyRows; ++row) {
     const std::string name = SpeciesNames[row - 1];
     GfxMoveTo(5, 10 * row + 21);
     BlankField(static_cast<int16_t>(8 * name.size()));

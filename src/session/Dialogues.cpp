@@ -10,6 +10,8 @@
 #include <string>
 
 #include "data/Data.h"
+#include "fit/Engine.h"
+#include "fit/Families.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
 #include "platform/Console.h"
@@ -86,44 +88,24 @@ void AskBesselEquivalents() {
 
 void MapRange() {
   FitSetupRecord& s = FitSetup;
-  const long double range = static_cast<long double>(PlotScale.xmax) - PlotScale.xmin;
-  switch (s.Species) {
-    case Species::Sines:
-    case Species::Cosines:
-    case Species::Fourier:
-    case Species::Oddsines:
-      s.len = static_cast<double>(range / (kTwoPi * s.cycles));
-      break;
-    case Species::Gaussian:
-      s.xequivmin = 0;
-      s.len = 1;
-      break;
-    default:
-      s.len = static_cast<double>(range / (static_cast<long double>(s.xequivmax) - s.xequivmin));
-      break;
-  }
+  if (TraitsOf(s.Species).mapping == MappingKind::Shift) s.xequivmin = 0;
+  s.len = MappingLength(s.Species, PlotScale.xmin, PlotScale.xmax, s.xequivmin, s.xequivmax, s.cycles);
 }
 
 void AskRange() {
   ConColor(kColorLightGray);
   ConWriteLn();
-  switch (FitSetup.Species) {
-    case Species::Powerseries:
-    case Species::Tchebychev:
-    case Species::Legendre:
-    case Species::Exponential:
+  switch (TraitsOf(FitSetup.Species).mapping) {
+    case MappingKind::Equivalents:
       AskXEquivalents();
       break;
-    case Species::Sines:
-    case Species::Cosines:
-    case Species::Fourier:
-    case Species::Oddsines:
+    case MappingKind::Cycles:
       AskCycles();
       break;
-    case Species::Bessels:
+    case MappingKind::BesselEquivalents:
       AskBesselEquivalents();
       break;
-    default:  // Gaussian: x' = x - xmin
+    case MappingKind::Shift:  // the Gaussian: x' = x - xmin
       MapRange();
       break;
   }
@@ -131,9 +113,9 @@ void AskRange() {
 
 void AskTerms() {
   FitSetupRecord& s = FitSetup;
-  if (s.Species == Species::Exponential || s.Species == Species::Gaussian) {
+  if (TraitsOf(s.Species).fixed_terms > 0) {
     // Fixed by the form; a background is one term more.
-    s.nterms = (s.Species == Species::Gaussian ? 3 : 2) + (BackgroundFitChosen() ? 1 : 0);
+    s.nterms = TraitsOf(s.Species).fixed_terms + (BackgroundFitChosen() ? 1 : 0);
   } else {
     const int npts = DataSet.npts;
     for (;;) {

@@ -1,0 +1,489 @@
+// The batch fit on the fit road: a data file read into a value, fitted by
+// Fit (fit/Engine.h) with the mapping the range dialogue leaves, and the
+// outcome put into the record the output formats print. No shared record
+// is read or written on the way, but to draw the plot file on the one
+// graphics screen: that part puts the fit into the session's records, as
+// the terms step leaves them when it draws the plot, under a lock.
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "data/Data.h"
+#include "data/PointFile.h"
+#include "data/Scale.h"
+#include "fit/Engine.h"
+#include "fit/Families.h"
+#include "fit/Fit.h"
+#include "fit/Refine.h"
+#include "fit/Scan.h"
+#include "platform/Graphics.h"
+#include "platform/Services.h"
+#include "plot/Plot.h"
+#include "report/BatchReport.h"
+#include "report/Report.h"
+#include "session/Batch.h"
+#include "session/FitFigure.h"
+#include "session/Session.h"
+#include "ui/Ui.h"
+
+namespace {
+
+constexpr double kLogFitYMin = 0.001;
+
+// The one graphics screen and the records it and the figure draw from.
+std::mutex GraphicsScreenLock;
+
+Points PointsOf(const BatchData& d) { return Points{d.x, d.y, d.err, d.variance}; }
+
+FitRequest RequestOf(const BatchRequest& r, const BatchData& d, int nterms) {
+  FitRequest q;
+  q.Species = kFamilies[r.row].Species;
+  const PlotLimits limits = LimitsOf(d.x.data(), d.y.data(), d.x.size());
+  q.xmin = limits.xmin;
+  q.xmax = limits.xmax;
+  q.solver = r.solver;
+  q.refine = r.refine;
+  q.background = r.background;
+  q.precise = true;  // the batch fit's outputs carry every digit
+  q.nterms = nterms + (BackgroundOf(q) ? 1 : 0);
+  SetDefaultMapping(q, r.has_xequiv, r.xequivmin, r.xequivmax, r.has_cycles, r.cycles);
+  return q;
+}
+
+std::string TrimmedFormula(const char* text) {
+  std::string formula = text;
+  formula.erase(0, formula.find_first_not_of(' '));
+  formula.erase(formula.find_last_not_of(' ') + 1);
+  return formula;
+}
+
+std::string TermName(char letter, int i) { return std::string(1, letter) + std::to_string(i); }
+
+BatchTerm Term(const std::string& name, double value, double error, double percent) {
+  BatchTerm t;
+  t.name = name;
+  t.value = value;
+  t.error = error;
+  t.percent = percent;
+  return t;
+}
+
+std::vector<std::vector<double>> Matrix(const double m[][kMaxRefineParams], int n) {
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < n; ++i) rows.emplace_back(m[i], m[i] + n);
+  return rows;
+}
+
+// What came of the refinement, into the record for the output formats.
+void CollectRefinement(const FitOutcome& o, BatchFit& f) {
+  if (!o.refine_tried) return;
+  const bool converged = o.refinement.status == RefineStatus::Converged;
+  f.refinement = converged ? "refined" : "log-linear";
+  if (!converged) f.refinement_failure = RefineStatusText(o.refinement.status);
+  f.refinement_steps = o.refinement.iterations;
+  f.background = o.background;
+  if (!f.background) {
+    if (converged) f.parameter_covariance = Matrix(o.refinement.covariance, o.refinement.nparams);
+    return;
+  }
+  // In y units throughout: the coefficients are the parameters.
+  f.covariance.clear();
+  if (converged)
+    f.covariance = Matrix(o.refinement.covariance, o.refinement.nparams);
+  else
+    f.no_covariance = "the refinement failed: the errors are those of the log-linear start, the background's 0";
+}
+
+// The finished fit's record for the output formats.
+BatchFit Collect(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
+  BatchFit f;
+  const FamilyTraits& family = TraitsOf(q.Species);
+  f.file = d.file;
+  f.x_name = d.x_name;
+  f.y_name = d.y_name;
+  f.npts = static_cast<int>(d.x.size());
+  f.left_out = static_cast<long long>(d.left_out);
+  f.left_out_at_least = d.left_out_at_least;
+  f.family = family.name;
+  f.letter = family.letter;
+  f.formula = TrimmedFormula(o.background ? family.background_formula : family.formula);
+  f.nterms = o.nterms;
+  f.logfit = o.logfit;
+  f.gaussian = q.Species == Species::Gaussian;
+  f.xmin = q.xmin;
+  f.xmax = q.xmax;
+  f.len = q.len;
+  f.xequivmin = q.xequivmin;
+  f.has_xequivmax = family.mapping == MappingKind::Equivalents || family.mapping == MappingKind::BesselEquivalents;
+  f.xequivmax = q.xequivmax;
+  f.has_cycles = family.mapping == MappingKind::Cycles;
+  f.cycles = q.cycles;
+  f.solver = o.solve == SolverQR ? "qr: Householder QR in extended precision"
+                                 : "classic: normal equations, Gauss-Jordan inversion";
+  f.condition = o.condition;
+  f.error_bound = o.errorbound;
+  if (o.background) {
+    f.solver = "none: least squares in y units (Levenberg-Marquardt) from a log-linear start";
+    f.condition = f.error_bound = std::nan("");
+  }
+  if (!o.warning.empty()) f.warnings.push_back(o.warning);
+  for (int i = 0; i < o.nterms; ++i) {
+    if (o.logfit) {
+      f.coefficients.push_back(Term(TermName('c', i), o.coef[i], o.coef_err[i], o.coef_percent[i]));
+      f.parameters.push_back(Term(TermName('a', i), o.a[i], o.da[i], o.relerr[i]));
+    } else {
+      f.coefficients.push_back(Term(TermName('a', i), o.a[i], o.da[i], o.relerr[i]));
+    }
+    f.covariance.emplace_back(o.cov[i], o.cov[i] + o.nterms);
+  }
+  CollectRefinement(o, f);
+  f.chisq = o.chisq;
+  f.dof = o.dof;
+  f.conflevel = o.conflevel;
+  f.upper_tail = o.upper_tail;
+  f.points.resize(d.x.size());
+  for (size_t k = 0; k < d.x.size(); ++k) {
+    BatchPoint& pt = f.points[k];
+    pt.x = d.x[k];
+    pt.y = d.y[k];
+    // After a log-linear fit the error as the linear form restores it.
+    pt.err = o.logfit ? o.back_err[k] : d.err[k];
+    pt.ycalc = o.ycalc[k];
+  }
+  return f;
+}
+
+// The fit in the session's records as the terms step leaves them when it
+// draws the plot (a log-linear fit in log form).
+void PutPlottedFit(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
+  const size_t n = std::min<size_t>(d.x.size(), kMaxPoints);
+  ResetFitResult();
+  ResetRefinement();
+  DataSet.npts = static_cast<uint16_t>(n);
+  for (size_t k = 0; k < n; ++k) {
+    DataSet.x[k + 1] = d.x[k];
+    DataSet.y[k + 1] = d.y[k];
+    DataSet.err[k + 1] = d.err[k];
+    DataSet.variance[k + 1] = d.variance[k];
+    DataSet.fudged[k + 1] = false;
+  }
+  DataFile.XName = d.x_name;
+  DataFile.YName = d.y_name;
+  ComputePlotLimits();
+  const FamilyTraits& family = TraitsOf(q.Species);
+  FitSetup.Species = q.Species;
+  FitSetup.SpeciesName = family.name;
+  FitSetup.FormulaText = o.background ? family.background_formula : family.formula;
+  FitSetup.logfit = o.logfit;
+  FitSetup.len = q.len;
+  FitSetup.xequivmin = q.xequivmin;
+  FitSetup.xequivmax = q.xequivmax;
+  FitSetup.cycles = q.cycles;
+  FitSetup.nterms = o.nterms;
+  FitSetup.maxterm = o.nterms - 1;
+  FitSetup.solver = q.solver;
+  FitSetup.refine = q.refine;
+  FitSetup.background = q.background;
+  if (o.logfit) ToLogForm();
+  if (!o.background) {
+    std::copy(o.coef, o.coef + kMaxTerms, FitResult.a);
+    for (int i = 0; i < kMaxTerms; ++i) std::copy(o.cov[i], o.cov[i] + kMaxTerms, FitResult.InverseMatrix[i]);
+  }
+  FitResult.Chisq = o.chisq;
+  FitResult.dof = static_cast<int16_t>(o.dof);
+  FitResult.solve = o.solve;
+  FitResult.condition = o.condition;
+  FitResult.residual = o.residual;
+  FitResult.errorbound = o.errorbound;
+  FitResult.warning = o.warning;
+  RefinementRecord& rr = Refinement;
+  rr.tried = o.refine_tried;
+  rr.shown = o.refine_shown;
+  rr.outcome = o.refinement;
+  std::copy(o.start_err, o.start_err + kMaxRefineParams, rr.start_err);
+  rr.x.assign(d.x.begin(), d.x.begin() + static_cast<long>(n));
+  rr.y.assign(d.y.begin(), d.y.begin() + static_cast<long>(n));
+  rr.err.assign(d.err.begin(), d.err.begin() + static_cast<long>(n));
+  if (o.logfit) rr.err.assign(o.back_err.begin(), o.back_err.begin() + static_cast<long>(n));
+  rr.problem = RefineProblem{};
+  rr.problem.Species = q.Species;
+  rr.problem.background = o.background;
+  rr.problem.npts = static_cast<int>(n);
+  rr.problem.x = rr.x.data();
+  rr.problem.y = rr.y.data();
+  rr.problem.err = rr.err.data();
+  rr.problem.xmin = q.xmin;
+  rr.problem.len = q.len;
+  rr.problem.xequivmin = q.xequivmin;
+}
+
+// Then as FinishFit leaves them: in linear form, the parameters and their
+// errors, ycalc and chi-square in y units, the confidence level.
+void PutFinishedFit(const FitOutcome& o) {
+  if (o.logfit) FromLogForm();
+  for (int k = 1; k <= DataSet.npts; ++k) DataSet.ycalc[k] = o.ycalc[static_cast<size_t>(k - 1)];
+  if (o.logfit) std::copy(o.coef, o.coef + kMaxTerms, FitResult.lna);  // the ln y coefficients as solved
+  std::copy(o.a, o.a + kMaxTerms, FitResult.a);
+  std::copy(o.da, o.da + kMaxTerms, FitResult.da);
+  std::copy(o.relerr, o.relerr + kMaxTerms, FitResult.relerr);
+  FitResult.Chisq = o.chisq;
+  FitResult.conflevel = o.conflevel;
+  if (o.logfit) ComputeDecimals();
+}
+
+// The outputs drawn from the session's records, under the lock of the one
+// graphics screen: the plot (--plot) and the figure (--figure). False with
+// the message of the one that could not be made.
+bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q, const FitOutcome& fit,
+                 BatchOutcome& o) {
+  if (r.plot_file.empty() && r.figure.file.empty()) return true;
+  std::lock_guard<std::mutex> lock(GraphicsScreenLock);
+  PutPlottedFit(d, q, fit);
+  if (!r.plot_file.empty()) {
+    GfxReset(r.ega ? 350 : 480);
+    PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
+    DrawPlotFrame();
+    DrawAllPoints();
+    DrawFittedCurve();
+    if (!FitSetup.logfit) DrawChisqLine();
+    if (!r.png_bytes || !r.png_bytes(r.plot_scale, o.plot_png)) {
+      o.messages.push_back({false, "cannot make the plot file " + PrintableText(r.plot_file)});
+      return false;
+    }
+  }
+  if (!r.figure.file.empty()) {
+    PutFinishedFit(fit);
+    std::string why;
+    if (!RenderFitFigure(r.figure, o.figure, why)) {
+      o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LogFormFits(const std::vector<double>& y) {
+  for (const double v : y)
+    if (!(v >= kLogFitYMin)) return false;
+  return true;
+}
+
+std::string RefinementFailedReasonOf(const FitOutcome& o) {
+  return std::string("Refinement failed: ") + RefineStatusText(o.refinement.status) + ".";
+}
+
+std::string RefinementFailedOutcomeOf(const FitOutcome& o) {
+  if (o.refine_shown || !o.background) return "The log-linear fit is kept.";
+  return "Too few points above the background, or no peak there";
+}
+
+// The term scan: one solve for each number of terms, the F-tests and the suggestion.
+void ScanTerms(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& ws, BatchScan& scan) {
+  scan.first = r.first_terms;
+  scan.last = r.last_terms;
+  const Points points = PointsOf(d);
+  const FitRequest q = RequestOf(r, d, r.first_terms);
+  for (int n = r.first_terms; n <= r.last_terms; ++n) {
+    SolveState st;
+    double chisq = 0;
+    SolveTerms(points, q, n, ws, st, chisq, nullptr);
+    TermScanRow row;
+    row.nterms = n;
+    row.failed = st.failed;
+    row.refusal = st.refusal;
+    row.warning = st.warning;  // also the remedy for a rank lost to rounding
+    if (!row.failed) {
+      row.solve = st.solve;
+      row.condition = st.condition;
+      row.chisq = chisq;
+      row.dof = static_cast<int>(d.x.size()) - n;
+      row.conflevel = ShownConfidenceLevel(row.chisq, row.dof);
+      row.upper_tail = ChisqUpperTail(row.chisq, row.dof);
+    }
+    scan.rows.push_back(row);
+  }
+  ComputeFTests(scan.rows);
+  scan.suggested = SuggestTerms(scan.rows, scan.reached_cl);
+}
+
+}  // namespace
+
+void TakeCommandLineChoices(BatchRequest& r) {
+  r.file_options = DataFileOptions;
+  r.solver = FitSetup.solver;
+  r.refine = FitSetup.refine;
+  r.background = FitSetup.background;
+}
+
+std::string BatchErrorLine(const std::string& file, const BatchMessage& m) {
+  return m.of_file ? "chifit: " + PrintableText(file) + ": " + m.text + "\n" : "chifit: " + m.text + "\n";
+}
+
+int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, std::vector<BatchMessage>& messages) {
+  d = BatchData{};
+  d.file = file;
+  std::string name = file;
+  UpcaseName(name);
+  PointFileResult read;
+  LoadPointFile(name, r.file_options, read);
+  d.found = read.file;
+  if (read.status != PointFileStatus::kRead) {
+    if (read.status == PointFileStatus::kRefused) {
+      std::string_view text = read.refusal;
+      while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        if (nl != 0) messages.push_back({true, std::string(text.substr(0, nl))});
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+      }
+    } else {
+      messages.push_back({true, "******* file not found *******"});
+      const std::optional<std::string> there = FileResolveName(name);
+      if (there && !FileIsRegular(*there))
+        messages.push_back({true, "not a regular file (a folder, a pipe or a device): save the data in a file"});
+    }
+    return 4;
+  }
+  // Sorted by x, points of equal x in the order read.
+  const size_t n = static_cast<size_t>(read.npts);
+  const std::vector<uint32_t> order = StableOrderByX(read.x + 1, n);
+  d.x.resize(n);
+  d.y.resize(n);
+  d.err.resize(n);
+  d.variance.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = order[k] + 1;
+    d.x[k] = read.x[i];
+    d.y[k] = read.y[i];
+    d.err[k] = read.err[i];
+    d.variance[k] = read.variance[i];
+  }
+  d.left_out = read.left_out;
+  d.left_out_at_least = read.left_out_at_least;
+  d.message = LeftOutSentence(read.file, read);
+  d.x_name = read.x_name;
+  d.y_name = read.y_name;
+  return 0;
+}
+
+int FitBatchData(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& ws, BatchOutcome& o) {
+  o = BatchOutcome{};
+  const int npts = static_cast<int>(d.x.size());
+  if (npts < 3) {
+    o.Say("Not enough valid points");
+    return o.status = 4;
+  }
+  const FamilyTraits& family = kFamilies[r.row];
+  const bool background = r.refine && r.background && family.log_linear;
+  const bool logfit = family.log_linear && !background;
+  if (logfit && !LogFormFits(d.y)) {
+    o.Say("There are negative or zero values of y in your data.");
+    o.Say("Can\"t use this species of function with your data");
+    return o.status = 4;
+  }
+  if (r.last_terms >= npts && !logfit) {
+    o.Say("*****TOO MANY TERMS, NOT ENOUGH DATA *****");
+    return o.status = 4;
+  }
+
+  int nterms = r.first_terms;
+  o.scanning = r.first_terms != r.last_terms;
+  if (o.scanning) {
+    BatchScan& scan = o.scan;
+    ScanTerms(r, d, ws, scan);
+    if (scan.suggested == 0) {
+      std::string refusals;
+      bool refused = false;
+      for (const TermScanRow& row : scan.rows) {
+        refusals += (refusals.empty() ? "" : "; ") + std::to_string(row.nterms) + " terms: " +
+                    (row.refusal.empty() ? "MATRIX INVERSION BOMBED" : row.refusal);
+        refused = refused || !row.refusal.empty();
+      }
+      o.Say(refused ? "no fit for any number of terms of the scan (" + refusals + ")"
+                    : "MATRIX INVERSION BOMBED for every number of terms of the scan");
+      return o.status = 5;
+    }
+    nterms = scan.suggested;
+  }
+
+  const FitRequest q = RequestOf(r, d, nterms);
+  const FitOutcome fit = Fit(PointsOf(d), q, ws, nullptr);
+  if (fit.status != FitStatus::Fitted) {
+    if (fit.background) {
+      o.Say(RefinementFailedReasonOf(fit));
+      o.Say(RefinementFailedOutcomeOf(fit));
+    } else if (!fit.refusal.empty()) {
+      o.Say(fit.refusal);
+    } else {
+      o.Say("MATRIX INVERSION BOMBED (the normal matrix of " + std::to_string(nterms) + " terms is singular)");
+      if (!fit.warning.empty()) o.Say(fit.warning);  // singular to rounding only
+    }
+    return o.status = 5;
+  }
+  if (fit.refine_tried && fit.refinement.status != RefineStatus::Converged) {
+    o.Say(RefinementFailedReasonOf(fit));
+    o.Say(RefinementFailedOutcomeOf(fit));
+  }
+  o.fit = Collect(d, q, fit);
+  if (!DrawOutputs(r, d, q, fit, o)) return o.status = 2;
+  return o.status = 0;
+}
+
+int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega, BatchOutcome& outcome) {
+  // The data set (sorted, as loaded) as a value, and the command line's choices from FitSetup.
+  BatchRequest r = request;
+  r.ega = ega;
+  r.solver = FitSetup.solver;
+  r.refine = FitSetup.refine;
+  r.background = FitSetup.background;
+  BatchData d;
+  d.file = file;
+  d.left_out = DataFile.PointsLeftOut;
+  d.left_out_at_least = DataFile.PointsLeftOutAtLeast;
+  d.x_name = DataFile.XName;
+  d.y_name = DataFile.YName;
+  const size_t n = DataSet.npts;
+  d.x.assign(DataSet.x + 1, DataSet.x + 1 + n);
+  d.y.assign(DataSet.y + 1, DataSet.y + 1 + n);
+  d.err.assign(DataSet.err + 1, DataSet.err + 1 + n);
+  d.variance.assign(DataSet.variance + 1, DataSet.variance + 1 + n);
+  FitWorkspaceRecord ws;
+  return FitBatchData(r, d, ws, outcome);
+}
+
+BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, FitWorkspaceRecord& ws) {
+  BatchFileResult result;
+  BatchData d;
+  std::vector<BatchMessage> messages;
+  result.status = ReadBatchData(r, file, d, messages);
+  if (result.status == 0) {
+    if (!d.message.empty()) {
+      std::string_view text = d.message;
+      while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        if (nl != 0) messages.push_back({true, std::string(text.substr(0, nl))});
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+      }
+    }
+    result.status = FitBatchData(r, d, ws, result.outcome);
+    messages.insert(messages.end(), result.outcome.messages.begin(), result.outcome.messages.end());
+  }
+  if (result.status != 0 && !messages.empty()) result.reason = messages.back().text;
+  if (result.status == 0) {
+    const BatchFit& fit = result.outcome.fit;
+    // The point table has no place for the ill-condition warning: it is said
+    // on standard error instead.
+    if (r.format == BatchFormat::Csv)
+      for (const std::string& w : fit.warnings) messages.push_back({true, w});
+    const BatchScan* s = result.outcome.scanning ? &result.outcome.scan : nullptr;
+    switch (r.format) {
+      case BatchFormat::Text: result.output = FormatBatchText(fit, s); break;
+      case BatchFormat::Json: result.output = FormatBatchJson(fit, s); break;
+      case BatchFormat::Csv: result.output = FormatBatchCsv(fit, s); break;
+    }
+  }
+  for (const BatchMessage& m : messages) result.errors += BatchErrorLine(file, m);
+  return result;
+}
