@@ -263,6 +263,16 @@ bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q,
   return true;
 }
 
+// The lines of a message (apart at '\n'; empty ones left out), each a message of the file.
+void SayLines(std::string_view text, std::vector<BatchMessage>& messages) {
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    if (nl != 0) messages.push_back({true, std::string(text.substr(0, nl))});
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+}
+
 bool LogFormFits(const std::vector<double>& y) {
   for (const double v : y)
     if (!(v >= kLogFitYMin)) return false;
@@ -330,13 +340,7 @@ int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, 
   d.found = read.file;
   if (read.status != PointFileStatus::kRead) {
     if (read.status == PointFileStatus::kRefused) {
-      std::string_view text = read.refusal;
-      while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        if (nl != 0) messages.push_back({true, std::string(text.substr(0, nl))});
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-      }
+      SayLines(read.refusal, messages);
     } else {
       messages.push_back({true, "******* file not found *******"});
       const std::optional<std::string> there = FileResolveName(name);
@@ -457,20 +461,15 @@ BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, Fit
   BatchData d;
   std::vector<BatchMessage> messages;
   result.status = ReadBatchData(r, file, d, messages);
+  size_t first_failure = 0;
   if (result.status == 0) {
-    if (!d.message.empty()) {
-      std::string_view text = d.message;
-      while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        if (nl != 0) messages.push_back({true, std::string(text.substr(0, nl))});
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-      }
-    }
+    SayLines(d.message, messages);
+    first_failure = messages.size();
     result.status = FitBatchData(r, d, ws, result.outcome);
     messages.insert(messages.end(), result.outcome.messages.begin(), result.outcome.messages.end());
   }
-  if (result.status != 0 && !messages.empty()) result.reason = messages.back().text;
+  // A failure's reason: the first message of the step that failed.
+  if (result.status != 0 && !messages.empty()) result.reason = messages[first_failure < messages.size() ? first_failure : 0].text;
   if (result.status == 0) {
     const BatchFit& fit = result.outcome.fit;
     // The point table has no place for the ill-condition warning: it is said

@@ -252,4 +252,27 @@ TEST_F(FitBatchFileThreads, TwoThreadsGiveWhatOneFitAfterTheOtherGives) {
   for (const std::string& o : waves) EXPECT_EQ(o, wave_alone.output);
 }
 
+TEST_F(FitBatchFileThreads, AFileThatCannotBeFittedGivesItsStatusReasonAndLines) {
+  // Given a missing file and a file of two points.
+  Put("TWO.DAT", "1 2 1\n2 3 1\n");
+  BatchOptionText text;
+  text.fit = "P:2";
+  BatchRequest request;
+  std::string why;
+  ASSERT_TRUE(ParseBatchOptions(text, request, why)) << why;
+  FitWorkspaceRecord ws;
+  const struct {
+    const char* file;
+    int status;
+    const char* reason;
+  } cases[] = {{"NONE.DAT", 4, "******* file not found *******"}, {"TWO.DAT", 4, "Not enough valid points"}};
+  for (const auto& c : cases) {
+    const BatchFileResult r = FitBatchFile(request, c.file, ws);
+    EXPECT_EQ(r.status, c.status) << c.file;
+    EXPECT_EQ(r.reason, c.reason) << c.file;
+    EXPECT_EQ(r.errors, std::string("chifit: ") + c.file + ": " + c.reason + "\n") << c.file;
+    EXPECT_TRUE(r.output.empty()) << c.file;
+  }
+}
+
 }  // namespace
