@@ -239,8 +239,6 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   for (const BatchMessage& m : outcome.messages) std::fputs(BatchErrorLine(file, m).c_str(), stderr);
   if (outcome.status != 0) return outcome.status;
   const BatchFit& fit = outcome.fit;
-  const bool scanning = outcome.scanning;
-  const BatchScan& scan = outcome.scan;
 
   const struct {
     const std::string& path;
@@ -256,31 +254,9 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
       return 2;
     }
   }
-  // The point table has no place for the ill-condition warning: it is said
-  // on standard error instead.
-  if (r.format == BatchFormat::Csv)
-    for (const std::string& w : fit.warnings) SayOnError(file, w);
-  const BatchScan* s = scanning ? &scan : nullptr;
-  // Text and CSV leave a value that is not a number empty; why, on standard error.
-  if (r.format != BatchFormat::Json || !r.coefficients_file.empty()) {
-    std::vector<std::string> nulls;
-    FormatBatchJson(fit, s, &nulls);
-    for (std::string& m : nulls) {
-      const size_t at = m.find(" is null: ");
-      if (at != std::string::npos) m.replace(at, 10, " is left empty: ");
-      if (m.find("has no linear solve") != std::string::npos) continue;  // not written in text or CSV
-      const bool coefficient = m.rfind("coefficients", 0) == 0 || m.rfind("parameters", 0) == 0;
-      const bool table = m.rfind("points", 0) == 0 || m.rfind("scan", 0) == 0;  // what the CSV holds
-      if (r.format == BatchFormat::Text || (r.format == BatchFormat::Csv && table) || (!r.coefficients_file.empty() && coefficient))
-        SayOnError(file, m);
-    }
-  }
-  std::string out;
-  switch (r.format) {
-    case BatchFormat::Text: out = FormatBatchText(fit, s); break;
-    case BatchFormat::Json: out = FormatBatchJson(fit, s); break;
-    case BatchFormat::Csv: out = FormatBatchCsv(fit, s); break;
-  }
+  std::vector<BatchMessage> notes;
+  const std::string out = FormatBatchOutput(r, outcome, notes);
+  for (const BatchMessage& m : notes) std::fputs(BatchErrorLine(file, m).c_str(), stderr);
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   std::fprintf(stderr, "chifit: cannot write the result to standard output: %s\n", std::strerror(errno));

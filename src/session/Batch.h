@@ -116,6 +116,11 @@ int ReadBatchData(const BatchRequest& request, const std::string& file, BatchDat
 // records under a lock. Returns outcome.status.
 int FitBatchData(const BatchRequest& request, const BatchData& data, FitWorkspaceRecord& ws, BatchOutcome& outcome);
 
+// The output of a fit in the request's format, and what goes to standard
+// error beside it (the CSV's warnings, the values text and CSV leave empty).
+std::string FormatBatchOutput(const BatchRequest& request, const BatchOutcome& outcome,
+                              std::vector<BatchMessage>& notes);
+
 // One data file fitted whole, for a driver of many files: the read, the
 // fit, and the result formatted as the request asks, all as values.
 struct BatchFileResult {
