@@ -210,6 +210,7 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   BatchRequest request = r;
   TakeCommandLineChoices(request);
   request.ega = ega;
+  request.leave_in_records = true;
   BatchData data;
   std::vector<BatchMessage> read_messages;
   if (ReadBatchData(request, file, data, read_messages) != 0) {

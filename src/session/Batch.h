@@ -32,6 +32,9 @@ struct BatchRequest {
   // files are read, the solve, --refine and --background.
   PointFileOptions file_options;
   bool ega = false;             // "/e": the plot file 640 x 350
+  // The fit left in the session's records as a session's FinishFit leaves
+  // it (RunBatch's, for one file); a driver of many files leaves this false.
+  bool leave_in_records = false;
   uint8_t solver = SolverAuto;
   bool refine = false, background = false;
 };

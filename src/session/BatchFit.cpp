@@ -233,11 +233,12 @@ void PutFinishedFit(const FitOutcome& o) {
 }
 
 // The outputs drawn from the session's records, under the lock of the one
-// graphics screen: the plot (--plot) and the figure (--figure). False with
-// the message of the one that could not be made.
+// graphics screen: the plot (--plot) and the figure (--figure); and the
+// fit left in the records when the request asks. False with the message of
+// the one that could not be made.
 bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q, const FitOutcome& fit,
                  BatchOutcome& o) {
-  if (r.plot_file.empty() && r.figure.file.empty()) return true;
+  if (r.plot_file.empty() && r.figure.file.empty() && !r.leave_in_records) return true;
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);
   PutPlottedFit(d, q, fit);
   if (!r.plot_file.empty()) {
@@ -252,8 +253,8 @@ bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q,
       return false;
     }
   }
+  if (!r.figure.file.empty() || r.leave_in_records) PutFinishedFit(fit);
   if (!r.figure.file.empty()) {
-    PutFinishedFit(fit);
     std::string why;
     if (!RenderFitFigure(r.figure, o.figure, why)) {
       o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
