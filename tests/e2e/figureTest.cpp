@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "figure/Figure.h"
 #include "support/E2E.h"
 #include "support/Shell.h"
 
@@ -26,7 +29,10 @@ std::map<std::string, std::string> SvgFacts(const std::string& path) {
   EXPECT_EQ(run.status, 0) << run.out;
   std::map<std::string, std::string> facts;
   std::istringstream lines(run.out);
-  for (std::string key, value; lines >> key >> value;) facts[key] = value;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) facts[line.substr(0, space)] = line.substr(space + 1);
+  }
   return facts;
 }
 
@@ -60,6 +66,57 @@ TEST(Figure, TheSvgHoldsTheBandTheCurveABarAndTwoDotsAPointTheGuidesAndItsText) 
   // and the standard output is the batch fit's as ever
   const RunResult plain = RunChifitWith({"--fit=P:4", "WAVE.DAT"}, {{"WAVE.DAT", Example("WAVE.DAT")}});
   EXPECT_EQ(r.out, plain.out);
+}
+
+// The four numbers of a "-reach" or "frame" fact.
+std::vector<double> Box(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<double> v;
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+TEST(Figure, OnALogScaleTheBarsTheCurveAndTheBandAreCutAtTheFrame) {
+  // Given a decay whose last points are near zero: their bars y -+ err run
+  // far below any log axis, and so does the curve's band
+  std::string data;
+  for (int i = 0; i < 24; ++i) {
+    const double x = 0.5 * i, n = 200 * std::exp(-x / 1.5), y = i < 16 ? std::round(n) + 0.5 : 1.0;
+    data += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(std::sqrt(y) + 0.8) + "\n";
+  }
+  const RunResult r = RunChifitWith({"--fit=E", "--figure=fit.svg", "NEAR.DAT"}, {{"NEAR.DAT", data}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto facts = SvgFacts(r.dir + "/fit.svg");
+  const std::vector<double> frame = Box(facts["frame"]);
+  ASSERT_EQ(frame.size(), 4u) << facts["frame"];
+  // Then each stays within the main panel's frame, and the bars reach its bottom
+  for (const char* kind : {"bars-reach", "curve-reach", "band-reach"}) {
+    const std::vector<double> box = Box(facts[kind]);
+    ASSERT_EQ(box.size(), 4u) << kind;
+    EXPECT_GE(box[0], frame[0]) << kind;
+    EXPECT_GE(box[1], frame[1]) << kind;
+    EXPECT_LE(box[2], frame[2]) << kind;
+    EXPECT_LE(box[3], frame[3]) << kind;
+  }
+  EXPECT_EQ(Box(facts["bars-reach"])[3], frame[3]);
+  EXPECT_EQ(facts["bars"], "24");
+}
+
+TEST(Figure, ExcludedPointsAreHollowInBothPanelsAndKeepTheirBars) {
+  Figure f;
+  for (int i = 0; i < 12; ++i) f.points.push_back({i * 1.0, 2.0 + 0.5 * i + (i % 3 - 1) * 0.2, 0.2, i == 3 || i == 7});
+  f.curve = [](double x) { return 2 + 0.5 * x; };
+  f.sigma = [](double) { return 0.05; };
+  f.curve_xmin = 0;
+  f.curve_xmax = 11;
+  std::string svg, why;
+  ASSERT_TRUE(RenderFigure(f, FigureFormat::Svg, svg, why)) << why;
+  const std::string path = ::testing::TempDir() + "/excluded.svg";
+  { std::ofstream(path, std::ios::binary) << svg; }
+  auto facts = SvgFacts(path);
+  EXPECT_EQ(facts["hollow"], "4") << "two points, in the main and the residual panel";
+  EXPECT_EQ(facts["dots"], "21") << "ten points in each panel, and the caption's";
+  EXPECT_EQ(facts["bars"], "12");
 }
 
 TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
