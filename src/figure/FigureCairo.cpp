@@ -29,7 +29,11 @@ namespace {
 constexpr double kPtPerMm = 72 / 25.4;
 constexpr char kFont[] = "DejaVu Sans";
 constexpr double kTickFont = 7, kTitleFont = 8, kCaptionFont = 7;
-constexpr double kMarker = 2.6, kHollowRadius = 1.25;  // a point's diameter, an excluded point's circle
+// A point's diameter and an excluded point's circle, and the bars' width,
+// for up to 100 points; with more they shrink (as 1/sqrt(n), to at least
+// kMinMarker and kMinBarWidth) so that the points do not cover the curve.
+constexpr double kMarker = 2.6, kHollowRadius = 1.25, kMinMarker = 1.0;
+constexpr double kPointsAtFullSize = 100, kMinBarWidth = 0.3;
 constexpr double kBarWidth = 0.6, kCurveWidth = 1.0, kFrameWidth = 0.6, kGuideWidth = 0.5;
 constexpr double kTickLength = 3, kMinorTickLength = 1.6;
 constexpr double kBandAlpha = 0.25;
@@ -152,6 +156,7 @@ struct Page {
   Axis x, y, r;
   std::vector<AxisTick> xticks, yticks, rticks;
   std::vector<double> residual;  // (y - f)/err of each point, NaN where there is none
+  double marker = kMarker, hollow_radius = kHollowRadius, bar = kBarWidth;  // for this many points
 };
 
 std::vector<AxisTick> Ticks(const Axis& a) {
@@ -210,6 +215,11 @@ Page LayOut(const Figure& fig, Painter& p, double width, double height) {
   g.xticks = Ticks(g.x);
   g.yticks = Ticks(g.y);
   g.rticks = LinearTicks(g.r.lo, g.r.hi, 4);
+  const double n = static_cast<double>(fig.points.size());
+  const double shrink = n > kPointsAtFullSize ? std::sqrt(kPointsAtFullSize / n) : 1;
+  g.marker = std::max(kMinMarker, kMarker * shrink);
+  g.hollow_radius = kHollowRadius * g.marker / kMarker;
+  g.bar = std::max(kMinBarWidth, kBarWidth * shrink);
   if (g.rticks.size() < 3) g.rticks = LinearTicks(g.r.lo, g.r.hi, 8);  // not 0 alone
 
   // The left margin holds the y title and the widest tick label.
@@ -259,7 +269,8 @@ void DrawFrame(Painter& p, const Page& g, const Axis& y, const std::vector<AxisT
 }
 
 // Points as round dots, all in one path; the excluded ones as circles.
-void DrawMarkers(Painter& p, const Figure& fig, const Axis& x, const Axis& y, const std::vector<double>* residual) {
+void DrawMarkers(Painter& p, const Figure& fig, const Page& g, const Axis& y, const std::vector<double>* residual) {
+  const Axis& x = g.x;
   cairo_t* cr = p.cr();
   p.Colour(kInk);
   bool hollow = false;
@@ -273,19 +284,19 @@ void DrawMarkers(Painter& p, const Figure& fig, const Axis& x, const Axis& y, co
     }
     p.Segment(px, py, px, py);
   }
-  p.Stroke(kMarker, CAIRO_LINE_CAP_ROUND);
+  p.Stroke(g.marker, CAIRO_LINE_CAP_ROUND);
   if (!hollow) return;
   for (size_t i = 0; i < fig.points.size(); ++i) {
     const FigurePoint& pt = fig.points[i];
     const double px = x.Page(pt.x), py = y.Page(residual ? (*residual)[i] : pt.y);
     if (!pt.excluded || !std::isfinite(px) || !std::isfinite(py)) continue;
     cairo_new_sub_path(cr);
-    cairo_arc(cr, Snap(px), Snap(py), kHollowRadius, 0, 2 * M_PI);
+    cairo_arc(cr, Snap(px), Snap(py), g.hollow_radius, 0, 2 * M_PI);
   }
   p.Colour(kWhite);
   cairo_fill_preserve(cr);
   p.Colour(kInk);
-  p.Stroke(kBarWidth);
+  p.Stroke(g.bar);
 }
 
 void DrawBars(Painter& p, const Figure& fig, const Page& g) {
@@ -300,17 +311,17 @@ void DrawBars(Painter& p, const Figure& fig, const Page& g) {
     p.Segment(px, std::max(top, g.main_top - 10), px, std::min(bottom, below));
   }
   p.Colour(kInk);
-  p.Stroke(kBarWidth);
+  p.Stroke(g.bar);
 }
 
-void DrawCurveAndBand(Painter& p, const Figure& fig, const Page& g) {
-  const CurveSamples s = SampleCurve(
-      fig, [&](double x) { return g.x.Page(x); }, [&](double f) { return g.y.Page(f); }, kCurveTolerance);
+// The band under everything else, the curve over the points.
+void DrawCurveOrBand(Painter& p, const CurveSamples& s, const Page& g, bool band) {
   const size_t n = s.x.size();
   const double far_below = g.main_bottom + 50, far_above = g.main_top - 50;
   const auto clamp = [&](double v) { return std::isnan(v) ? v : std::clamp(v, far_above, far_below); };
   // The band: one closed outline for each run of samples where it is defined.
-  if (!s.sigma.empty()) {
+  if (band) {
+    if (s.sigma.empty()) return;
     size_t i = 0;
     while (i < n) {
       const auto defined = [&](size_t k) { return std::isfinite(s.f[k]) && std::isfinite(s.sigma[k]); };
@@ -335,6 +346,7 @@ void DrawCurveAndBand(Painter& p, const Figure& fig, const Page& g) {
     }
     p.Colour(kCurveColour, kBandAlpha);
     cairo_fill(p.cr());
+    return;
   }
   bool open = false;
   for (size_t k = 0; k < n; ++k) {
@@ -403,9 +415,12 @@ void Draw(const Figure& fig, Painter& p, double width, double height) {
 
   // The main panel.
   p.Clip(g.left, g.main_top, g.right, g.main_bottom);
-  DrawCurveAndBand(p, fig, g);
+  const CurveSamples samples = SampleCurve(
+      fig, [&](double x) { return g.x.Page(x); }, [&](double f) { return g.y.Page(f); }, kCurveTolerance);
+  DrawCurveOrBand(p, samples, g, true);
   DrawBars(p, fig, g);
-  DrawMarkers(p, fig, g.x, g.y, nullptr);
+  DrawMarkers(p, fig, g, g.y, nullptr);
+  DrawCurveOrBand(p, samples, g, false);
   p.Unclip();
   DrawFrame(p, g, g.y, g.yticks, g.main_top, g.main_bottom, false);
 
@@ -418,7 +433,7 @@ void Draw(const Figure& fig, Painter& p, double width, double height) {
   for (double v : {-1.0, 1.0}) p.Segment(g.left, g.r.Page(v), g.right, g.r.Page(v));
   p.Stroke(kGuideWidth);
   p.Dash(0, 0);
-  DrawMarkers(p, fig, g.x, g.r, &g.residual);
+  DrawMarkers(p, fig, g, g.r, &g.residual);
   p.Unclip();
   DrawFrame(p, g, g.r, g.rticks, g.res_top, g.res_bottom, true);
 
