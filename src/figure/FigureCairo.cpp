@@ -364,17 +364,21 @@ void DrawCurveOrBand(Painter& p, const CurveSamples& s, const Page& g, bool band
   p.Stroke(kCurveWidth, CAIRO_LINE_CAP_ROUND);
 }
 
-// The caption line over the main panel: a dot for the data, a stroke for
+// The caption line over the main panel: a dot for the data (a circle for
+// the points left out, when there are any), a stroke for
 // the curve, a swatch for the band, the statistics; smaller type when the
 // line would not fit.
 void DrawCaption(Painter& p, const Figure& fig, const Page& g) {
-  const std::string data = "data", curve = fig.legend.empty() ? "fit" : fig.legend, band = "±1σ";
+  const std::string data = "data", out = "left out", curve = fig.legend.empty() ? "fit" : fig.legend, band = "±1σ";
   const std::string stats = FigureStatistics(fig);
   const bool has_band = fig.curve ? static_cast<bool>(fig.sigma) : !fig.sample_sigma.empty();
+  bool has_out = false;
+  for (const FigurePoint& pt : fig.points) has_out = has_out || pt.excluded;
   const double space = g.right - g.left;
   double size = kCaptionFont;
   const auto width_at = [&](double s) {
     double w = s * 1.2 + p.Width(data, s) + s * 1.5 + s * 1.8 + p.Width(curve, s) + s * 1.5;
+    if (has_out) w += s * 1.2 + p.Width(out, s) + s * 1.5;
     if (has_band) w += s * 1.8 + p.Width(band, s) + s * 1.5;
     return w + p.Width(stats, s);
   };
@@ -388,6 +392,14 @@ void DrawCaption(Painter& p, const Figure& fig, const Page& g) {
   x += size * 1.2;
   p.Text(data, size, x, y, 0, 0.35);
   x += p.Width(data, size) + size * 1.5;
+  if (has_out) {
+    cairo_new_sub_path(p.cr());
+    cairo_arc(p.cr(), Snap(x + size * 0.4), Snap(y), kHollowRadius, 0, 2 * M_PI);
+    p.Stroke(kBarWidth);
+    x += size * 1.2;
+    p.Text(out, size, x, y, 0, 0.35);
+    x += p.Width(out, size) + size * 1.5;
+  }
   p.Colour(kCurveColour);
   p.Segment(x, y, x + size * 1.4, y);
   p.Stroke(kCurveWidth);

@@ -37,7 +37,9 @@ bool ParseFigureOptions(const FigureOptionText& t, FigureRequest& r, std::string
 
 Figure FigureOfLastFit(const FigureRequest& r) {
   Figure f;
-  for (int p = 1; p <= DataSet.npts; ++p) f.points.push_back({DataSet.x[p], DataSet.y[p], DataSet.err[p], false});
+  // Every point, the ones the fit leaves out (--xrange, --exclude, E on the plot) hollow.
+  for (int p = 1; p <= DataSet.npts; ++p)
+    f.points.push_back({DataSet.x[p], DataSet.y[p], DataSet.err[p], DataSet.excluded[p] != 0});
   f.curve = [](double x) { return FittedValue(x); };
   f.sigma = [](double x) { return FittedSigma(x); };
   f.curve_xmin = PlotScale.xmin;

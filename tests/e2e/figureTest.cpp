@@ -119,6 +119,18 @@ TEST(Figure, ExcludedPointsAreHollowInBothPanelsAndKeepTheirBars) {
   EXPECT_EQ(facts["bars"], "12");
 }
 
+TEST(Figure, ASessionsFigureShowsThePointsItLeftOutHollow) {
+  // Given a session fitting WAVE.DAT without points 3 and 10..12
+  const RunResult r = RunChifit({"--figure=fit.svg", "--exclude=3,10-12", "WAVE.DAT"}, "P{Enter}{Enter}4{Enter}y{Enter}QN",
+                                {{"WAVE.DAT", Example("WAVE.DAT")}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Then its figure has every point, the four left out hollow in both panels
+  auto facts = SvgFacts(r.dir + "/fit.svg");
+  EXPECT_EQ(facts["bars"], "41");
+  EXPECT_EQ(facts["hollow"], "8");
+  EXPECT_EQ(facts["dots"], "75") << "37 points in use in each panel, and the caption's";
+}
+
 TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
   const RunResult r = RunChifitWith({"--fit=E", "--figure=fit.pdf", "--xlabel=time (s)", "--ylabel=counts a second",
                                      "--format=json", "DECAY.DAT"},

@@ -52,7 +52,7 @@ for e in drawn:
     elif s.get("stroke-width") == "1" and s.get("stroke-linecap") == "round":
         add("curve", 1)
         reaches["curve"] = reach(e)
-    elif s.get("stroke-width") == "0.6" and s.get("fill") == "none" and "Z" not in d and all(
+    elif s.get("stroke-width") == "0.6" and s.get("fill") == "none" and "Z" not in d and "C" not in d and all(
             a == c for a, b, c, f in re.findall(r"M ([-\d.]+) ([-\d.]+) L ([-\d.]+) ([-\d.]+)", d)):
         # error bars: one vertical segment each
         add("bars", subpaths)
