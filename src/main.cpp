@@ -366,8 +366,6 @@ int main(int argc, char** argv) {
   if (batch.fit_given) {
     if (!options.screen_options.empty())
       UsageError(options.screen_options.front() + " has no place in a batch fit: --fit shows no screen and prints no record");
-    if (DataFileOptions.selection.Any())
-      UsageError("--xrange and --exclude are taken by a session only, not yet by a batch fit");
     BatchRequest request;
     std::string why;
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);

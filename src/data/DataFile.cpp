@@ -106,9 +106,9 @@ void LoadDataFile() {
   DataFile.PointsLeftOut = read.left_out;
   DataFile.PointsLeftOutAtLeast = read.left_out_at_least;
   DataFile.DataFileMessage = LeftOutSentence(read.file, read);
-  for (const std::string& item : UnmatchedItems(DataFileOptions.selection, read.x, read.npts))
-    DataFile.DataFileMessage += std::string(DataFile.DataFileMessage.empty() ? "" : "\n") + "--exclude: " + item +
-                                " names no point of " + ShownText(read.file) + ".";
+  const std::string unmatched = UnmatchedSentences(DataFileOptions.selection, read.x, read.npts, read.file);
+  if (!unmatched.empty())
+    DataFile.DataFileMessage += (DataFile.DataFileMessage.empty() ? "" : "\n") + unmatched;
   DataFile.XName = read.x_name;
   DataFile.YName = read.y_name;
 }

@@ -97,6 +97,19 @@ std::vector<std::string> UnmatchedItems(const PointSelection& s, const double* x
   return items;
 }
 
+std::string UnmatchedSentences(const PointSelection& s, const double* x, int n, const std::string& file) {
+  std::string text;
+  for (const std::string& item : UnmatchedItems(s, x, n)) {
+    if (!text.empty()) text += '\n';
+    text += "--exclude: ";
+    text += item;
+    text += " names no point of ";
+    text += ShownText(file);
+    text += '.';
+  }
+  return text;
+}
+
 std::string ExcludedWhy(uint8_t reasons) {
   std::string words;
   auto add = [&](const char* w) { words += (words.empty() ? "" : ", ") + std::string(w); };

@@ -37,5 +37,8 @@ void MarkExcluded(const PointSelection& s, const double* x, int n, uint8_t* excl
 // The items of the list that name no point of the n (x index 1..n), as
 // given ("12", "10-12", "x=2.6"), for a note.
 std::vector<std::string> UnmatchedItems(const PointSelection& s, const double* x, int n);
+// The sentences that say them for the file named, lines apart at '\n'
+// (empty when every item names a point).
+std::string UnmatchedSentences(const PointSelection& s, const double* x, int n, const std::string& file);
 // The reasons as words: "range", "list", "plot", apart by ", ".
 std::string ExcludedWhy(uint8_t reasons);

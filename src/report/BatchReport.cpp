@@ -16,21 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/Selection.h"
 #include "fit/Fit.h"
+#include "report/BatchShared.h"
 #include "report/Report.h"
 
 namespace {
 
-double Residual(const BatchPoint& p) {
-  return static_cast<double>(static_cast<long double>(p.y) - p.ycalc);
-}
-double ResidualPerErr(const BatchPoint& p) {
-  return static_cast<double>(static_cast<long double>(Residual(p)) / p.err);
-}
-double PerDof(double chisq, int dof) {
-  return dof >= 1 ? static_cast<double>(static_cast<long double>(chisq) / dof)
-                  : std::numeric_limits<double>::quiet_NaN();
-}
 
 std::string Quote(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -280,6 +272,7 @@ void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
   j.Key("chisq_upper_tail");
   j.Real(fit.upper_tail, {"chisq_upper_tail"}, dof_why);
 
+  const int excluded = ExcludedPoints(fit);
   j.Key("points");
   j.Begin('[');
   for (size_t i = 0; i < fit.points.size(); ++i) {
@@ -300,9 +293,38 @@ void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
     j.Real(ResidualPerErr(p), {"points", n, -1, "residual_per_err"});
     j.Key("fudged");
     j.Bool(p.fudged);
+    if (excluded > 0) {
+      j.Key("excluded");
+      j.Bool(p.excluded != 0);
+    }
     j.End('}');
   }
   j.End(']');
+  if (excluded > 0) {
+    // The points not fitted, why, and their residuals, which chi-square does not count.
+    j.Key("points_excluded");
+    j.Int(excluded);
+    j.Key("excluded");
+    j.Begin('[');
+    for (size_t i = 0; i < fit.points.size(); ++i) {
+      const BatchPoint& p = fit.points[i];
+      if (!p.excluded) continue;
+      const long n = static_cast<long>(i);
+      j.Begin('{', true);
+      j.Key("x");
+      j.Real(p.x, {"excluded", n, -1, "x"});
+      j.Key("y");
+      j.Real(p.y, {"excluded", n, -1, "y"});
+      j.Key("why");
+      j.String(ExcludedWhy(p.excluded));
+      j.Key("residual");
+      j.Real(Residual(p), {"excluded", n, -1, "residual"});
+      j.Key("residual_per_err");
+      j.Real(ResidualPerErr(p), {"excluded", n, -1, "residual_per_err"});
+      j.End('}');
+    }
+    j.End(']');
+  }
   j.Key("warnings");
   j.Begin('[');
   for (const std::string& w : fit.warnings) j.String(w);
@@ -359,9 +381,6 @@ void WriteScanRow(JsonWriter& j, const TermScanRow& r, long n) {
   j.End('}');
 }
 
-// Text and CSV: a real, or an empty field for a value that is not a
-// finite number (the JSON's messages say why: BatchEmptyFields).
-std::string FieldReal(double v) { return std::isfinite(v) ? ShortestReal(v) : std::string(); }
 
 // Text: a real in a column of the given width, right-aligned.
 std::string Col(double v, size_t width = 24) {
@@ -396,6 +415,7 @@ void TextMatrix(std::string& out, const std::string& title, const std::vector<st
 std::string TextFit(const BatchFit& fit) {
   std::string out;
   out += "Data file: " + PrintableText(fit.file) + "  (" + std::to_string(fit.npts) + " points";
+  if (ExcludedPoints(fit) > 0) out += " fitted, " + std::to_string(ExcludedPoints(fit)) + " not fitted (x)";
   if (fit.left_out > 0)
     out += std::string(", ") + (fit.left_out_at_least ? "at least " : "") + std::to_string(fit.left_out) +
            " more left out past the 1024th";
@@ -440,12 +460,15 @@ std::string TextFit(const BatchFit& fit) {
   if (!fit.parameter_covariance.empty())
     TextMatrix(out, "Covariance of the a[i] at the minimum", fit.parameter_covariance, "");
 
-  out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n";
+  const int excluded = ExcludedPoints(fit);
+  out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged" +
+         (excluded > 0 ? ", x = not fitted: residual not in chisq)\n" : ")\n");
   out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
          ColText("residual", 25) + ColText("residual/err", 25) + "\n";
   for (const BatchPoint& p : fit.points) {
     out += Col(p.x) + Col(p.y, 25) + Col(p.err, 25) + Col(p.ycalc, 25) + Col(Residual(p), 25) +
-           Col(ResidualPerErr(p), 25) + (p.fudged ? "*" : "") + "\n";
+           Col(ResidualPerErr(p), 25) + (p.fudged ? "*" : "") +
+           (p.excluded ? std::string(p.fudged ? "" : " ") + "x " + ExcludedWhy(p.excluded) : "") + "\n";
   }
   out += "\nChisq = " + FieldReal(fit.chisq) + " for " + std::to_string(fit.dof) +
          " degrees of freedom.     Confidence level = " + FieldReal(fit.conflevel) + "\n";
@@ -465,27 +488,28 @@ std::string SuggestionSentence(const BatchScan& scan) {
          "in the range reaches a confidence level (the exact chi-square upper tail) of 0.05.";
 }
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-std::string CsvField(std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + '"';
-}
-
-std::string CsvLine(const std::vector<std::string>& fields) {
-  std::string line;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) line += ',';
-    line += CsvField(fields[i]);
-  }
-  return line + "\r\n";
-}
-
 }  // namespace
+
+double Residual(const BatchPoint& p) {
+  return static_cast<double>(static_cast<long double>(p.y) - p.ycalc);
+}
+
+double ResidualPerErr(const BatchPoint& p) {
+  return static_cast<double>(static_cast<long double>(Residual(p)) / p.err);
+}
+
+double PerDof(double chisq, int dof) {
+  return dof >= 1 ? static_cast<double>(static_cast<long double>(chisq) / dof)
+                  : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string FieldReal(double v) { return std::isfinite(v) ? ShortestReal(v) : std::string(); }
+
+int ExcludedPoints(const BatchFit& fit) {
+  int n = 0;
+  for (const BatchPoint& p : fit.points) n += p.excluded != 0;
+  return n;
+}
 
 std::string ShortestReal(double v) {
   char buf[64];
@@ -563,37 +587,4 @@ std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan, std::vec
   j.End(']');
   j.End('}');
   return j.Text() + "\n";
-}
-
-std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan) {
-  std::string out;
-  if (scan) {
-    out += CsvLine({"nterms", "failed", "chisq", "dof", "chisq_per_dof", "confidence_level", "chisq_upper_tail",
-                    "f", "f_terms_added", "f_p", "suggested"});
-    for (const TermScanRow& r : scan->rows) {
-      if (r.failed) {
-        out += CsvLine({std::to_string(r.nterms), "1", "", "", "", "", "", "", "", "", "0"});
-        continue;
-      }
-      out += CsvLine({std::to_string(r.nterms), "0", FieldReal(r.chisq), std::to_string(r.dof),
-                      FieldReal(PerDof(r.chisq, r.dof)), FieldReal(r.conflevel), FieldReal(r.upper_tail),
-                      r.has_f ? FieldReal(r.f) : "", std::to_string(r.f_terms_added),
-                      r.has_f ? FieldReal(r.f_p) : "", r.nterms == scan->suggested ? "1" : "0"});
-    }
-    return out;
-  }
-  out += CsvLine({"x", "y", "err", "ycalc", "residual", "residual_per_err", "fudged"});
-  for (const BatchPoint& p : fit.points)
-    out += CsvLine({FieldReal(p.x), FieldReal(p.y), FieldReal(p.err), FieldReal(p.ycalc),
-                    FieldReal(Residual(p)), FieldReal(ResidualPerErr(p)), p.fudged ? "1" : "0"});
-  return out;
-}
-
-std::string FormatCoefficientsCsv(const BatchFit& fit) {
-  std::string out = CsvLine({"kind", "name", "value", "error", "percent_error"});
-  for (const BatchTerm& t : fit.coefficients)
-    out += CsvLine({"coefficient", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
-  for (const BatchTerm& t : fit.parameters)
-    out += CsvLine({"parameter", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
-  return out;
 }

@@ -4,6 +4,7 @@
 // its shortest form that reads back as the same double; in JSON a NaN or
 // an infinity is null, and the document's "messages" say why.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct BatchPoint {
   double x = 0, y = 0, err = 0;  // the measured point
   double ycalc = 0;              // the fitted model at x, in y units
   bool fudged = false;           // corrected on the plot (never in a batch fit)
+  uint8_t excluded = 0;          // why the fit leaves it out (ExcludedBy bits, data/Selection.h); 0: fitted
 };
 
 struct BatchFit {
@@ -67,6 +69,8 @@ struct BatchFit {
   int dof = 0;
   double conflevel = 0;        // as the results screen computes it
   double upper_tail = 0;       // the exact chi-square upper tail
+  // Every point of the data, the fitted and (with --xrange or --exclude)
+  // the excluded ones, in x order; npts counts the fitted ones.
   std::vector<BatchPoint> points;
   std::vector<std::string> warnings;  // said alongside the result
 };

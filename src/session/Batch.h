@@ -105,6 +105,9 @@ struct BatchData {
   std::string message;             // the reader's note on them (lines apart at '\n'), or empty
   std::string found;               // the file as found on disk (by any case of its name)
   std::string x_name, y_name;      // a table header's names of the x and y columns; empty without one
+  // Why the fit leaves each point out (--xrange, --exclude: ExcludedBy bits
+  // of data/Selection.h), index 0..n-1; empty or all 0: every point fitted.
+  std::vector<uint8_t> excluded;
 };
 
 // Reads the data file named into data, as the session's data step reads

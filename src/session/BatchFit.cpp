@@ -12,6 +12,7 @@
 #include "data/Data.h"
 #include "data/PointFile.h"
 #include "data/Scale.h"
+#include "data/Selection.h"
 #include "fit/Engine.h"
 #include "fit/Families.h"
 #include "fit/Fit.h"
@@ -35,6 +36,25 @@ constexpr double kLogFitYMin = 0.001;
 std::mutex GraphicsScreenLock;
 
 Points PointsOf(const BatchData& d) { return Points{d.x, d.y, d.err, d.variance}; }
+
+bool AnyExcluded(const BatchData& d) {
+  for (const uint8_t e : d.excluded)
+    if (e) return true;
+  return false;
+}
+
+// The points the fit uses (--xrange, --exclude), in x order: all of d, or a copy without the others.
+BatchData PointsInUse(const BatchData& d) {
+  BatchData used;
+  for (size_t k = 0; k < d.x.size(); ++k) {
+    if (k < d.excluded.size() && d.excluded[k]) continue;
+    used.x.push_back(d.x[k]);
+    used.y.push_back(d.y[k]);
+    used.err.push_back(d.err[k]);
+    used.variance.push_back(d.variance[k]);
+  }
+  return used;
+}
 
 FitRequest RequestOf(const BatchRequest& r, const BatchData& d, int nterms) {
   FitRequest q;
@@ -167,6 +187,7 @@ void PutPlottedFit(const BatchData& d, const FitRequest& q, const FitOutcome& o)
     DataSet.err[k + 1] = d.err[k];
     DataSet.variance[k + 1] = d.variance[k];
     DataSet.fudged[k + 1] = false;
+    DataSet.excluded[k + 1] = k < d.excluded.size() ? d.excluded[k] : 0;
   }
   DataFile.XName = d.x_name;
   DataFile.YName = d.y_name;
@@ -290,11 +311,12 @@ std::string RefinementFailedOutcomeOf(const FitOutcome& o) {
 }
 
 // The term scan: one solve for each number of terms, the F-tests and the suggestion.
-void ScanTerms(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& ws, BatchScan& scan) {
+void ScanTerms(const BatchRequest& r, const BatchData& all, const BatchData& d, FitWorkspaceRecord& ws,
+               BatchScan& scan) {
   scan.first = r.first_terms;
   scan.last = r.last_terms;
   const Points points = PointsOf(d);
-  const FitRequest q = RequestOf(r, d, r.first_terms);
+  const FitRequest q = RequestOf(r, all, r.first_terms);  // the mapping from every point, as the plot's
   for (int n = r.first_terms; n <= r.last_terms; ++n) {
     SolveState st;
     double chisq = 0;
@@ -353,6 +375,10 @@ int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, 
   // Sorted by x, points of equal x in the order read.
   const size_t n = static_cast<size_t>(read.npts);
   const std::vector<uint32_t> order = StableOrderByX(read.x + 1, n);
+  // The points left out are found in file order, before the sort.
+  std::vector<uint8_t> excluded(n + 1, 0);
+  MarkExcluded(r.file_options.selection, read.x, read.npts, excluded.data());
+  if (r.file_options.selection.Any()) d.excluded.resize(n);
   d.x.resize(n);
   d.y.resize(n);
   d.err.resize(n);
@@ -363,17 +389,70 @@ int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, 
     d.y[k] = read.y[i];
     d.err[k] = read.err[i];
     d.variance[k] = read.variance[i];
+    if (!d.excluded.empty()) d.excluded[k] = excluded[i];
   }
   d.left_out = read.left_out;
   d.left_out_at_least = read.left_out_at_least;
   d.message = LeftOutSentence(read.file, read);
+  const std::string unmatched = UnmatchedSentences(r.file_options.selection, read.x, read.npts, read.file);
+  if (!unmatched.empty()) d.message += (d.message.empty() ? "" : "\n") + unmatched;
   d.x_name = read.x_name;
   d.y_name = read.y_name;
   return 0;
 }
 
-int FitBatchData(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& ws, BatchOutcome& o) {
+// The fit of the points in use shown with every point: ycalc (and the
+// error a log-linear fit restores) of the excluded ones from the fitted
+// model, as the session computes them.
+FitOutcome WithExcludedPoints(const BatchData& all, const FitRequest& q, const FitOutcome& fit) {
+  FitOutcome shown = fit;
+  shown.ycalc.clear();
+  shown.back_err.clear();
+  Basis basis;
+  basis.Species = q.Species;
+  basis.xmin = q.xmin;
+  basis.len = q.len;
+  basis.xequivmin = q.xequivmin;
+  basis.last = fit.nterms - 1;
+  RefineProblem problem;
+  problem.Species = q.Species;
+  problem.background = fit.background;
+  problem.xmin = q.xmin;
+  problem.len = q.len;
+  problem.xequivmin = q.xequivmin;
+  size_t j = 0;  // the next fitted point
+  for (size_t k = 0; k < all.x.size(); ++k) {
+    const bool excluded = k < all.excluded.size() && all.excluded[k];
+    if (!excluded) {
+      shown.ycalc.push_back(fit.ycalc[j]);
+      if (fit.logfit) shown.back_err.push_back(fit.back_err[j]);
+      ++j;
+      continue;
+    }
+    const double x = all.x[k];
+    double ycalc = 0;
+    if (fit.refine_shown || fit.background)
+      ycalc = RefinedValue(problem, fit.refinement.p, x);
+    else if (fit.logfit)
+      ycalc = BackToY(ModelAt(basis, fit.coef, x));
+    else
+      ycalc = ModelAt(basis, fit.coef, x);
+    shown.ycalc.push_back(ycalc);
+    if (fit.logfit) {
+      const double y = all.y[k];
+      const double relative = y > 0 ? static_cast<double>(static_cast<long double>(all.err[k]) / y) : all.err[k];
+      shown.back_err.push_back(y > 0 ? static_cast<double>(static_cast<long double>(relative) * y) : all.err[k]);
+    }
+  }
+  return shown;
+}
+
+int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord& ws, BatchOutcome& o) {
   o = BatchOutcome{};
+  // --xrange, --exclude: the fit of the points in use; the outputs show every point.
+  const bool excluding = AnyExcluded(all);
+  const BatchData used = excluding ? PointsInUse(all) : BatchData{};
+  const BatchData& d = excluding ? used : all;
   const int npts = static_cast<int>(d.x.size());
   if (npts < 3) {
     o.Say("Not enough valid points");
@@ -382,7 +461,7 @@ int FitBatchData(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& 
   const FamilyTraits& family = kFamilies[r.row];
   const bool background = r.refine && r.background && family.log_linear;
   const bool logfit = family.log_linear && !background;
-  if (logfit && !LogFormFits(d.y)) {
+  if (logfit && !LogFormFits(all.y)) {  // every point, as the catalog looks at them
     o.Say("There are negative or zero values of y in your data.");
     o.Say("Can\"t use this species of function with your data");
     return o.status = 4;
@@ -396,7 +475,7 @@ int FitBatchData(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& 
   o.scanning = r.first_terms != r.last_terms;
   if (o.scanning) {
     BatchScan& scan = o.scan;
-    ScanTerms(r, d, ws, scan);
+    ScanTerms(r, all, d, ws, scan);
     if (scan.suggested == 0) {
       std::string refusals;
       bool refused = false;
@@ -412,7 +491,7 @@ int FitBatchData(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& 
     nterms = scan.suggested;
   }
 
-  const FitRequest q = RequestOf(r, d, nterms);
+  const FitRequest q = RequestOf(r, all, nterms);
   const FitOutcome fit = Fit(PointsOf(d), q, ws, nullptr);
   if (fit.status != FitStatus::Fitted) {
     if (fit.background) {
@@ -429,6 +508,14 @@ int FitBatchData(const BatchRequest& r, const BatchData& d, FitWorkspaceRecord& 
   if (fit.refine_tried && fit.refinement.status != RefineStatus::Converged) {
     o.Say(RefinementFailedReasonOf(fit));
     o.Say(RefinementFailedOutcomeOf(fit));
+  }
+  if (excluding) {
+    const FitOutcome shown = WithExcludedPoints(all, q, fit);
+    o.fit = Collect(all, q, shown);
+    o.fit.npts = npts;
+    for (size_t k = 0; k < all.x.size(); ++k) o.fit.points[k].excluded = all.excluded[k];
+    if (!DrawOutputs(r, all, q, shown, o)) return o.status = 2;
+    return o.status = 0;
   }
   o.fit = Collect(d, q, fit);
   if (!DrawOutputs(r, d, q, fit, o)) return o.status = 2;
@@ -453,6 +540,7 @@ int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega
   d.y.assign(DataSet.y + 1, DataSet.y + 1 + n);
   d.err.assign(DataSet.err + 1, DataSet.err + 1 + n);
   d.variance.assign(DataSet.variance + 1, DataSet.variance + 1 + n);
+  d.excluded.assign(DataSet.excluded + 1, DataSet.excluded + 1 + n);
   FitWorkspaceRecord ws;
   return FitBatchData(r, d, ws, outcome);
 }

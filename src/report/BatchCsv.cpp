@@ -1,0 +1,74 @@
+// The batch fit's CSV outputs: the point table (or the scan table) and the
+// coefficients, RFC 4180 with CR LF line ends.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Selection.h"
+#include "report/BatchReport.h"
+#include "report/BatchShared.h"
+
+namespace {
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
+std::string CsvField(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + '"';
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) line += ',';
+    line += CsvField(fields[i]);
+  }
+  return line + "\r\n";
+}
+
+}  // namespace
+
+std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan) {
+  std::string out;
+  if (scan) {
+    out += CsvLine({"nterms", "failed", "chisq", "dof", "chisq_per_dof", "confidence_level", "chisq_upper_tail",
+                    "f", "f_terms_added", "f_p", "suggested"});
+    for (const TermScanRow& r : scan->rows) {
+      if (r.failed) {
+        out += CsvLine({std::to_string(r.nterms), "1", "", "", "", "", "", "", "", "", "0"});
+        continue;
+      }
+      out += CsvLine({std::to_string(r.nterms), "0", FieldReal(r.chisq), std::to_string(r.dof),
+                      FieldReal(PerDof(r.chisq, r.dof)), FieldReal(r.conflevel), FieldReal(r.upper_tail),
+                      r.has_f ? FieldReal(r.f) : "", std::to_string(r.f_terms_added),
+                      r.has_f ? FieldReal(r.f_p) : "", r.nterms == scan->suggested ? "1" : "0"});
+    }
+    return out;
+  }
+  // with points left out, a column more: why each is (empty: fitted)
+  const bool excluded = ExcludedPoints(fit) > 0;
+  std::vector<std::string> head = {"x", "y", "err", "ycalc", "residual", "residual_per_err", "fudged"};
+  if (excluded) head.push_back("excluded");
+  out += CsvLine(head);
+  for (const BatchPoint& p : fit.points) {
+    std::vector<std::string> row = {FieldReal(p.x), FieldReal(p.y), FieldReal(p.err), FieldReal(p.ycalc),
+                                    FieldReal(Residual(p)), FieldReal(ResidualPerErr(p)), p.fudged ? "1" : "0"};
+    if (excluded) row.push_back(ExcludedWhy(p.excluded));
+    out += CsvLine(row);
+  }
+  return out;
+}
+
+std::string FormatCoefficientsCsv(const BatchFit& fit) {
+  std::string out = CsvLine({"kind", "name", "value", "error", "percent_error"});
+  for (const BatchTerm& t : fit.coefficients)
+    out += CsvLine({"coefficient", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
+  for (const BatchTerm& t : fit.parameters)
+    out += CsvLine({"parameter", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
+  return out;
+}
