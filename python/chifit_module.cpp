@@ -168,7 +168,7 @@ to_dict(), predict(x) and sigma(x). Raises ValueError for a request or
 points that cannot be fitted (lengths that differ, NaN, an error not above
 0, too few points), chifit.FitError when the fit fails (a singular matrix,
 a result that is not a number), NotImplementedError for what this build
-cannot fit yet (a model, a range, more than 1024 points).
+cannot fit yet (a model, a range).
 The GIL is released during the fit.)";
 
 const char* kScanDoc = R"(The term scan of `chifit --fit=FAMILY:FIRST..LAST`: the fits of first..last

@@ -15,7 +15,7 @@
 //   runs out, is the one exception the standard library may still throw.)
 // - Thread-safe for separate requests: Fit, Scan, Predict, Sigma and ToJson
 //   may be called from any number of threads at once, each on its own
-//   points and results.
+//   points and results; each call fits on a workspace of its own.
 // - The numbers are those of `chifit --fit=... --format=json` on a file of
 //   the same points, bit for bit: the same fit, computed by the same code.
 

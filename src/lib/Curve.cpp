@@ -1,8 +1,8 @@
-// A result's curve away from its points: the fitted model at any x, its
-// standard error there, and the result as the batch fit's JSON. The model
-// is evaluated by the functions that gave the fit's own ycalc (ModelValue
-// and the basis, RefinedValue), set up from the result's mapping and
-// coefficients, so Predict at a fitted x is that point's ycalc exactly.
+// A result's curve away from its points: the fitted model at any x and
+// its standard error there. The model is evaluated by the functions of the
+// fit road that gave the fit's own ycalc (ModelAt on the result's basis
+// and mapping, BackToY, RefinedValue), so Predict at a fitted x is that
+// point's ycalc exactly; nothing shared is read.
 //
 // The error band: for a model f linear in coefficients a with covariance
 // C, sigma_f(x)^2 = g^T C g with g_j = d f / d a_j. A log-linear fit,
@@ -11,14 +11,12 @@
 // its parameters, with their covariance at the minimum.
 
 #include <chifit/chifit.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "data/Scale.h"
-#include "fit/Fit.h"
+#include "fit/Engine.h"
 #include "fit/Refine.h"
-#include "lib/Library.h"
-#include "report/BatchReport.h"
 
 namespace chifit {
 namespace {
@@ -45,22 +43,15 @@ RefineProblem Problem(const Result& r) {
   return p;
 }
 
-// The records that ModelValue and BasisValue read, from the result.
-void SetUpCurve(const Result& r) {
-  ResetFitSetup();
-  ResetFitResult();
-  ResetRefinement();
-  FitSetup.Species = kSpecies[static_cast<int>(r.family)];
-  FitSetup.logfit = r.log_linear;
-  FitSetup.len = r.len;
-  FitSetup.xequivmin = r.xequivmin;
-  FitSetup.xequivmax = r.xequivmax;
-  FitSetup.cycles = r.cycles;
-  FitSetup.nterms = r.terms;
-  FitSetup.maxterm = r.terms - 1;
-  PlotScale.xmin = r.xmin;
-  for (size_t i = 0; i < r.coefficients.size() && i < static_cast<size_t>(kMaxTerms); ++i)
-    FitResult.a[i] = r.coefficients[i].value;
+// The basis and mapping of the result's linear fit (of ln y when log-linear).
+Basis BasisOf(const Result& r) {
+  Basis b;
+  b.Species = kSpecies[static_cast<int>(r.family)];
+  b.xmin = r.xmin;
+  b.len = r.len;
+  b.xequivmin = r.xequivmin;
+  b.last = static_cast<int>(std::min<size_t>(r.coefficients.size(), kMaxTerms)) - 1;
+  return b;
 }
 
 double Value(const Result& r, double x) {
@@ -70,8 +61,11 @@ double Value(const Result& r, double x) {
     for (size_t i = 0; i < params.size() && i < static_cast<size_t>(kMaxRefineParams); ++i) p[i] = params[i].value;
     return RefinedValue(Problem(r), p, x);
   }
-  const double v = ModelValue(x);
-  return r.log_linear ? static_cast<double>(std::exp(static_cast<long double>(v))) : v;
+  double a[kMaxTerms] = {};
+  for (size_t i = 0; i < r.coefficients.size() && i < static_cast<size_t>(kMaxTerms); ++i)
+    a[i] = r.coefficients[i].value;
+  const double v = ModelAt(BasisOf(r), a, x);
+  return r.log_linear ? BackToY(v) : v;
 }
 
 // g^T C g for the n x n row-major C; NaN when C is not that size.
@@ -110,19 +104,16 @@ std::vector<long double> RefinedGradient(const Result& r, double x) {
 }  // namespace
 
 double Predict(const Result& r, double x) {
-  if (r.status != Status::Ok) return kNaN;
-  std::lock_guard<std::mutex> lock(SharedRecordsMutex);
-  SetUpCurve(r);
+  if (r.status != Status::Ok || r.coefficients.empty()) return kNaN;
   return Value(r, x);
 }
 
 double Sigma(const Result& r, double x) {
-  if (r.status != Status::Ok) return kNaN;
+  if (r.status != Status::Ok || r.coefficients.empty()) return kNaN;
   if (Refined(r)) return Quadratic(RefinedGradient(r, x), r.background ? r.covariance : r.parameter_covariance);
-  std::lock_guard<std::mutex> lock(SharedRecordsMutex);
-  SetUpCurve(r);
+  const Basis basis = BasisOf(r);
   std::vector<long double> g(r.coefficients.size());
-  for (size_t j = 0; j < g.size(); ++j) g[j] = BasisValue(x, static_cast<uint16_t>(j));
+  for (size_t j = 0; j < g.size(); ++j) g[j] = BasisValueAt(basis, x, static_cast<int>(j));
   const double s = Quadratic(g, r.covariance);
   return r.log_linear ? static_cast<double>(s * static_cast<long double>(Value(r, x))) : s;
 }

@@ -1,10 +1,10 @@
-// The library's fit and term scan: the points checked, put into the data
-// set as the data file reader leaves it (in increasing x, equal x in the
-// order given, the plot limits computed), and fitted by the batch fit's
-// own road (FitLoadedData), whose record becomes the Result. The records
-// start from their state at start-up for every call, as a process of the
-// batch fit does, so a result equals that of `chifit --fit` on a file of
-// the same points bit for bit.
+// The library's fit and term scan: the points checked, taken as the data
+// file reader leaves them (in increasing x, equal x in the order given),
+// and fitted by the batch fit's own road (FitBatchData, on the fit road of
+// fit/Engine.h) on a workspace of the call's own, whose record becomes the
+// Result. Nothing shared is read or written, so calls on separate requests
+// run on any number of threads at once, and a result equals that of
+// `chifit --fit` on a file of the same points bit for bit.
 
 #include <algorithm>
 #include <chifit/chifit.h>
@@ -12,9 +12,7 @@
 #include <numeric>
 
 #include "data/Data.h"
-#include "data/Scale.h"
 #include "fit/Fit.h"
-#include "fit/Refine.h"
 #include "lib/Library.h"
 #include "report/BatchReport.h"
 #include "session/Batch.h"
@@ -39,10 +37,6 @@ bool CheckPoints(const Points& p, Status& status, std::string& reason) {
     return Fail(Status::BadData,
                 "x, y and err differ in length (" + std::to_string(p.x.size()) + ", " + std::to_string(p.y.size()) +
                     " and " + std::to_string(p.err.size()) + " values)",
-                status, reason);
-  if (p.x.size() > static_cast<size_t>(kMaxPoints))
-    return Fail(Status::Unsupported,
-                std::to_string(p.x.size()) + " points: this build fits at most " + std::to_string(kMaxPoints),
                 status, reason);
   const struct {
     const char* name;
@@ -104,31 +98,23 @@ bool MakeBatchRequest(const Request& q, int first, int last, BatchRequest& br, S
   return Fail(Status::Usage, why, status, reason);
 }
 
-// The shared records as at start-up, then the points in increasing x (a
-// stable sort, as the reader's) with the plot limits; order[k] is the
-// place in the caller's arrays of the k-th point of the set.
-void LoadPoints(const Points& p, const Request& q, std::vector<size_t>& order) {
-  ResetDataSet();
-  ResetDataFile();
-  ResetPlotScale();
-  ResetFitSetup();
-  ResetFitResult();
-  ResetRefinement();
-  order.resize(p.x.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p.x[a] < p.x[b]; });
-  DataSet.npts = static_cast<uint16_t>(p.x.size());
-  for (size_t k = 0; k < order.size(); ++k) {
+// The points in increasing x (a stable sort, as the reader's) as the
+// batch fit's data; order[k] is the place in the caller's arrays of the
+// k-th point.
+void TakePoints(const Points& p, BatchData& d, std::vector<uint32_t>& order) {
+  const size_t n = p.x.size();
+  order = StableOrderByX(p.x.data(), n);
+  d.x.resize(n);
+  d.y.resize(n);
+  d.err.resize(n);
+  d.variance.resize(n);
+  for (size_t k = 0; k < n; ++k) {
     const size_t i = order[k];
-    DataSet.x[k + 1] = p.x[i];
-    DataSet.y[k + 1] = p.y[i];
-    DataSet.err[k + 1] = p.err[i];
-    DataSet.variance[k + 1] = static_cast<double>(static_cast<long double>(p.err[i]) * p.err[i]);
+    d.x[k] = p.x[i];
+    d.y[k] = p.y[i];
+    d.err[k] = p.err[i];
+    d.variance[k] = static_cast<double>(static_cast<long double>(p.err[i]) * p.err[i]);
   }
-  ComputePlotLimits();
-  FitSetup.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
-  FitSetup.refine = q.refine;
-  FitSetup.background = q.background;
 }
 
 std::vector<Parameter> Parameters(const std::vector<BatchTerm>& terms) {
@@ -157,7 +143,7 @@ std::string Reason(const BatchOutcome& o) {
   return reason;
 }
 
-void FillResult(const BatchFit& f, Family family, const std::vector<size_t>& order, Result& r) {
+void FillResult(const BatchFit& f, Family family, const std::vector<uint32_t>& order, Result& r) {
   r.status = Status::Ok;
   r.family = family;
   r.family_name = f.family;
@@ -221,16 +207,18 @@ ScanRow MakeScanRow(const TermScanRow& t) {
   return s;
 }
 
-// The fit (first == last) or the scan of the request, into the outcome:
-// the points and the request checked, then, holding the shared records,
-// the points loaded and fitted.
+// The fit (first == last) or the scan of the request, into the outcome.
 bool RunFit(const Points& points, const Request& q, int first, int last, BatchOutcome& o,
-            std::vector<size_t>& order, Status& status, std::string& reason) {
+            std::vector<uint32_t>& order, Status& status, std::string& reason) {
   BatchRequest br;
   if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
-  std::lock_guard<std::mutex> lock(SharedRecordsMutex);
-  LoadPoints(points, q, order);
-  const int exit_status = FitLoadedData(br, "", false, o);
+  br.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
+  br.refine = q.refine;
+  br.background = q.background;
+  BatchData d;
+  TakePoints(points, d, order);
+  FitWorkspaceRecord ws;
+  const int exit_status = FitBatchData(br, d, ws, o);
   if (exit_status != 0) return Fail(StatusOfExit(exit_status), Reason(o), status, reason);
   return true;
 }
@@ -262,7 +250,7 @@ std::string_view StatusName(Status status) {
 Result Fit(const Points& points, const Request& request) {
   Result r;
   BatchOutcome o;
-  std::vector<size_t> order;
+  std::vector<uint32_t> order;
   if (!RunFit(points, request, request.terms, request.terms, o, order, r.status, r.reason)) return r;
   FillResult(o.fit, request.family, order, r);
   r.detail = std::make_shared<const ResultDetail>(ResultDetail{std::move(o.fit), {}, false});
@@ -279,7 +267,7 @@ ScanResult Scan(const Points& points, const Request& request, int first, int las
     return s;
   }
   BatchOutcome o;
-  std::vector<size_t> order;
+  std::vector<uint32_t> order;
   const bool fitted = RunFit(points, request, first, last, o, order, s.status, s.reason);
   // A scan whose every fit failed still has its rows to show.
   for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
@@ -294,5 +282,3 @@ ScanResult Scan(const Points& points, const Request& request, int first, int las
 }
 
 }  // namespace chifit
-
-std::mutex SharedRecordsMutex;

@@ -96,6 +96,15 @@ def test_any_array_like_gives_the_fit_of_its_float64_values():
     assert [round(c.value, 9) for c in whole.coefficients] == [0, 0, 1]
 
 
+def test_any_number_of_points_is_fitted():
+    # 100,000 points of an exact quadratic: the coefficients come back, and chi-square is rounding alone.
+    x = np.linspace(-3.0, 5.0, 100_000)
+    r = chifit.fit(x, 1.5 - 2 * x + 0.25 * x**2, np.full(x.size, 0.1), "Powerseries", 3, xequiv=(-3, 5))
+    assert r.npts == 100_000 and r.dof == 100_000 - 3
+    np.testing.assert_allclose([c.value for c in r.coefficients], [1.5, -2, 0.25], rtol=1e-12)
+    assert r.chisq < 1e-16
+
+
 def test_scan_equals_the_batch_scan():
     expected = batch_json("PEAK.DAT", "Legendre:2..8")
     x, y, err = columns(expected["fit"])
@@ -156,7 +165,6 @@ BAD = [
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "solver": "lu"}, ValueError, "solver: auto, classic or qr"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "G", "background": True}, ValueError, "background needs refine"),
     (([1, 1, 1, 1], [1, 2, 3, 4], [1] * 4), {"family": "P", "terms": 3}, chifit.FitError, "MATRIX INVERSION BOMBED"),
-    ((np.arange(1025.0), np.ones(1025), np.ones(1025)), {"terms": 2}, NotImplementedError, "1025 points: this build fits at most 1024"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b"}, NotImplementedError, "model: this build fits the catalog's families only"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1, 3)}, NotImplementedError, "range and exclude"),
 ]
