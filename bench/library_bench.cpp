@@ -52,6 +52,16 @@ void BM_LibraryFit(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryFit)->DenseRange(0, chifit::kFamilyCount - 1)->Unit(benchmark::kMillisecond);
 
+// The solve the screens show alone, without the accurate solve of the outputs.
+void BM_LibraryFitNotPrecise(benchmark::State& state) {
+  const Set& s = Points();
+  chifit::Request q = RequestFor(static_cast<int>(state.range(0)));
+  q.precise = false;
+  for (auto _ : state) benchmark::DoNotOptimize(chifit::Fit({s.x, s.y, s.err}, q).chisq);
+  state.SetLabel(std::string(chifit::FamilyName(q.family)) + ", precise = false");
+}
+BENCHMARK(BM_LibraryFitNotPrecise)->Arg(0)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
+
 void BM_LibraryFitThreads(benchmark::State& state) {
   const Set& s = Points();
   const chifit::Request q = RequestFor(static_cast<int>(chifit::Family::Legendre));

@@ -5,7 +5,8 @@ numpy and SciPy, in one process, on the same points.
     PYTHONPATH=build/python python3 bench/python_bench.py
 
 Each is timed as a user calls it to get coefficients and their errors:
-  chifit.fit(x, y, err, "Legendre", 12)         (and Tchebychev, Powerseries)
+  chifit.fit(x, y, err, "Legendre", 12)         (and Tchebychev, Powerseries;
+                                                 precise=False: without the accurate solve)
   numpy.polyfit(x, y, 11, w=1/err, cov="unscaled")
   numpy.polynomial.legendre.legfit(x, y, 11, w=1/err) (no errors)
   scipy.linalg.lstsq on the weighted Legendre design (errors from its pseudo-inverse)
@@ -48,9 +49,11 @@ def scipy_legendre():
 rows = []
 r = chifit.fit(x, y, err, "Legendre", TERMS)
 for family in ("Legendre", "Tchebychev", "Powerseries"):
-    fit = chifit.fit(x, y, err, family, TERMS)
-    rows.append((f"chifit.fit {family}", best_ms(lambda: chifit.fit(x, y, err, family, TERMS)),
-                 fit.solver.split(":")[0]))
+    for precise in (True, False):
+        fit = chifit.fit(x, y, err, family, TERMS, precise=precise)
+        rows.append((f"chifit.fit {family}" + ("" if precise else " precise=False"),
+                     best_ms(lambda: chifit.fit(x, y, err, family, TERMS, precise=precise), number=100),
+                     fit.solver.split(":")[0] + (" + the accurate solve" if precise else "")))
 legendre = np.array([c.value for c in r.coefficients])
 power = np.array([c.value for c in chifit.fit(x, y, err, "Powerseries", TERMS).coefficients])
 

@@ -80,7 +80,7 @@ struct Options {
   std::optional<std::pair<double, double>> xequiv;
   std::optional<double> cycles;
   std::string solver;
-  bool refine, background;
+  bool precise, refine, background;
   std::optional<std::pair<double, double>> range;
   std::optional<std::vector<std::pair<double, double>>> exclude;
 };
@@ -97,6 +97,7 @@ chifit::Request MakeRequest(const Options& o) {
   q.xequiv = o.xequiv;
   q.cycles = o.cycles;
   q.solver = SolverOf(o.solver);
+  q.precise = o.precise;
   q.refine = o.refine;
   q.background = o.background;
   q.range = o.range;
@@ -156,7 +157,12 @@ xequiv      (min, max): the basis argument at the plot range's ends
             (Powerseries, Tchebychev, Legendre, Exponential, Bessels).
 cycles      periods over the x range (Sines, Cosines, Fourier, Oddsines).
 solver      "auto" (normal equations when they can be trusted, else QR),
-            "classic" or "qr".
+            "classic" or "qr": the solve the program's screens show.
+precise     True (the default): a linear family's coefficients, covariance
+            and chi-square from the batch fit's accurate solve (QR in
+            extended precision, refined in twice that), correct to the last
+            digit or two; False: from the solver's solve, about ten times
+            faster for 1024 points and 12 terms.
 refine      the Exponential and the Gaussian refined by least squares in y units.
 background  with refine: a constant background fitted too.
 range       (lo, hi): fit only the points with x in it (not in this build).
@@ -178,7 +184,7 @@ fit before it, and the suggested number of terms.
 x, y, err   the points, as for fit().
 family      the family, as for fit().
 first, last  the range of numbers of terms, 2 <= first < last <= 12.
-xequiv, cycles, solver, refine, background  as for fit().
+xequiv, cycles, solver, precise, refine, background  as for fit().
 
 Returns a Scan with rows (a list of dicts, one a number of terms),
 suggested, reached_cl, fit (the Result of the suggestion) and to_dict().
@@ -247,11 +253,12 @@ PYBIND11_MODULE(_chifit, m) {
          std::optional<std::map<std::string, double>> fix,
          std::optional<std::map<std::string, std::pair<double, double>>> bounds,
          std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles, const std::string& solver,
-         bool refine, bool background, std::optional<std::pair<double, double>> range,
+         bool precise, bool refine, bool background, std::optional<std::pair<double, double>> range,
          std::optional<std::vector<std::pair<double, double>>> exclude) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest(
-            {family, terms, model, start, fix, bounds, xequiv, cycles, solver, refine, background, range, exclude});
+            {family, terms, model, start, fix, bounds, xequiv, cycles, solver, precise, refine, background, range,
+             exclude});
         chifit::Result r;
         {
           py::gil_scoped_release release;
@@ -263,18 +270,18 @@ PYBIND11_MODULE(_chifit, m) {
       kFitDoc, py::arg("x"), py::arg("y"), py::arg("err"), py::arg("family") = "Legendre", py::arg("terms") = 0,
       py::kw_only(), py::arg("model") = py::none(), py::arg("start") = py::none(), py::arg("fix") = py::none(),
       py::arg("bounds") = py::none(), py::arg("xequiv") = py::none(), py::arg("cycles") = py::none(),
-      py::arg("solver") = "auto", py::arg("refine") = false, py::arg("background") = false,
-      py::arg("range") = py::none(), py::arg("exclude") = py::none());
+      py::arg("solver") = "auto", py::arg("precise") = true, py::arg("refine") = false,
+      py::arg("background") = false, py::arg("range") = py::none(), py::arg("exclude") = py::none());
 
   m.def(
       "scan",
       [](const py::object& x, const py::object& y, const py::object& err, const std::string& family, int first,
          int last, std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles,
-         const std::string& solver, bool refine, bool background) {
+         const std::string& solver, bool precise, bool refine, bool background) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest({family, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                               xequiv, cycles, solver, refine, background, std::nullopt,
-                                               std::nullopt});
+                                               xequiv, cycles, solver, precise, refine, background,
+                                               std::nullopt, std::nullopt});
         chifit::ScanResult s;
         {
           py::gil_scoped_release release;
@@ -285,5 +292,6 @@ PYBIND11_MODULE(_chifit, m) {
       },
       kScanDoc, py::arg("x"), py::arg("y"), py::arg("err"), py::arg("family") = "Legendre", py::arg("first") = 2,
       py::arg("last") = 12, py::kw_only(), py::arg("xequiv") = py::none(), py::arg("cycles") = py::none(),
-      py::arg("solver") = "auto", py::arg("refine") = false, py::arg("background") = false);
+      py::arg("solver") = "auto", py::arg("precise") = true, py::arg("refine") = false,
+      py::arg("background") = false);
 }

@@ -76,6 +76,13 @@ struct Request {
   std::optional<std::pair<double, double>> xequiv;
   std::optional<double> cycles;  // periods over the x range (the four trigonometric families); unset: 1
   Solver solver = Solver::Auto;
+  // A linear family's coefficients, covariance and chi-square from the
+  // accurate solve of the batch fit's outputs (Householder QR in extended
+  // precision refined in twice that precision: correct to the last digit
+  // or two), as `chifit --fit` gives them; false: from the solve the
+  // program's screens show (the solver above), about ten times faster for
+  // 1024 points and 12 terms, its coefficients trusted to the error bound.
+  bool precise = true;
   bool refine = false;      // the Exponential and the Gaussian refined in y units
   bool background = false;  // with refine: a constant background fitted too
   // The user's own model: a formula of x and named parameters, fitted in

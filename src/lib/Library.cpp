@@ -213,6 +213,7 @@ bool RunFit(const Points& points, const Request& q, int first, int last, BatchOu
   BatchRequest br;
   if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
   br.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
+  br.precise = q.precise;
   br.refine = q.refine;
   br.background = q.background;
   BatchData d;

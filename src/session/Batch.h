@@ -37,6 +37,10 @@ struct BatchRequest {
   bool leave_in_records = false;
   uint8_t solver = SolverAuto;
   bool refine = false, background = false;
+  // A linear family's coefficients, covariance and chi-square from the
+  // accurate solve, as the outputs carry every digit (the program always);
+  // false: from the solve the screens show (the library's precise=false).
+  bool precise = true;
 };
 
 // The choices above from the records the command line sets (DataFileOptions, FitSetup).

@@ -65,7 +65,7 @@ FitRequest RequestOf(const BatchRequest& r, const BatchData& d, int nterms) {
   q.solver = r.solver;
   q.refine = r.refine;
   q.background = r.background;
-  q.precise = true;  // the batch fit's outputs carry every digit
+  q.precise = r.precise;  // the batch fit's outputs carry every digit
   q.nterms = nterms + (BackgroundOf(q) ? 1 : 0);
   SetDefaultMapping(q, r.has_xequiv, r.xequivmin, r.xequivmax, r.has_cycles, r.cycles);
   return q;

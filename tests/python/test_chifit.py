@@ -96,6 +96,19 @@ def test_any_array_like_gives_the_fit_of_its_float64_values():
     assert [round(c.value, 9) for c in whole.coefficients] == [0, 0, 1]
 
 
+def test_precise_false_takes_the_screens_solve():
+    # The accurate solve (the batch fit's) and the solve the screens show agree to their error
+    # bound; only the accurate one is the batch JSON's.
+    d = batch_json("PEAKBG.DAT", "Legendre:8")
+    x, y, err = columns(d)
+    precise = chifit.fit(x, y, err, "Legendre", 8)
+    screens = chifit.fit(x, y, err, "Legendre", 8, precise=False)
+    assert precise.to_dict()["coefficients"] == d["coefficients"]
+    values = np.array([[c.value for c in r.coefficients] for r in (precise, screens)])
+    assert np.max(np.abs(values[1] - values[0]) / np.abs(values[0])) <= max(screens.error_bound, 1e-15) * 10
+    assert screens.solver == precise.solver  # the solve named is the one the automatic choice kept
+
+
 def test_any_number_of_points_is_fitted():
     # 100,000 points of an exact quadratic: the coefficients come back, and chi-square is rounding alone.
     x = np.linspace(-3.0, 5.0, 100_000)
@@ -212,7 +225,7 @@ def test_help_documents_every_argument():
         return names
 
     fit_args = ["x", "y", "err", "family", "terms", "model", "start", "fix", "bounds", "xequiv", "cycles",
-                "solver", "refine", "background", "range", "exclude"]
+                "solver", "precise", "refine", "background", "range", "exclude"]
     assert set(fit_args) <= documented(chifit.fit.__doc__)
     assert {"x", "y", "err", "family", "first", "last"} <= documented(chifit.scan.__doc__)
     # The signature that help() shows first names them all.
