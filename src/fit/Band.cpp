@@ -64,6 +64,52 @@ double FittedValue(double x) {
   return FittedValue(x, g, n);
 }
 
+double OutcomeValue(const FitRequest& q, const FitOutcome& o, double x, double* g, int& n) {
+  if (o.refine_shown) {
+    RefineProblem problem;
+    problem.Species = q.Species;
+    problem.background = o.background;
+    problem.xmin = q.xmin;
+    problem.len = q.len;
+    problem.xequivmin = q.xequivmin;
+    return RefinedGradient(problem, o.refinement.p, x, g, n);
+  }
+  Basis basis;
+  basis.Species = q.Species;
+  basis.xmin = q.xmin;
+  basis.len = q.len;
+  basis.xequivmin = q.xequivmin;
+  basis.last = o.nterms - 1;
+  n = o.nterms;
+  for (int j = 0; j < n; ++j) g[j] = BasisValueAt(basis, x, j);
+  if (!o.logfit) return ModelAt(basis, o.coef, x);
+  long double lnf = 0;
+  for (int j = 0; j < n; ++j) lnf += static_cast<long double>(o.coef[j]) * g[j];
+  const long double f = std::exp(lnf);
+  for (int j = 0; j < n; ++j) g[j] = static_cast<double>(f * g[j]);
+  return static_cast<double>(f);
+}
+
+double OutcomeValue(const FitRequest& q, const FitOutcome& o, double x) {
+  double g[kMaxTerms];
+  int n = 0;
+  return OutcomeValue(q, o, x, g, n);
+}
+
+double OutcomeSigma(const FitRequest& q, const FitOutcome& o, double x) {
+  double g[kMaxTerms];
+  int n = 0;
+  OutcomeValue(q, o, x, g, n);
+  if (o.refine_shown) {
+    if (o.refinement.status != RefineStatus::Converged) return std::nan("");
+    double c[kMaxTerms][kMaxTerms] = {};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) c[i][j] = o.refinement.covariance[i][j];
+    return std::sqrt(GradientVariance(g, c, n));
+  }
+  return std::sqrt(GradientVariance(g, o.cov, n));
+}
+
 double FittedSigma(double x) {
   double g[kMaxTerms];
   int n = 0;

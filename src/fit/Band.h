@@ -11,6 +11,7 @@
 // These read the last fit as FinishFit left it (the data set back in
 // linear form), like the screens do.
 
+#include "fit/Engine.h"
 #include "fit/Fit.h"
 
 // g^T C g for the n x n covariance c (rows kMaxTerms apart), in long double;
@@ -23,3 +24,9 @@ double FittedValue(double x);
 // sigma_f at x; NaN when the fit has no covariance (a refinement that did
 // not converge) or the model is not defined there.
 double FittedSigma(double x);
+
+// The same for a fit as a value (the road's request and outcome), reading
+// no shared record: a figure of it can be drawn on any thread.
+double OutcomeValue(const FitRequest& request, const FitOutcome& outcome, double x, double* g, int& n);
+double OutcomeValue(const FitRequest& request, const FitOutcome& outcome, double x);
+double OutcomeSigma(const FitRequest& request, const FitOutcome& outcome, double x);

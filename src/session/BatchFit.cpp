@@ -253,13 +253,22 @@ void PutFinishedFit(const FitOutcome& o) {
   if (o.logfit) ComputeDecimals();
 }
 
-// The outputs drawn from the session's records, under the lock of the one
-// graphics screen: the plot (--plot) and the figure (--figure); and the
-// fit left in the records when the request asks. False with the message of
+// The outputs: the figure (--figure) from the fit as a value; the plot
+// (--plot) from the session's records, under the lock of the one graphics
+// screen; and the fit left in the records when the request asks. False with the message of
 // the one that could not be made.
 bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q, const FitOutcome& fit,
                  BatchOutcome& o) {
-  if (r.plot_file.empty() && r.figure.file.empty() && !r.leave_in_records) return true;
+  if (!r.figure.file.empty()) {
+    // The figure is drawn from the fit as a value, outside the lock.
+    const Points points{d.x, d.y, d.err, d.variance};
+    std::string why;
+    if (!RenderFigure(FigureOfOutcome(r.figure, points, d.x_name, d.y_name, q, fit), r.figure.format, o.figure, why)) {
+      o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
+      return false;
+    }
+  }
+  if (r.plot_file.empty() && !r.leave_in_records) return true;
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);
   PutPlottedFit(d, q, fit);
   if (!r.plot_file.empty()) {
@@ -274,14 +283,7 @@ bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q,
       return false;
     }
   }
-  if (!r.figure.file.empty() || r.leave_in_records) PutFinishedFit(fit);
-  if (!r.figure.file.empty()) {
-    std::string why;
-    if (!RenderFitFigure(r.figure, o.figure, why)) {
-      o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
-      return false;
-    }
-  }
+  if (r.leave_in_records) PutFinishedFit(fit);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "fit/Refine.h"
 #include "platform/Format.h"
 #include "platform/OutputFile.h"
+#include "session/Session.h"
 
 FigureRequest SessionFigure;
 
@@ -54,6 +55,31 @@ Figure FigureOfLastFit(const FigureRequest& r) {
   // The Exponential is a straight line on a log scale; a fit with a
   // background is not, and may go below 0.
   f.logy = r.logy || (FitSetup.Species == Species::Exponential && !BackgroundFitChosen());
+  f.width_mm = r.width_mm;
+  f.height_mm = r.height_mm;
+  return f;
+}
+
+Figure FigureOfOutcome(const FigureRequest& r, const Points& points, const std::string& x_name,
+                       const std::string& y_name, const FitRequest& q, const FitOutcome& o) {
+  Figure f;
+  for (size_t k = 0; k < points.count(); ++k) f.points.push_back({points.x[k], points.y[k], points.err[k], false});
+  // The figure holds copies: it outlives neither the request nor the outcome.
+  f.curve = [q, o](double x) { return OutcomeValue(q, o, x); };
+  f.sigma = [q, o](double x) { return OutcomeSigma(q, o, x); };
+  f.curve_xmin = q.xmin;
+  f.curve_xmax = q.xmax;
+  f.xlabel = !r.xlabel.empty() ? r.xlabel : !x_name.empty() ? x_name : "x";
+  f.ylabel = !r.ylabel.empty() ? r.ylabel : !y_name.empty() ? y_name : "y";
+  std::string family;
+  for (int row = 0; row < kCatalogFamilies; ++row)
+    if (CatalogSpecies[row] == q.Species) family = SpeciesNames[row];
+  const bool refined = o.refine_shown && o.refinement.status == RefineStatus::Converged;
+  f.legend = family + (refined ? " refined" : "") + ", " + FormatInteger(q.nterms) + " terms";
+  f.chisq = o.chisq;
+  f.dof = o.dof;
+  f.conflevel = o.conflevel;
+  f.logy = r.logy || (q.Species == Species::Exponential && !o.background);
   f.width_mm = r.width_mm;
   f.height_mm = r.height_mm;
   return f;

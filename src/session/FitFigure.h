@@ -7,6 +7,7 @@
 #include <string>
 
 #include "figure/Figure.h"
+#include "fit/Engine.h"
 
 struct FigureOptionText {
   std::string file, size, xlabel, ylabel;
@@ -32,6 +33,11 @@ extern FigureRequest SessionFigure;
 bool ParseFigureOptions(const FigureOptionText& text, FigureRequest& request, std::string& why);
 // The figure of the last fit as FinishFit left it.
 Figure FigureOfLastFit(const FigureRequest& request);
+// The figure of a fit as a value (the road's request and outcome, the
+// points it was fitted to, the table's header names), reading no shared
+// record: the batch fit draws it on any thread.
+Figure FigureOfOutcome(const FigureRequest& request, const Points& points, const std::string& x_name,
+                       const std::string& y_name, const FitRequest& fit_request, const FitOutcome& outcome);
 // The file the next figure of the request goes to: its name for the first,
 // then NAME-2.EXT, NAME-3.EXT, ...
 std::string NextFigureFile(const FigureRequest& request);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/Engine.h"
 #include "fit/Fit.h"
 #include "session/Batch.h"
 #include "session/FitFigure.h"
@@ -161,6 +162,37 @@ TEST_F(FigureBand, ItsHalfWidthIsTheCurvesStandardErrorFromTheJsonCovarianceForE
     for (const json& p : fit["points"])
       EXPECT_NEAR(figure.curve(p["x"].get<double>()), p["ycalc"].get<double>(),
                   1e-9 * std::fabs(p["ycalc"].get<double>()) + 1e-12);
+
+    // The same of the figure the batch fit draws from the fit as a value:
+    // the fit road on the JSON's points, with the mapping the batch fit takes
+    std::vector<double> x, y, err, variance;
+    for (const json& p : fit["points"]) {
+      x.push_back(p["x"].get<double>());
+      y.push_back(p["y"].get<double>());
+      err.push_back(p["err"].get<double>());
+      variance.push_back(err.back() * err.back());
+    }
+    FitRequest q;
+    q.Species = FitSetup.Species;
+    q.nterms = fit["nterms"].get<int>();
+    q.xmin = xmin;
+    q.xmax = xmax;
+    q.refine = c.refine;
+    q.background = c.background;
+    q.precise = true;  // as the batch fit asks: its outputs carry every digit
+    SetDefaultMapping(q, false, 0, 0, false, 1);
+    FitWorkspaceRecord ws;
+    const FitOutcome outcome = Fit(Points{x, y, err, variance}, q, ws, nullptr);
+    ASSERT_EQ(outcome.status, FitStatus::Fitted);
+    const Figure value = FigureOfOutcome(request, Points{x, y, err, variance}, "", "", q, outcome);
+    for (double t : {0.0, 0.13, 0.5, 0.77, 1.0}) {
+      const double at = xmin + t * (xmax - xmin);
+      EXPECT_NEAR(value.sigma(at), figure.sigma(at), 1e-9 * figure.sigma(at)) << "x = " << at;
+      EXPECT_NEAR(value.curve(at), figure.curve(at), 1e-12 * std::fabs(figure.curve(at)) + 1e-15) << "x = " << at;
+    }
+    EXPECT_EQ(value.legend, figure.legend);
+    EXPECT_EQ(value.logy, figure.logy);
+    EXPECT_EQ(value.points.size(), figure.points.size());
   }
 }
 
