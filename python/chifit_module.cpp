@@ -11,6 +11,7 @@
 
 #include <chifit/chifit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -81,8 +82,8 @@ struct Options {
   std::optional<double> cycles;
   std::string solver;
   bool precise, refine, background;
-  std::optional<std::pair<double, double>> range;
-  std::optional<std::vector<std::pair<double, double>>> exclude;
+  std::optional<std::pair<std::optional<double>, std::optional<double>>> range;
+  std::optional<std::vector<size_t>> exclude;
 };
 
 chifit::Request MakeRequest(const Options& o) {
@@ -100,7 +101,8 @@ chifit::Request MakeRequest(const Options& o) {
   q.precise = o.precise;
   q.refine = o.refine;
   q.background = o.background;
-  q.range = o.range;
+  if (o.range)
+    q.range = std::pair<double, double>(o.range->first.value_or(-HUGE_VAL), o.range->second.value_or(HUGE_VAL));
   if (o.exclude) q.exclude = *o.exclude;
   return q;
 }
@@ -165,8 +167,12 @@ precise     True (the default): a linear family's coefficients, covariance
             faster for 1024 points and 12 terms.
 refine      the Exponential and the Gaussian refined by least squares in y units.
 background  with refine: a constant background fitted too.
-range       (lo, hi): fit only the points with x in it (not in this build).
-exclude     [(lo, hi), ...]: intervals of x left out (not in this build).
+range       (lo, hi): only the points with lo <= x <= hi are fitted (None
+            for an open end), as --xrange.
+exclude     [i, ...]: the points at these places (from 0, in the order
+            given) are left out, as --exclude. The points left out stay in
+            the result with their ycalc (excluded marks them); npts,
+            chisq and dof are those of the points fitted.
 
 Returns a Result: the fields of the batch fit's JSON (chisq, dof,
 coefficients, parameters, covariance, confidence_level, ...), with
@@ -174,7 +180,7 @@ to_dict(), predict(x) and sigma(x). Raises ValueError for a request or
 points that cannot be fitted (lengths that differ, NaN, an error not above
 0, too few points), chifit.FitError when the fit fails (a singular matrix,
 a result that is not a number), NotImplementedError for what this build
-cannot fit yet (a model, a range).
+cannot fit yet (a model).
 The GIL is released during the fit.)";
 
 const char* kScanDoc = R"(The term scan of `chifit --fit=FAMILY:FIRST..LAST`: the fits of first..last
@@ -184,7 +190,7 @@ fit before it, and the suggested number of terms.
 x, y, err   the points, as for fit().
 family      the family, as for fit().
 first, last  the range of numbers of terms, 2 <= first < last <= 12.
-xequiv, cycles, solver, precise, refine, background  as for fit().
+xequiv, cycles, solver, precise, refine, background, range, exclude  as for fit().
 
 Returns a Scan with rows (a list of dicts, one a number of terms),
 suggested, reached_cl, fit (the Result of the suggestion) and to_dict().
@@ -209,7 +215,11 @@ PYBIND11_MODULE(_chifit, m) {
 
   py::class_<chifit::Result>(m, "Result", "A fit: the fields of the batch fit's JSON output.")
       .def_property_readonly("status", [](const chifit::Result& r) { return std::string(chifit::StatusName(r.status)); })
-      .def_property_readonly("npts", [](const chifit::Result& r) { return r.points.size(); })
+      .def_property_readonly("npts",
+                             [](const chifit::Result& r) {
+                               return std::count(r.excluded.begin(), r.excluded.end(), false);
+                             },
+                             "The number of points fitted.")
       .def_property_readonly("family", [](const chifit::Result& r) { return r.family_name; })
       .def_property_readonly("letter", [](const chifit::Result& r) { return std::string(1, r.letter); })
       .def_readonly("formula", &chifit::Result::formula)
@@ -230,6 +240,13 @@ PYBIND11_MODULE(_chifit, m) {
                              "The fitted model at each point, in the order given.")
       .def_property_readonly("residuals", [](const chifit::Result& r) { return Vector(r.residuals); },
                              "y - ycalc at each point, in the order given.")
+      .def_property_readonly("excluded",
+                             [](const chifit::Result& r) {
+                               py::array_t<bool> a(static_cast<py::ssize_t>(r.excluded.size()));
+                               for (size_t i = 0; i < r.excluded.size(); ++i) a.mutable_data()[i] = r.excluded[i];
+                               return a;
+                             },
+                             "Whether each point, in the order given, was left out of the fit (range, exclude).")
       .def("_json", [](const chifit::Result& r) { return chifit::ToJson(r); })
       .def("predict", [](const chifit::Result& r, const py::object& x) { return Map(r, x, chifit::Predict); },
            py::arg("x"), "The fitted model at x (a number or an array-like).")
@@ -253,8 +270,9 @@ PYBIND11_MODULE(_chifit, m) {
          std::optional<std::map<std::string, double>> fix,
          std::optional<std::map<std::string, std::pair<double, double>>> bounds,
          std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles, const std::string& solver,
-         bool precise, bool refine, bool background, std::optional<std::pair<double, double>> range,
-         std::optional<std::vector<std::pair<double, double>>> exclude) {
+         bool precise, bool refine, bool background,
+         std::optional<std::pair<std::optional<double>, std::optional<double>>> range,
+         std::optional<std::vector<size_t>> exclude) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest(
             {family, terms, model, start, fix, bounds, xequiv, cycles, solver, precise, refine, background, range,
@@ -277,11 +295,13 @@ PYBIND11_MODULE(_chifit, m) {
       "scan",
       [](const py::object& x, const py::object& y, const py::object& err, const std::string& family, int first,
          int last, std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles,
-         const std::string& solver, bool precise, bool refine, bool background) {
+         const std::string& solver, bool precise, bool refine, bool background,
+         std::optional<std::pair<std::optional<double>, std::optional<double>>> range,
+         std::optional<std::vector<size_t>> exclude) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest({family, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                               xequiv, cycles, solver, precise, refine, background,
-                                               std::nullopt, std::nullopt});
+                                               xequiv, cycles, solver, precise, refine, background, range,
+                                               exclude});
         chifit::ScanResult s;
         {
           py::gil_scoped_release release;
@@ -293,5 +313,5 @@ PYBIND11_MODULE(_chifit, m) {
       kScanDoc, py::arg("x"), py::arg("y"), py::arg("err"), py::arg("family") = "Legendre", py::arg("first") = 2,
       py::arg("last") = 12, py::kw_only(), py::arg("xequiv") = py::none(), py::arg("cycles") = py::none(),
       py::arg("solver") = "auto", py::arg("precise") = true, py::arg("refine") = false,
-      py::arg("background") = false);
+      py::arg("background") = false, py::arg("range") = py::none(), py::arg("exclude") = py::none());
 }

@@ -92,10 +92,14 @@ struct Request {
   std::vector<NamedValue> start;
   std::vector<NamedValue> fix;
   std::vector<Bound> bounds;
-  // Only the points with x in [lo, hi] are fitted, less those in any
-  // excluded interval.
+  // Points left out of the fit (as --xrange and --exclude leave them):
+  // those with x outside [lo, hi] (either end infinite: open), and those
+  // at the places listed (0-based, in the order of the points given). They
+  // stay in the result with their ycalc, marked excluded; npts, chi-square
+  // and dof are those of the points fitted; the mapping of x is made from
+  // every point.
   std::optional<std::pair<double, double>> range;
-  std::vector<std::pair<double, double>> exclude;
+  std::vector<size_t> exclude;
 };
 
 enum class Status : uint8_t {
@@ -119,7 +123,8 @@ struct Parameter {
 // A point as fitted, in increasing x (equal x in the order given).
 struct FittedPoint {
   double x = 0, y = 0, err = 0;
-  double ycalc = 0;  // the fitted model at x
+  double ycalc = 0;       // the fitted model at x
+  bool excluded = false;  // left out of the fit (range, exclude)
 };
 
 // The fit's own record, kept for ToJson (opaque).
@@ -165,9 +170,11 @@ struct Result {
   double confidence_level = 0;  // as the results screen computes it
   double chisq_upper_tail = 0;  // the exact chi-square upper tail
   std::vector<std::string> warnings;
-  // At each point in the order given: the fitted model and y - ycalc.
+  // At each point in the order given: the fitted model, y - ycalc, and
+  // whether the point was left out of the fit (range, exclude).
   std::vector<double> ycalc;
   std::vector<double> residuals;
+  std::vector<bool> excluded;
   std::vector<FittedPoint> points;  // the points as fitted, in increasing x
   std::shared_ptr<const ResultDetail> detail;  // the whole record of the fit, for ToJson
 };

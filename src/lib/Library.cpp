@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "data/Data.h"
+#include "data/Selection.h"
 #include "fit/Fit.h"
 #include "lib/Library.h"
 #include "report/BatchReport.h"
@@ -65,8 +66,6 @@ bool MakeBatchRequest(const Request& q, int first, int last, BatchRequest& br, S
   if (row < 0 || row >= kFamilyCount) return Fail(Status::Usage, "family: no such family", status, reason);
   if (!q.model.empty())
     return Fail(Status::Unsupported, "model: this build fits the catalog's families only", status, reason);
-  if (q.range || !q.exclude.empty())
-    return Fail(Status::Unsupported, "range and exclude: this build fits every point given", status, reason);
   if (q.background && !q.refine) return Fail(Status::Usage, "background needs refine", status, reason);
   const std::string name(FamilyName(q.family));
   const bool logfit = q.family == Family::Exponential || q.family == Family::Gaussian;
@@ -101,6 +100,30 @@ bool MakeBatchRequest(const Request& q, int first, int last, BatchRequest& br, S
 // The points in increasing x (a stable sort, as the reader's) as the
 // batch fit's data; order[k] is the place in the caller's arrays of the
 // k-th point.
+// The points the request leaves out, as the reader marks a file's: false
+// with the reason for a range or a place that cannot be.
+bool Selection(const Request& q, size_t n, PointSelection& s, Status& status, std::string& reason) {
+  if (q.range) {
+    const auto [lo, hi] = *q.range;
+    if (std::isnan(lo) || std::isnan(hi) || lo > hi)
+      return Fail(Status::Usage, "range: (" + ShortestReal(lo) + ", " + ShortestReal(hi) + ") is no interval (lo <= hi)",
+                  status, reason);
+    s.has_low = lo > -HUGE_VAL;
+    s.low = lo;
+    s.has_high = hi < HUGE_VAL;
+    s.high = hi;
+  }
+  for (const size_t i : q.exclude) {
+    if (i >= n)
+      return Fail(Status::Usage,
+                  "exclude: there is no point " + std::to_string(i) + " among " + std::to_string(n) +
+                      " (the places count from 0)",
+                  status, reason);
+    s.numbers.emplace_back(static_cast<long long>(i) + 1, static_cast<long long>(i) + 1);
+  }
+  return true;
+}
+
 void TakePoints(const Points& p, BatchData& d, std::vector<uint32_t>& order) {
   const size_t n = p.x.size();
   order = StableOrderByX(p.x.data(), n);
@@ -180,11 +203,13 @@ void FillResult(const BatchFit& f, Family family, const std::vector<uint32_t>& o
   r.points.resize(n);
   r.ycalc.resize(n);
   r.residuals.resize(n);
+  r.excluded.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const BatchPoint& p = f.points[k];
-    r.points[k] = {p.x, p.y, p.err, p.ycalc};
+    r.points[k] = {p.x, p.y, p.err, p.ycalc, p.excluded != 0};
     r.ycalc[order[k]] = p.ycalc;
     r.residuals[order[k]] = static_cast<double>(static_cast<long double>(p.y) - p.ycalc);
+    r.excluded[order[k]] = p.excluded != 0;
   }
 }
 
@@ -216,8 +241,19 @@ bool RunFit(const Points& points, const Request& q, int first, int last, BatchOu
   br.precise = q.precise;
   br.refine = q.refine;
   br.background = q.background;
+  PointSelection selection;
+  if (!Selection(q, points.x.size(), selection, status, reason)) return false;
   BatchData d;
   TakePoints(points, d, order);
+  if (selection.Any()) {
+    // Marked in the order given (from 1, as a file's points), then taken in x order.
+    std::vector<double> x(points.x.size() + 1, 0.0);
+    std::copy(points.x.begin(), points.x.end(), x.begin() + 1);
+    std::vector<uint8_t> excluded(x.size(), 0);
+    MarkExcluded(selection, x.data(), static_cast<int>(points.x.size()), excluded.data());
+    d.excluded.resize(points.x.size());
+    for (size_t k = 0; k < order.size(); ++k) d.excluded[k] = excluded[order[k] + 1];
+  }
   FitWorkspaceRecord ws;
   const int exit_status = FitBatchData(br, d, ws, o);
   if (exit_status != 0) return Fail(StatusOfExit(exit_status), Reason(o), status, reason);

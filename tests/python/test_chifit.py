@@ -74,6 +74,23 @@ def test_fit_equals_the_batch_json_bit_for_bit(data_file, spec, options, kwargs)
     assert result.residuals.tolist() == [p["residual"] for p in expected["points"]]
 
 
+@pytest.mark.parametrize("spec,options,kwargs", [
+    ("Legendre:5", ["--xrange=460..540", "--exclude=3,20-22"], {"range": (460, 540), "exclude": [2, 19, 20, 21]}),
+    ("Gaussian", ["--refine", "--xrange=..530"], {"refine": True, "range": (None, 530)}),
+    ("Powerseries:3", ["--exclude=1"], {"exclude": [0]}),
+])
+def test_range_and_exclude_leave_the_points_out_as_the_batch_fit_does(spec, options, kwargs):
+    expected = batch_json("PEAK.DAT", spec, *options)
+    x, y, err = columns(expected)
+    family, _, terms = spec.partition(":")
+    result = chifit.fit(x, y, err, family, int(terms or 0), **kwargs)
+    got = result.to_dict()
+    got.pop("file"), expected.pop("file")
+    assert got == expected
+    assert result.npts == expected["npts"] < len(x)
+    assert result.excluded.tolist() == [bool(p.get("excluded")) for p in expected["points"]]
+
+
 def test_points_in_any_order_give_the_same_fit_with_ycalc_in_the_order_given():
     expected = batch_json("PEAK.DAT", "Legendre:6")
     x, y, err = columns(expected)
@@ -128,6 +145,11 @@ def test_scan_equals_the_batch_scan():
     assert got == expected
     assert scan.suggested == expected["suggested"] and scan.fit.nterms == scan.suggested
     assert [r["nterms"] for r in scan.rows] == list(range(2, 9))
+    # With points left out, as --xrange leaves them.
+    expected = batch_json("PEAK.DAT", "Legendre:2..6", "--xrange=470..540")
+    got = chifit.scan(x, y, err, "Legendre", 2, 6, range=(470, 540)).to_dict()
+    got["fit"].pop("file"), expected["fit"].pop("file")
+    assert got == expected
 
 
 def test_sigma_is_the_error_of_the_curve_from_the_covariance():
@@ -179,7 +201,9 @@ BAD = [
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "G", "background": True}, ValueError, "background needs refine"),
     (([1, 1, 1, 1], [1, 2, 3, 4], [1] * 4), {"family": "P", "terms": 3}, chifit.FitError, "MATRIX INVERSION BOMBED"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b"}, NotImplementedError, "model: this build fits the catalog's families only"),
-    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1, 3)}, NotImplementedError, "range and exclude"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (3, 1)}, ValueError, "range: (3, 1) is no interval"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": [4]}, ValueError, "exclude: there is no point 4 among 4"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1.5, 2.5)}, ValueError, "Not enough valid points"),
 ]
 
 
@@ -227,7 +251,7 @@ def test_help_documents_every_argument():
     fit_args = ["x", "y", "err", "family", "terms", "model", "start", "fix", "bounds", "xequiv", "cycles",
                 "solver", "precise", "refine", "background", "range", "exclude"]
     assert set(fit_args) <= documented(chifit.fit.__doc__)
-    assert {"x", "y", "err", "family", "first", "last"} <= documented(chifit.scan.__doc__)
+    assert {"x", "y", "err", "family", "first", "last", "range", "exclude"} <= documented(chifit.scan.__doc__)
     # The signature that help() shows first names them all.
     signature = chifit.fit.__doc__.splitlines()[0]
     assert all(f"{name}:" in signature for name in fit_args), signature
