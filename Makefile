@@ -71,7 +71,7 @@ deb: configure
 # Fuzzes each target in fuzz/ for SECONDS seconds with clang's libFuzzer,
 # starting from the committed corpus; new inputs go to build-fuzz/corpus.
 SECONDS ?= 60
-FUZZ_TARGETS = data_file table_file key_script number_field
+FUZZ_TARGETS = data_file table_file key_script number_field formula
 fuzz:
 	@scripts/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIFIT_FUZZ=ON \

@@ -1,0 +1,66 @@
+#pragma once
+// The model fit's inner pieces, shared by the search (ModelFit.cpp) and the
+// start scan (ModelStart.cpp); not for use elsewhere.
+
+#include <cstdint>
+#include <vector>
+
+#include "fit/ModelFit.h"
+
+namespace model_engine {
+
+using LD = long double;
+
+// The problem as the search sees it: the free parameters split into the
+// linear ones (solved) and the others (searched), weights, scratch.
+struct Engine {
+  const ModelProblem& pr;
+  const Formula& f;
+  int n = 0;                 // points
+  int np = 0;                // parameters of the formula
+  std::vector<int> lin;      // free parameters solved linearly
+  std::vector<int> non;      // free parameters searched
+  std::vector<LD> w, yw;     // 1/err and y/err
+  std::vector<double> wd, ywd;
+  LD floor = 0;              // the chi-square's rounding level: 1e-28 sum (y/err)^2
+  FormulaStack<LD> st;
+  FormulaStack<double> sd;
+  std::vector<int> dir;      // derivative slot of each parameter, -1 for none
+  std::vector<int> cols;     // the columns of a Jacobian
+  std::vector<LD> grad;
+  std::vector<double> gradd;
+  std::vector<LD> a, b, rdiag, norms, delta;     // the solves' scratch
+  std::vector<double> ad, bd, rdiagd, normsd, deltad;
+
+  explicit Engine(const ModelProblem& problem);
+  double Lo(int i) const;
+  double Hi(int i) const;
+};
+
+// Solves the linear parameters of p in place (the others as they are) and
+// returns the chi-square, or +inf when the model is not finite at a point
+// (bad_point, when given, gets it).
+LD SolveLinear(Engine& e, std::vector<LD>& p, int* bad_point = nullptr);
+double SolveLinearFast(Engine& e, std::vector<double>& p);
+
+// What one search from a start came to.
+struct Search {
+  ModelStatus status = ModelStatus::Stalled;
+  std::vector<LD> p;              // the point reached
+  std::vector<uint8_t> frozen;    // parameters held at a bound
+  LD chisq = 0;
+  int iterations = 0;
+  int bad_point = -1;
+};
+
+// Levenberg-Marquardt in the searched parameters from p (the linear ones
+// are solved first), at most cap Jacobians.
+Search RunSearch(Engine& e, std::vector<LD> p, int cap);
+
+// The start scan: the best few points of a grid over the searched
+// parameters without a start (p holds the others' starts); returns them
+// best first, and the number of points tried in scanned.
+std::vector<std::vector<LD>> ScanStarts(Engine& e, const std::vector<LD>& p, const std::vector<int>& missing,
+                                        int keep, int& scanned);
+
+}  // namespace model_engine

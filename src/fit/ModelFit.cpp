@@ -1,0 +1,491 @@
+// The model fit's search: variable projection and Levenberg-Marquardt.
+//
+// At a trial point b of the searched parameters, the formula is evaluated
+// with derivatives in the linear parameters alone, which are exactly their
+// coefficients c_i(x; b); the weighted least-squares problem in them,
+//   min || W (y - f(x; a, b)) ||,  W = diag(1/err),
+// is solved by Householder QR in long double, and the chi-square there is
+// the trial's. At an accepted point the full Jacobian W J = W [J_a | J_b] is
+// factored by QR; the rows of R beyond the linear block are the factor of
+// J_b projected off the columns of J_a (Kaufman's form of the projected
+// Jacobian), and the same rows of Q^T r are the right side of the reduced
+// Gauss-Newton step. Its gradient J_b^T r is the exact gradient of the
+// chi-square in b, since r is orthogonal to the columns of J_a, so the
+// search stops at an exact stationary point.
+//
+// Each step solves min ||R d - q||^2 + lambda ||D d||^2, D the largest column
+// norms of R seen so far, by a QR of the stacked matrix; lambda follows
+// Nielsen's rule on the ratio of the actual to the predicted decrease. The
+// search ends when the chi-square a full Gauss-Newton step would still gain,
+// ||q||^2, is below 1e-20 of the chi-square (or of its rounding level).
+// A parameter at a bound that the gradient pushes outward is held there.
+
+#include "fit/ModelFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit/ModelEngine.h"
+
+namespace model_engine {
+
+namespace {
+
+constexpr LD kDecrementLimit = 1e-20L;  // relative to the chi-square: converged
+constexpr LD kStallLimit = 1e-12L;      // a stalled search this close is at its minimum within rounding
+constexpr LD kDependent = 1e-13L;       // a column this close to the span of the others is dependent
+constexpr LD kLambdaStart = 1e-3L;
+constexpr LD kLambdaMax = 1e32L;
+
+// Householder QR of the n x m column-major matrix a in place, applied to b
+// too. R is a's upper triangle with rdiag as its diagonal; norms gets the
+// columns' norms before the factorisation.
+template <typename T>
+void Householder(T* a, int n, int m, T* rdiag, T* norms, T* b) {
+  for (int j = 0; j < m; ++j) {
+    T s = 0;
+    for (int k = 0; k < n; ++k) s += a[j * n + k] * a[j * n + k];
+    norms[j] = std::sqrt(s);
+  }
+  for (int j = 0; j < m && j < n; ++j) {
+    T* v = a + j * n;
+    T s = 0;
+    for (int k = j; k < n; ++k) s += v[k] * v[k];
+    const T norm = std::sqrt(s);
+    if (norm == 0) {
+      rdiag[j] = 0;
+      continue;
+    }
+    const T alpha = v[j] > 0 ? -norm : norm;
+    v[j] -= alpha;
+    // v^T v = 2 norm (norm + |v_j original|) = -2 alpha v_j (v_j after the shift)
+    const T h = -alpha * v[j];
+    rdiag[j] = alpha;
+    for (int c = j + 1; c < m; ++c) {
+      T* u = a + c * n;
+      T d = 0;
+      for (int k = j; k < n; ++k) d += v[k] * u[k];
+      d /= h;
+      for (int k = j; k < n; ++k) u[k] -= d * v[k];
+    }
+    if (b) {
+      T d = 0;
+      for (int k = j; k < n; ++k) d += v[k] * b[k];
+      d /= h;
+      for (int k = j; k < n; ++k) b[k] -= d * v[k];
+    }
+  }
+}
+
+template <typename T>
+T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>& grad, std::vector<T>& w,
+               std::vector<T>& yw, std::vector<T>& a, std::vector<T>& b, std::vector<T>& rdiag,
+               std::vector<T>& norms, std::vector<T>& delta, int* bad_point) {
+  const int n = e.n, m = static_cast<int>(e.lin.size());
+  std::fill(e.dir.begin(), e.dir.end(), -1);
+  for (int j = 0; j < m; ++j) e.dir[e.lin[j]] = j;
+  for (int k = 0; k < n; ++k) {
+    const T fk = EvaluateFormula<T>(e.f, static_cast<T>(e.pr.x[k]), p.data(), e.dir.data(), -1, m, grad.data(), st);
+    T r = yw[k] - w[k] * fk;
+    bool finite = std::isfinite(r);
+    for (int j = 0; j < m; ++j) {
+      a[j * n + k] = w[k] * grad[j];
+      finite = finite && std::isfinite(a[j * n + k]);
+    }
+    if (!finite) {
+      if (bad_point) *bad_point = k;
+      return std::numeric_limits<T>::infinity();
+    }
+    b[k] = r;
+  }
+  if (m == 0) {
+    T s = 0;
+    for (int k = 0; k < n; ++k) s += b[k] * b[k];
+    return s;
+  }
+  Householder(a.data(), n, m, rdiag.data(), norms.data(), b.data());
+  for (int j = m - 1; j >= 0; --j) {
+    if (!(std::fabs(rdiag[j]) > static_cast<T>(kDependent) * norms[j])) {
+      delta[j] = 0;  // a coefficient that depends on the others: left as it is
+      rdiag[j] = 0;
+      continue;
+    }
+    T v = b[j];
+    for (int c = j + 1; c < m; ++c) v -= a[c * n + j] * delta[c];
+    delta[j] = v / rdiag[j];
+  }
+  T s = 0;
+  for (int k = 0; k < n; ++k)
+    if (k >= m || rdiag[k] == 0) s += b[k] * b[k];
+  for (int j = 0; j < m; ++j) p[e.lin[j]] += delta[j];
+  if (!std::isfinite(s)) return std::numeric_limits<T>::infinity();
+  return s;
+}
+
+// The Jacobian W J over the columns cols at p, into e.a (column-major), the
+// weighted residuals into e.b; false when not finite anywhere.
+bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point) {
+  const int n = e.n, m = static_cast<int>(cols.size());
+  std::fill(e.dir.begin(), e.dir.end(), -1);
+  for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
+  for (int k = 0; k < n; ++k) {
+    const LD fk = EvaluateFormula<LD>(e.f, e.pr.x[k], p.data(), e.dir.data(), -1, m, e.grad.data(), e.st);
+    bool finite = std::isfinite(fk);
+    e.b[k] = e.yw[k] - e.w[k] * fk;
+    for (int j = 0; j < m; ++j) {
+      e.a[j * n + k] = e.w[k] * e.grad[j];
+      finite = finite && std::isfinite(e.a[j * n + k]);
+    }
+    if (!finite) {
+      if (bad_point) *bad_point = k;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Solves min ||R d - q||^2 + lambda ||D d||^2 for the m x m upper triangle R
+// (column-major, its diagonal in place).
+void DampedStep(const LD* r, int m, const LD* q, const LD* dscale, LD lambda, LD* d) {
+  const int rows = 2 * m;
+  LD s[2 * kMaxFormulaParams * kMaxFormulaParams] = {}, rhs[2 * kMaxFormulaParams] = {};
+  LD sd[kMaxFormulaParams], sn[kMaxFormulaParams];
+  const LD root = std::sqrt(lambda);
+  for (int j = 0; j < m; ++j) {
+    for (int i = 0; i <= j; ++i) s[j * rows + i] = r[j * m + i];
+    s[j * rows + m + j] = root * dscale[j];
+    rhs[j] = q[j];
+  }
+  Householder(s, rows, m, sd, sn, rhs);
+  for (int j = m - 1; j >= 0; --j) {
+    LD v = rhs[j];
+    for (int c = j + 1; c < m; ++c) v -= s[c * rows + j] * d[c];
+    d[j] = sd[j] != 0 ? v / sd[j] : 0;
+  }
+}
+
+}  // namespace
+
+Engine::Engine(const ModelProblem& problem) : pr(problem), f(*problem.formula) {
+  n = problem.npts;
+  np = static_cast<int>(f.names.size());
+  uint32_t candidates = 0;
+  for (int i = 0; i < np; ++i) {
+    const bool has = i < static_cast<int>(pr.params.size());
+    const bool fixed = has && pr.params[i].fixed;
+    const bool bounded = has && (std::isfinite(pr.params[i].lo) || std::isfinite(pr.params[i].hi));
+    if (!fixed && !bounded) candidates |= 1u << i;
+  }
+  const uint32_t linear = LinearParams(f, candidates);
+  for (int i = 0; i < np; ++i) {
+    const bool fixed = i < static_cast<int>(pr.params.size()) && pr.params[i].fixed;
+    if (fixed) continue;
+    if ((linear >> i) & 1u) lin.push_back(i);
+    else non.push_back(i);
+  }
+  w.resize(n), yw.resize(n), wd.resize(n), ywd.resize(n);
+  LD sum = 0;
+  for (int k = 0; k < n; ++k) {
+    w[k] = 1 / static_cast<LD>(pr.err[k]);
+    yw[k] = pr.y[k] * w[k];
+    wd[k] = static_cast<double>(w[k]);
+    ywd[k] = static_cast<double>(yw[k]);
+    sum += yw[k] * yw[k];
+  }
+  floor = 1e-28L * sum;
+  const int dims = np + 1;
+  st.Reserve(f, dims);
+  sd.Reserve(f, dims);
+  dir.assign(np, -1);
+  grad.assign(dims, 0);
+  gradd.assign(dims, 0);
+  const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(dims);
+  a.assign(cells, 0), ad.assign(cells, 0);
+  b.assign(n + dims, 0), bd.assign(n + dims, 0);
+  rdiag.assign(dims, 0), norms.assign(dims, 0), delta.assign(n + dims, 0);
+  rdiagd.assign(dims, 0), normsd.assign(dims, 0), deltad.assign(n + dims, 0);
+}
+
+double Engine::Lo(int i) const {
+  return i < static_cast<int>(pr.params.size()) ? pr.params[i].lo : -std::numeric_limits<double>::infinity();
+}
+double Engine::Hi(int i) const {
+  return i < static_cast<int>(pr.params.size()) ? pr.params[i].hi : std::numeric_limits<double>::infinity();
+}
+
+LD SolveLinear(Engine& e, std::vector<LD>& p, int* bad_point) {
+  return SolveLinearT<LD>(e, p, e.st, e.grad, e.w, e.yw, e.a, e.b, e.rdiag, e.norms, e.delta, bad_point);
+}
+
+double SolveLinearFast(Engine& e, std::vector<double>& p) {
+  return SolveLinearT<double>(e, p, e.sd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd, e.deltad, nullptr);
+}
+
+Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
+  Search s;
+  s.frozen.assign(e.np, 0);
+  const int nl = static_cast<int>(e.lin.size()), nn = static_cast<int>(e.non.size());
+  LD chisq = SolveLinear(e, p, &s.bad_point);
+  if (!std::isfinite(chisq)) {
+    s.status = ModelStatus::NotANumber;
+    s.p = p;
+    return s;
+  }
+  if (nn == 0) chisq = SolveLinear(e, p);  // once more, on the residual the first left
+  std::vector<LD> dscale(nn, 0), q(nn), d(nn), ds(nn), red(static_cast<size_t>(nn * nn)), trial;
+  std::vector<int> active;
+  LD lambda = kLambdaStart, nu = 2;
+  s.status = ModelStatus::IterationCap;
+  for (int iter = 0; iter < cap; ++iter) {
+    s.iterations = iter + 1;
+    if (nn == 0) {
+      s.status = ModelStatus::Converged;
+      break;
+    }
+    e.cols = e.lin;
+    for (int i : e.non) e.cols.push_back(i);
+    if (!Jacobian(e, p, e.cols, &s.bad_point)) {
+      s.status = ModelStatus::NotANumber;
+      break;
+    }
+    // Which searched parameters move: not those at a bound the gradient pushes across.
+    active.clear();
+    for (int j = 0; j < nn; ++j) {
+      const int i = e.non[j];
+      LD g = 0;
+      for (int k = 0; k < e.n; ++k) g += e.a[(nl + j) * e.n + k] * e.b[k];
+      const bool held = (p[i] <= e.Lo(i) && g < 0) || (p[i] >= e.Hi(i) && g > 0);
+      s.frozen[i] = held;
+      if (!held) active.push_back(j);
+    }
+    const int na = static_cast<int>(active.size());
+    if (na < nn) {  // the moving columns to the front, in place
+      for (int c = 0; c < na; ++c)
+        if (active[c] != c)
+          std::copy(e.a.begin() + (nl + active[c]) * e.n, e.a.begin() + (nl + active[c] + 1) * e.n,
+                    e.a.begin() + (nl + c) * e.n);
+    }
+    Householder(e.a.data(), e.n, nl + na, e.rdiag.data(), e.norms.data(), e.b.data());
+    LD decrement = 0;
+    for (int c = 0; c < na; ++c) {
+      // A column in the span of those before it (none at all, in the
+      // extreme) moves nothing: the Jacobian at the end says it is singular.
+      const bool dependent = !(std::fabs(e.rdiag[nl + c]) > kDependent * e.norms[nl + c]);
+      q[c] = dependent ? 0 : e.b[nl + c];
+      decrement += q[c] * q[c];
+      LD cn = 0;
+      for (int row = 0; row < na; ++row) {
+        const LD v = row < c ? e.a[(nl + c) * e.n + nl + row] : row == c ? e.rdiag[nl + c] : 0;
+        red[c * na + row] = v;
+        cn += v * v;
+      }
+      dscale[active[c]] = std::max(dscale[active[c]], std::sqrt(cn));
+    }
+    if (decrement <= kDecrementLimit * chisq + e.floor || na == 0) {
+      s.status = ModelStatus::Converged;
+      break;
+    }
+    for (int c = 0; c < na; ++c) ds[c] = dscale[active[c]] > 0 ? dscale[active[c]] : 1;
+    bool moved = false;
+    for (;;) {
+      DampedStep(red.data(), na, q.data(), ds.data(), lambda, d.data());
+      trial = p;
+      bool negligible = true;
+      for (int c = 0; c < na; ++c) {
+        const int i = e.non[active[c]];
+        LD v = p[i] + d[c];
+        v = std::min<LD>(std::max<LD>(v, e.Lo(i)), e.Hi(i));
+        d[c] = v - p[i];
+        trial[i] = v;
+        if (std::fabs(d[c]) > 1e-18L * std::fabs(p[i])) negligible = false;
+      }
+      // The decrease the linear model predicts for the step as taken.
+      LD left = 0;
+      for (int row = 0; row < na; ++row) {
+        LD v = q[row];
+        for (int c = row; c < na; ++c) v -= red[c * na + row] * d[c];
+        left += v * v;
+      }
+      const LD predicted = decrement - left;
+      const LD tried = negligible ? std::numeric_limits<LD>::infinity() : SolveLinear(e, trial);
+      if (std::isfinite(tried) && tried < chisq) {
+        const LD rho = predicted > 0 ? (chisq - tried) / predicted : 0;
+        const LD t = 2 * rho - 1;
+        lambda *= std::max<LD>(1.0L / 3, 1 - t * t * t);
+        lambda = std::max<LD>(lambda, 1e-30L);
+        nu = 2;
+        p = trial;
+        chisq = tried;
+        moved = true;
+        break;
+      }
+      lambda *= nu;
+      nu *= 2;
+      if (negligible || lambda > kLambdaMax) break;
+    }
+    if (!moved) {
+      s.status = decrement <= kStallLimit * chisq + 1e6L * e.floor ? ModelStatus::Converged : ModelStatus::Stalled;
+      break;
+    }
+  }
+  s.p = p;
+  s.chisq = chisq;
+  return s;
+}
+
+}  // namespace model_engine
+
+using namespace model_engine;
+
+namespace {
+
+// The outcome's errors and covariance from the Jacobian at the point
+// reached; Singular when a column depends on those before it.
+void Finish(Engine& e, const Search& s, ModelOutcome& out) {
+  std::vector<int> cols;
+  for (int i = 0; i < e.np; ++i)
+    if (!out.fixed[i] && !s.frozen[i]) cols.push_back(i);
+  const int m = static_cast<int>(cols.size());
+  if (!Jacobian(e, s.p, cols, &out.bad_point)) {
+    out.status = ModelStatus::NotANumber;
+    return;
+  }
+  LD chisq = 0;
+  for (int k = 0; k < e.n; ++k) chisq += e.b[k] * e.b[k];
+  out.chisq = static_cast<double>(chisq);
+  if (m == 0) return;
+  std::vector<LD> scale(m);
+  for (int j = 0; j < m; ++j) {
+    LD sum = 0;
+    for (int k = 0; k < e.n; ++k) sum += e.a[j * e.n + k] * e.a[j * e.n + k];
+    scale[j] = sum > 0 ? 1 / std::sqrt(sum) : 1;
+    for (int k = 0; k < e.n; ++k) e.a[j * e.n + k] *= scale[j];
+  }
+  Householder(e.a.data(), e.n, m, e.rdiag.data(), e.norms.data(), static_cast<LD*>(nullptr));
+  for (int j = 0; j < m; ++j) {
+    if (!(std::fabs(e.rdiag[j]) > kDependent * e.norms[j])) {
+      out.status = ModelStatus::Singular;
+      out.culprit = cols[j];
+      return;
+    }
+  }
+  // R^-1 (upper), then C = R^-1 R^-T in the scaled columns.
+  std::vector<LD> ri(static_cast<size_t>(m * m), 0);
+  for (int c = 0; c < m; ++c) {
+    ri[c * m + c] = 1 / e.rdiag[c];
+    for (int row = c - 1; row >= 0; --row) {
+      LD v = 0;
+      for (int k = row + 1; k <= c; ++k) v += e.a[k * e.n + row] * ri[c * m + k];
+      ri[c * m + row] = -v / e.rdiag[row];
+    }
+  }
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) {
+      LD v = 0;
+      for (int k = std::max(i, j); k < m; ++k) v += ri[k * m + i] * ri[k * m + j];
+      const LD c = v * scale[i] * scale[j];
+      if (!std::isfinite(c)) {
+        out.status = ModelStatus::NotANumber;
+        return;
+      }
+      out.covariance[cols[i] * e.np + cols[j]] = static_cast<double>(c);
+    }
+  for (int i : cols) out.dp[i] = std::sqrt(out.covariance[i * e.np + i]);
+}
+
+}  // namespace
+
+ModelOutcome FitModel(const ModelProblem& problem) {
+  ModelOutcome out;
+  const Formula& f = *problem.formula;
+  const int np = static_cast<int>(f.names.size());
+  out.nparams = np;
+  out.p.assign(np, 0);
+  out.dp.assign(np, 0);
+  out.covariance.assign(static_cast<size_t>(np * np), 0);
+  out.linear.assign(np, 0);
+  out.fixed.assign(np, 0);
+  out.at_bound.assign(np, 0);
+  std::vector<LD> p(np, 1);
+  for (int i = 0; i < np && i < static_cast<int>(problem.params.size()); ++i) {
+    const ModelParamSetting& ps = problem.params[i];
+    if (ps.has_start || ps.fixed) p[i] = ps.start;
+    out.fixed[i] = ps.fixed;
+    if (!(ps.lo <= ps.hi) || ((ps.has_start || ps.fixed) && !(ps.start >= ps.lo && ps.start <= ps.hi)) ||
+        ((ps.has_start || ps.fixed) && !std::isfinite(ps.start)))
+      out.status = ModelStatus::BadSetting;
+  }
+  for (int i = 0; i < np; ++i) out.p[i] = static_cast<double>(p[i]);
+  if (out.status == ModelStatus::BadSetting) return out;
+  Engine e(problem);
+  out.nfree = static_cast<int>(e.lin.size() + e.non.size());
+  out.dof = problem.npts - out.nfree;
+  for (int i : e.lin) out.linear[i] = 1, p[i] = 0;
+  if (problem.npts < out.nfree || problem.npts == 0) {
+    out.status = ModelStatus::TooFewPoints;
+    return out;
+  }
+  std::vector<int> missing;
+  for (int i : e.non) {
+    const bool has = i < static_cast<int>(problem.params.size()) && problem.params[i].has_start;
+    if (!has) {
+      missing.push_back(i);
+      p[i] = std::clamp<LD>(1, e.Lo(i), e.Hi(i));
+    }
+  }
+  // Each search's end, finished (errors, or what is wrong there); the best
+  // is a minimum before anything else, then the lowest chi-square.
+  auto finished = [&](const Search& s) {
+    ModelOutcome o = out;
+    for (int i = 0; i < np; ++i) {
+      o.p[i] = static_cast<double>(s.p[i]);
+      o.at_bound[i] = s.frozen[i];
+    }
+    o.iterations = s.iterations;
+    o.status = s.status;
+    o.bad_point = s.bad_point;
+    o.chisq = static_cast<double>(s.chisq);
+    if (s.status == ModelStatus::Converged) Finish(e, s, o);
+    return o;
+  };
+  if (missing.empty()) return finished(RunSearch(e, p, problem.iteration_cap));
+  int scanned = 0;
+  const std::vector<std::vector<LD>> starts = ScanStarts(e, p, missing, 6, scanned);
+  out.scanned = scanned;
+  out.start_found = true;
+  if (starts.empty()) {
+    out.status = ModelStatus::NoStart;
+    return out;
+  }
+  ModelOutcome best;
+  bool first = true;
+  for (const std::vector<LD>& start : starts) {
+    ModelOutcome o = finished(RunSearch(e, start, problem.iteration_cap));
+    const bool ok = o.status == ModelStatus::Converged, best_ok = best.status == ModelStatus::Converged;
+    if (first || (ok && !best_ok) || (ok == best_ok && o.chisq < best.chisq)) best = std::move(o);
+    first = false;
+  }
+  return best;
+}
+
+const char* ModelStatusText(ModelStatus status) {
+  switch (status) {
+    case ModelStatus::Converged: return "converged to a minimum of the chi-square";
+    case ModelStatus::IterationCap: return "no minimum found within the cap on iterations";
+    case ModelStatus::Stalled: return "no step lowers the chi-square, yet the minimum is not reached";
+    case ModelStatus::Singular: return "a parameter the data cannot determine (singular Jacobian)";
+    case ModelStatus::NotANumber: return "the model is not a finite number at a point";
+    case ModelStatus::NoStart: return "no start found: the model is not finite anywhere on the start scan";
+    case ModelStatus::TooFewPoints: return "fewer points than free parameters";
+    case ModelStatus::BadSetting: return "a start or fixed value outside its bounds, or bounds the wrong way round";
+  }
+  return "";
+}
+
+double ModelFormulaValue(const Formula& f, const std::vector<double>& p, double x) {
+  FormulaStack<LD> st;
+  st.Reserve(f, 1);
+  std::vector<LD> q(p.begin(), p.end());
+  q.resize(f.names.size(), 0);
+  return static_cast<double>(FormulaValue<LD>(f, x, q.data(), st));
+}

@@ -1,0 +1,206 @@
+// The formula of the user's own model: what it parses to (values against
+// the same expressions in C++), its exact derivatives (against the
+// derivatives worked by hand), the parse errors, and which parameters it
+// finds linear.
+
+#include "fit/Formula.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+long double Value(const std::string& text, long double x, std::vector<long double> p = {}) {
+  const std::optional<Formula> f = ParseFormula(text);
+  EXPECT_TRUE(f.has_value()) << text;
+  if (!f) return NAN;
+  p.resize(f->names.size(), 0);
+  FormulaStack<long double> st;
+  st.Reserve(*f, 1);
+  return FormulaValue<long double>(*f, x, p.data(), st);
+}
+
+TEST(ParseFormula, PrecedenceAndNumbersAsInCommonUse) {
+  struct Case {
+    const char* text;
+    long double x, want;
+  } cases[] = {
+      {"-x^2", 3, -9},               // unary minus looser than the power
+      {"2^-1", 0, 0.5L},             // a sign in the exponent
+      {"2^3^2", 0, 512},             // right-associative
+      {"x**2 + 1", 2, 5},            // ** as the power
+      {"1 - 2 - 3", 0, -4},          // left-associative
+      {"12 / 3 / 2", 0, 2},
+      {"2 * -x", 4, -8},
+      {"--x", 5, 5},
+      {"(1+x)*(1-x)", 3, -8},
+      {"1e3 + .5 + 2.5E-1 + 3.", 0, 1003.75L},
+      {"pi", 0, 3.141592653589793238462643383279502884L},
+      {"e", 0, 2.718281828459045235360287471352662498L},
+      {"log(e) + ln(e) + log10(1000)", 0, 5},
+      {"sqrt(16) + abs(-2)", 0, 6},
+      {"(-2)^3", 0, -8},             // a whole exponent takes a negative base
+      {"x^0.5", 9, 3},
+      {" exp ( 0 ) ", 0, 1},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(static_cast<double>(Value(c.text, c.x)), static_cast<double>(c.want), 1e-15) << c.text;
+}
+
+TEST(ParseFormula, EveryOtherNameIsAParameterInOrderOfFirstUse) {
+  const std::optional<Formula> f = ParseFormula("a1*exp(-x/t1) + a2*exp(-x/t_2) + a1 + X");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->names, (std::vector<std::string>{"a1", "t1", "a2", "t_2", "X"}));
+  EXPECT_EQ(FormulaParam(*f, "t_2"), 3);
+  EXPECT_EQ(FormulaParam(*f, "x"), -1);
+}
+
+// Each function's value and derivative at a point inside its domain, by
+// the formula (derivatives in a and in x) against C++ and the hand-worked rule.
+TEST(EvaluateFormula, ExactDerivativesOfEveryFunction) {
+  using F = std::function<long double(long double)>;
+  struct Case {
+    const char* name;
+    F f, df;
+  } cases[] = {
+      {"exp", [](long double u) { return std::exp(u); }, [](long double u) { return std::exp(u); }},
+      {"log", [](long double u) { return std::log(u); }, [](long double u) { return 1 / u; }},
+      {"ln", [](long double u) { return std::log(u); }, [](long double u) { return 1 / u; }},
+      {"log10", [](long double u) { return std::log10(u); }, [](long double u) { return 1 / (u * std::log(10.0L)); }},
+      {"sqrt", [](long double u) { return std::sqrt(u); }, [](long double u) { return 0.5L / std::sqrt(u); }},
+      {"abs", [](long double u) { return std::fabs(u); }, [](long double) { return 1.0L; }},
+      {"sin", [](long double u) { return std::sin(u); }, [](long double u) { return std::cos(u); }},
+      {"cos", [](long double u) { return std::cos(u); }, [](long double u) { return -std::sin(u); }},
+      {"tan", [](long double u) { return std::tan(u); }, [](long double u) { return 1 / (std::cos(u) * std::cos(u)); }},
+      {"asin", [](long double u) { return std::asin(u); }, [](long double u) { return 1 / std::sqrt(1 - u * u); }},
+      {"acos", [](long double u) { return std::acos(u); }, [](long double u) { return -1 / std::sqrt(1 - u * u); }},
+      {"atan", [](long double u) { return std::atan(u); }, [](long double u) { return 1 / (1 + u * u); }},
+      {"sinh", [](long double u) { return std::sinh(u); }, [](long double u) { return std::cosh(u); }},
+      {"cosh", [](long double u) { return std::cosh(u); }, [](long double u) { return std::sinh(u); }},
+      {"tanh", [](long double u) { return std::tanh(u); }, [](long double u) { return 1 / (std::cosh(u) * std::cosh(u)); }},
+      {"erf", [](long double u) { return std::erf(u); }, [](long double u) { return 2 / std::sqrt(3.141592653589793238L) * std::exp(-u * u); }},
+      {"erfc", [](long double u) { return std::erfc(u); }, [](long double u) { return -2 / std::sqrt(3.141592653589793238L) * std::exp(-u * u); }},
+  };
+  // u = a * x^2 at a = 0.6, x = 0.8: du/da = x^2, du/dx = 2 a x.
+  const long double a = 0.6L, x = 0.8L, u = a * x * x;
+  for (const Case& c : cases) {
+    const std::optional<Formula> f = ParseFormula(std::string(c.name) + "(a*x^2)");
+    ASSERT_TRUE(f) << c.name;
+    FormulaStack<long double> st;
+    st.Reserve(*f, 2);
+    const int dir[] = {0};
+    long double grad[2];
+    const long double v = EvaluateFormula<long double>(*f, x, &a, dir, 1, 2, grad, st);
+    EXPECT_NEAR(static_cast<double>(v), static_cast<double>(c.f(u)), 1e-17) << c.name;
+    EXPECT_NEAR(static_cast<double>(grad[0]), static_cast<double>(c.df(u) * x * x), 1e-16) << c.name;
+    EXPECT_NEAR(static_cast<double>(grad[1]), static_cast<double>(c.df(u) * 2 * a * x), 1e-16) << c.name;
+  }
+}
+
+TEST(EvaluateFormula, DerivativesOfPowersQuotientsAndProducts) {
+  // f = a / (x + b)^c + b^x at a = 2, b = 1.5, c = 0.7, x = 1.2
+  const std::optional<Formula> f = ParseFormula("a/(x+b)^c + b^x");
+  ASSERT_TRUE(f);
+  const long double p[] = {2, 1.5L, 0.7L}, x = 1.2L;
+  const int dir[] = {0, 1, 2};
+  long double g[4];
+  FormulaStack<long double> st;
+  st.Reserve(*f, 4);
+  const long double v = EvaluateFormula<long double>(*f, x, p, dir, 3, 4, g, st);
+  const long double s = x + p[1], q = std::pow(s, p[2]);
+  EXPECT_NEAR(static_cast<double>(v), static_cast<double>(p[0] / q + std::pow(p[1], x)), 1e-17);
+  EXPECT_NEAR(static_cast<double>(g[0]), static_cast<double>(1 / q), 1e-17);
+  EXPECT_NEAR(static_cast<double>(g[1]), static_cast<double>(-p[0] * p[2] / (q * s) + x * std::pow(p[1], x - 1)), 1e-16);
+  EXPECT_NEAR(static_cast<double>(g[2]), static_cast<double>(-p[0] * std::log(s) / q), 1e-16);
+  EXPECT_NEAR(static_cast<double>(g[3]), static_cast<double>(-p[0] * p[2] / (q * s) + std::log(p[1]) * std::pow(p[1], x)), 1e-16);
+}
+
+TEST(EvaluateFormula, OutsideTheDomainIsNotANumber) {
+  EXPECT_TRUE(std::isnan(Value("sqrt(x)", -1)));
+  EXPECT_TRUE(std::isnan(Value("log(a)", 1, {-2})));
+  EXPECT_TRUE(std::isnan(Value("asin(x)", 2)));
+  EXPECT_TRUE(std::isinf(Value("1/x", 0)));
+}
+
+TEST(ParseFormula, ErrorsSayWhereAndWhatWasExpected) {
+  struct Case {
+    std::string text;
+    size_t position;
+    const char* expected;
+  } cases[] = {
+      {"", 0, "a number, a name, '(' or '-'"},
+      {"a*", 2, "a number, a name, '(' or '-'"},
+      {"a b", 2, "an operator (+ - * / ^) or the end of the formula"},
+      {"(a+b", 4, "')'"},
+      {"exp x", 4, "'(' after exp"},
+      {"sin(x", 5, "')' to close sin("},
+      {"foo(x)", 0, "a function"},
+      {"x(2)", 0, "a function"},
+      {"1e+", 3, "the digits of the exponent"},
+      {"a + .", 4, "a digit before or after the point"},
+      {"a + $", 4, "a number, a name, '(' or '-'"},
+      {"2 ^ * 3", 4, "a number, a name, '(' or '-'"},
+      {"1e999999", 0, "a number within range"},
+      {std::string(200, '(') + "x" + std::string(200, ')'), 100, "a formula nested less deeply"},
+      {std::string(200, '-') + "x", 100, "a formula nested less deeply"},
+  };
+  for (const Case& c : cases) {
+    FormulaError error;
+    EXPECT_FALSE(ParseFormula(c.text, &error)) << c.text;
+    EXPECT_EQ(error.position, c.position) << c.text;
+    EXPECT_EQ(error.expected.rfind(c.expected, 0), 0u) << c.text << ": " << error.expected;
+  }
+}
+
+TEST(ParseFormula, AtMostTwentyParameters) {
+  std::string text = "p0";
+  for (int i = 1; i < 20; ++i) text += "+p" + std::to_string(i);
+  EXPECT_TRUE(ParseFormula(text));
+  FormulaError error;
+  EXPECT_FALSE(ParseFormula(text + "+p0+p20", &error));
+  EXPECT_EQ(error.position, text.size() + 4);
+  EXPECT_EQ(error.expected, "at most 20 parameters");
+}
+
+TEST(FormulaErrorText, ShowsTheFormulaWithACaretUnderThePlace) {
+  FormulaError error;
+  ASSERT_FALSE(ParseFormula("a*exp(-x/t", &error));
+  EXPECT_EQ(FormulaErrorText("a*exp(-x/t", error),
+            "The formula does not parse:\n  a*exp(-x/t\n            ^ expected ')' to close exp(");
+}
+
+TEST(LinearParams, FoundFromTheStructure) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> linear;
+  } cases[] = {
+      {"a1*exp(-x/t1) + a2*exp(-x/t2) + c", {"a1", "a2", "c"}},
+      {"a*b*x", {"a"}},  // a product of two: only the first kept
+      {"(b1/b2)*exp(-0.5*((x-b3)/b2)^2)", {"b1"}},
+      {"b1*(b2+x)^(-1/b3)", {"b1"}},
+      {"a/(x+b)", {"a"}},
+      {"x/a", {}},
+      {"exp(a)*x", {}},
+      {"a^2 + b", {"b"}},
+      {"-(a - 2*b)*x/3 + sin(x)", {"a", "b"}},
+      {"(b1 + b2*x + b3*x^2)/(1 + b4*x)", {"b1", "b2", "b3"}},
+      {"a*a", {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Formula> f = ParseFormula(c.text);
+    ASSERT_TRUE(f) << c.text;
+    const uint32_t mask = LinearParams(*f, ~0u);
+    std::vector<std::string> got;
+    for (size_t i = 0; i < f->names.size(); ++i)
+      if (mask >> i & 1u) got.push_back(f->names[i]);
+    EXPECT_EQ(got, c.linear) << c.text;
+  }
+  // A parameter left out of the candidates (fixed or bounded) is never linear.
+  const std::optional<Formula> f = ParseFormula("a*exp(-x/t) + c");
+  EXPECT_EQ(LinearParams(*f, 0b100u), 0b100u);
+}
+
+}  // namespace
