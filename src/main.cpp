@@ -15,6 +15,7 @@
 
 #include "data/PointFile.h"
 #include "fit/Fit.h"
+#include "fit/Formula.h"
 #include "platform/Platform.h"
 #include "platform/ScreenPng.h"
 #include "platform/presenters/Presenters.h"
@@ -73,6 +74,13 @@ const char kUsage[] =
     "  --coefficients=FILE   also write the coefficients as CSV to FILE\n"
     "  --plot=FILE.png       write the fit's graphics screen (/e: 640 x 350)\n"
     "  --plot-scale=N        each pixel of the plot file an N x N block (1..4)\n"
+    "  --fit=model --model=FORMULA  fit your own formula of x, e.g.\n"
+    "                        'a1*exp(-x/t1) + a2*exp(-x/t2) + c': + - * / ^, exp log\n"
+    "                        ln log10 sqrt abs sin cos tan asin acos atan sinh cosh\n"
+    "                        tanh erf erfc, pi, e; every other name a parameter\n"
+    "  --start=NAME=VALUE,...  starts for the model's parameters (else found by a scan)\n"
+    "  --fix=NAME=VALUE,...  parameters held fixed\n"
+    "  --bounds=NAME=LO..HI,...  bounds (either end may be empty)\n"
     "\n"
     "Figures (the batch fit's, and in a session each accepted fit's, numbered\n"
     "FILE-2, FILE-3... after the first):\n"
@@ -85,8 +93,8 @@ const char kUsage[] =
     "Exit status: 0 done; 1 no display; 2 usage error (or an output file cannot\n"
     "be written); 3 key script exhausted; 4 batch: data not read, refused or too\n"
     "few for the terms; 5 batch: the fit failed (MATRIX INVERSION BOMBED), its\n"
-    "result was refused (not a finite number, a Gaussian without a peak), or a\n"
-    "fit with a background has no start.\n";
+    "result was refused (not a finite number, a Gaussian without a peak), a\n"
+    "fit with a background has no start, or the model's fit found no minimum.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   // File names and values as given: a control character is shown by its picture.
@@ -177,6 +185,10 @@ bool TakeBatchOption(const std::string& name, bool has_value, const std::string&
       {"--coefficients", &BatchOptionText::coefficients, &BatchOptionText::coefficients_given},
       {"--plot", &BatchOptionText::plot, &BatchOptionText::plot_given},
       {"--plot-scale", &BatchOptionText::plot_scale, &BatchOptionText::plot_scale_given},
+      {"--model", &BatchOptionText::model, &BatchOptionText::model_given},
+      {"--start", &BatchOptionText::start, &BatchOptionText::start_given},
+      {"--fix", &BatchOptionText::fix, &BatchOptionText::fix_given},
+      {"--bounds", &BatchOptionText::bounds, &BatchOptionText::bounds_given},
   };
   for (const Field& f : kFields) {
     if (name != f.name) continue;
@@ -368,11 +380,19 @@ int main(int argc, char** argv) {
       UsageError(options.screen_options.front() + " has no place in a batch fit: --fit shows no screen and prints no record");
     BatchRequest request;
     std::string why;
+    FormulaError formula_error;
+    if (batch.model_given && !ParseFormula(batch.model, &formula_error)) {
+      // The formula with a caret under the place: its lines as they are.
+      std::fprintf(stderr, "chifit: %s\n%s", FormulaErrorText(batch.model, formula_error).c_str(), kUsage);
+      return 2;
+    }
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);
     request.png_bytes = GraphicsPng;
     request.figure = figure;
     return RunBatch(request, options.words);
   }
+  if (batch.model_given || batch.start_given || batch.fix_given || batch.bounds_given)
+    UsageError("--model, --start, --fix and --bounds need --fit=model");
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
       batch.plot_given || batch.plot_scale_given)
     UsageError("--xequiv, --cycles, --format, --coefficients, --plot and --plot-scale need --fit");

@@ -8,10 +8,10 @@
 // defined for a negative base and has the exact derivative n a^(n-1).
 //
 // An evaluation runs the program on a stack of dual numbers: a value and
-// its derivatives in the chosen directions. An entry that does not vary
-// (a constant, x without its direction, a function of such) carries no
-// derivatives, and the operations skip them, so a formula costs little
-// more than its plain value in the parameters that do not vary.
+// its derivatives in the chosen directions. Each entry keeps a mask of the
+// directions it depends on, and the operations touch those alone: a
+// constant carries none, a term a1*exp(-x/t1) two, so a sum of terms costs
+// about the derivatives of its terms, not the terms times every direction.
 
 #include "fit/Formula.h"
 
@@ -366,23 +366,21 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
                   FormulaStack<T>& stack) {
   T* val = stack.value.data();
   T* g = stack.grad.data();
-  uint8_t* var = stack.varies.data();
+  uint32_t* mask = stack.mask.data();  // the slots an entry's derivatives are held in; the others are 0
   const size_t d = static_cast<size_t>(dims);
   int top = -1;  // the entry on top
   for (const FormulaNode& n : f.program) {
     if (n.left < 0) {  // a leaf
       ++top;
-      T* gt = g + top * d;
-      var[top] = 0;
+      mask[top] = 0;
       if (n.op == FormulaOp::Const) {
         val[top] = static_cast<T>(n.value);
       } else {
         const int slot = n.op == FormulaOp::X ? x_dir : (dir ? dir[n.param] : -1);
         val[top] = n.op == FormulaOp::X ? x : p[n.param];
         if (slot >= 0) {
-          for (size_t k = 0; k < d; ++k) gt[k] = 0;
-          gt[slot] = 1;
-          var[top] = 1;
+          g[top * d + slot] = 1;
+          mask[top] = 1u << slot;
         }
       }
       continue;
@@ -393,7 +391,7 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
       const T a = val[ia], b = val[ib];
       T* ga = g + ia * d;
       const T* gb = g + ib * d;
-      const bool va = var[ia], vb = var[ib];
+      const uint32_t ma = mask[ia], mb = mask[ib];
       T v = 0, ca = 0, cb = 0;  // the value and its derivatives by a and by b
       switch (n.op) {
         case FormulaOp::Add: v = a + b, ca = 1, cb = 1; break;
@@ -402,19 +400,24 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
         case FormulaOp::Div: v = a / b, ca = 1 / b, cb = -v / b; break;
         default:  // Pow
           v = std::pow(a, b);
-          ca = va ? b * std::pow(a, b - 1) : T(0);
-          cb = vb && v != 0 ? v * std::log(a) : T(0);
+          ca = ma ? b * std::pow(a, b - 1) : T(0);
+          cb = mb && v != 0 ? v * std::log(a) : T(0);
           break;
       }
       val[ia] = v;
-      if (va && vb) {
-        for (size_t k = 0; k < d; ++k) ga[k] = ca * ga[k] + cb * gb[k];
-      } else if (va) {
-        for (size_t k = 0; k < d; ++k) ga[k] = ca * ga[k];
-      } else if (vb) {
-        for (size_t k = 0; k < d; ++k) ga[k] = cb * gb[k];
+      for (uint32_t m = ma & mb; m; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        ga[k] = ca * ga[k] + cb * gb[k];
       }
-      var[ia] = va || vb;
+      for (uint32_t m = ma & ~mb; m; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        ga[k] = ca * ga[k];
+      }
+      for (uint32_t m = mb & ~ma; m; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        ga[k] = cb * gb[k];
+      }
+      mask[ia] = ma | mb;
       continue;
     }
     // unary
@@ -447,17 +450,18 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
       default: v = a, c = 1; break;
     }
     val[top] = v;
-    if (var[top]) {
-      T* gt = g + top * d;
-      for (size_t k = 0; k < d; ++k) gt[k] = c * gt[k];
+    T* gt = g + top * d;
+    for (uint32_t m = mask[top]; m; m &= m - 1) {
+      const int k = __builtin_ctz(m);
+      gt[k] = c * gt[k];
     }
   }
   if (top < 0) return T(0);
   if (grad) {
-    if (var[0]) {
-      for (size_t k = 0; k < d; ++k) grad[k] = g[k];
-    } else {
-      for (size_t k = 0; k < d; ++k) grad[k] = 0;
+    for (size_t k = 0; k < d; ++k) grad[k] = 0;
+    for (uint32_t m = mask[0]; m; m &= m - 1) {
+      const int k = __builtin_ctz(m);
+      grad[k] = g[k];
     }
   }
   return val[0];

@@ -79,11 +79,11 @@ uint32_t LinearParams(const Formula& f, uint32_t candidates);
 template <typename T>
 struct FormulaStack {
   std::vector<T> value, grad;        // stack_depth values, stack_depth x dims derivatives
-  std::vector<uint8_t> varies;       // whether a stack entry has any nonzero derivative
+  std::vector<uint32_t> mask;        // the directions each stack entry depends on
   void Reserve(const Formula& f, int dims) {
     value.assign(static_cast<size_t>(f.stack_depth) + 1, T(0));
     grad.assign((static_cast<size_t>(f.stack_depth) + 1) * static_cast<size_t>(dims > 0 ? dims : 1), T(0));
-    varies.assign(static_cast<size_t>(f.stack_depth) + 1, 0);
+    mask.assign(static_cast<size_t>(f.stack_depth) + 1, 0);
   }
 };
 

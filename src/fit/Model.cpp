@@ -13,6 +13,7 @@
 #include "fit/Fit.h"
 #include "fit/Refine.h"
 #include "fit/SessionRoad.h"
+#include "fit/UserModel.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ double PercentError(double a, double da) {
 }
 
 double ModelValue(double x) {
+  if (UserModel.shown) return UserModelValue(x);  // the user's own formula
   // A refined fit: its model in y units, or ln y while the data set is in log form.
   if (Refinement.shown) {
     const double y = RefinedValue(Refinement.problem, Refinement.outcome.p, x);

@@ -30,7 +30,9 @@ struct Engine {
   std::vector<LD> grad;
   std::vector<double> gradd;
   std::vector<LD> a, b, rdiag, norms, delta;     // the solves' scratch
-  std::vector<double> ad, bd, rdiagd, normsd, deltad;
+  std::vector<double> ad, bd, rdiagd, normsd, deltad, pd;
+  std::vector<LD> acopy;             // the linear solve's columns, before its QR
+  std::vector<LD> res_trial, res_cur;  // weighted residuals after the linear solve: the last trial's, the point's
 
   explicit Engine(const ModelProblem& problem);
   double Lo(int i) const;

@@ -34,23 +34,35 @@ namespace {
 constexpr LD kDecrementLimit = 1e-20L;  // relative to the chi-square: converged
 constexpr LD kStallLimit = 1e-12L;      // a stalled search this close is at its minimum within rounding
 constexpr LD kDependent = 1e-13L;       // a column this close to the span of the others is dependent
+constexpr LD kCancelLimit = 1e-6L;    // a column cancelling further in the QR needs the long double Jacobian
 constexpr LD kLambdaStart = 1e-3L;
 constexpr LD kLambdaMax = 1e32L;
+
+// The sum of u_k v_k for k in [from, to), in four independent sums (the
+// additions of long doubles wait on each other otherwise).
+template <typename T>
+T Dot(const T* u, const T* v, int from, int to) {
+  T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int k = from;
+  for (; k + 4 <= to; k += 4) {
+    s0 += u[k] * v[k];
+    s1 += u[k + 1] * v[k + 1];
+    s2 += u[k + 2] * v[k + 2];
+    s3 += u[k + 3] * v[k + 3];
+  }
+  for (; k < to; ++k) s0 += u[k] * v[k];
+  return (s0 + s1) + (s2 + s3);
+}
 
 // Householder QR of the n x m column-major matrix a in place, applied to b
 // too. R is a's upper triangle with rdiag as its diagonal; norms gets the
 // columns' norms before the factorisation.
 template <typename T>
 void Householder(T* a, int n, int m, T* rdiag, T* norms, T* b) {
-  for (int j = 0; j < m; ++j) {
-    T s = 0;
-    for (int k = 0; k < n; ++k) s += a[j * n + k] * a[j * n + k];
-    norms[j] = std::sqrt(s);
-  }
+  for (int j = 0; j < m; ++j) norms[j] = std::sqrt(Dot(a + j * n, a + j * n, 0, n));
   for (int j = 0; j < m && j < n; ++j) {
     T* v = a + j * n;
-    T s = 0;
-    for (int k = j; k < n; ++k) s += v[k] * v[k];
+    const T s = Dot(v, v, j, n);
     const T norm = std::sqrt(s);
     if (norm == 0) {
       rdiag[j] = 0;
@@ -63,15 +75,11 @@ void Householder(T* a, int n, int m, T* rdiag, T* norms, T* b) {
     rdiag[j] = alpha;
     for (int c = j + 1; c < m; ++c) {
       T* u = a + c * n;
-      T d = 0;
-      for (int k = j; k < n; ++k) d += v[k] * u[k];
-      d /= h;
+      const T d = Dot(v, u, j, n) / h;
       for (int k = j; k < n; ++k) u[k] -= d * v[k];
     }
     if (b) {
-      T d = 0;
-      for (int k = j; k < n; ++k) d += v[k] * b[k];
-      d /= h;
+      const T d = Dot(v, b, j, n) / h;
       for (int k = j; k < n; ++k) b[k] -= d * v[k];
     }
   }
@@ -80,10 +88,14 @@ void Householder(T* a, int n, int m, T* rdiag, T* norms, T* b) {
 template <typename T>
 T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>& grad, std::vector<T>& w,
                std::vector<T>& yw, std::vector<T>& a, std::vector<T>& b, std::vector<T>& rdiag,
-               std::vector<T>& norms, std::vector<T>& delta, int* bad_point) {
+               std::vector<T>& norms, std::vector<T>& delta, int* bad_point, std::vector<T>* residual,
+               std::vector<T>* acopy) {
   const int n = e.n, m = static_cast<int>(e.lin.size());
   std::fill(e.dir.begin(), e.dir.end(), -1);
-  for (int j = 0; j < m; ++j) e.dir[e.lin[j]] = j;
+  // The linear parameters at 0: the formula is then the part free of them,
+  // and the solve gives them whole (from their last values, a residual of
+  // y less a model far above it would lose every digit).
+  for (int j = 0; j < m; ++j) e.dir[e.lin[j]] = j, p[e.lin[j]] = 0;
   for (int k = 0; k < n; ++k) {
     const T fk = EvaluateFormula<T>(e.f, static_cast<T>(e.pr.x[k]), p.data(), e.dir.data(), -1, m, grad.data(), st);
     T r = yw[k] - w[k] * fk;
@@ -97,6 +109,10 @@ T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>
       return std::numeric_limits<T>::infinity();
     }
     b[k] = r;
+  }
+  if (residual) {  // the residual before the solve, and the columns to carry it to after
+    residual->assign(b.begin(), b.begin() + n);
+    acopy->assign(a.begin(), a.begin() + static_cast<size_t>(n) * m);
   }
   if (m == 0) {
     T s = 0;
@@ -119,6 +135,10 @@ T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>
     if (k >= m || rdiag[k] == 0) s += b[k] * b[k];
   for (int j = 0; j < m; ++j) p[e.lin[j]] += delta[j];
   if (!std::isfinite(s)) return std::numeric_limits<T>::infinity();
+  if (residual)
+    for (int j = 0; j < m; ++j)
+      if (delta[j] != 0)
+        for (int k = 0; k < n; ++k) (*residual)[k] -= (*acopy)[j * n + k] * delta[j];
   return s;
 }
 
@@ -140,6 +160,28 @@ bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols,
       if (bad_point) *bad_point = k;
       return false;
     }
+  }
+  return true;
+}
+
+// The same Jacobian with the derivatives in double (the search's steps
+// need no more) and the residuals the last linear solve at p left in
+// e.res_cur, in long double (the minimum is where they are accurate). Falls
+// back on the long double Jacobian where a double is not finite.
+bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point) {
+  const int n = e.n, m = static_cast<int>(cols.size());
+  std::fill(e.dir.begin(), e.dir.end(), -1);
+  for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
+  e.pd.assign(p.begin(), p.end());
+  for (int k = 0; k < n; ++k) {
+    EvaluateFormula<double>(e.f, e.pr.x[k], e.pd.data(), e.dir.data(), -1, m, e.gradd.data(), e.sd);
+    bool finite = true;
+    for (int j = 0; j < m; ++j) {
+      e.a[j * n + k] = e.w[k] * e.gradd[j];
+      finite = finite && std::isfinite(e.gradd[j]);
+    }
+    if (!finite) return Jacobian(e, p, cols, bad_point);
+    e.b[k] = e.res_cur[k];
   }
   return true;
 }
@@ -214,11 +256,13 @@ double Engine::Hi(int i) const {
 }
 
 LD SolveLinear(Engine& e, std::vector<LD>& p, int* bad_point) {
-  return SolveLinearT<LD>(e, p, e.st, e.grad, e.w, e.yw, e.a, e.b, e.rdiag, e.norms, e.delta, bad_point);
+  return SolveLinearT<LD>(e, p, e.st, e.grad, e.w, e.yw, e.a, e.b, e.rdiag, e.norms, e.delta, bad_point,
+                          &e.res_trial, &e.acopy);
 }
 
 double SolveLinearFast(Engine& e, std::vector<double>& p) {
-  return SolveLinearT<double>(e, p, e.sd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd, e.deltad, nullptr);
+  return SolveLinearT<double>(e, p, e.sd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd, e.deltad, nullptr, nullptr,
+                              nullptr);
 }
 
 Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
@@ -232,9 +276,11 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
     return s;
   }
   if (nn == 0) chisq = SolveLinear(e, p);  // once more, on the residual the first left
+  std::swap(e.res_cur, e.res_trial);
   std::vector<LD> dscale(nn, 0), q(nn), d(nn), ds(nn), red(static_cast<size_t>(nn * nn)), trial;
   std::vector<int> active;
   LD lambda = kLambdaStart, nu = 2;
+  bool precise = false;  // the Jacobian in long double: once the double one finds no way on
   s.status = ModelStatus::IterationCap;
   for (int iter = 0; iter < cap; ++iter) {
     s.iterations = iter + 1;
@@ -244,7 +290,7 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
     }
     e.cols = e.lin;
     for (int i : e.non) e.cols.push_back(i);
-    if (!Jacobian(e, p, e.cols, &s.bad_point)) {
+    if (!(precise ? Jacobian(e, p, e.cols, &s.bad_point) : JacobianFast(e, p, e.cols, &s.bad_point))) {
       s.status = ModelStatus::NotANumber;
       break;
     }
@@ -266,6 +312,17 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
                     e.a.begin() + (nl + c) * e.n);
     }
     Householder(e.a.data(), e.n, nl + na, e.rdiag.data(), e.norms.data(), e.b.data());
+    // A double Jacobian whose columns cancel to fewer than about ten digits
+    // in the projection (or among themselves) gives steps no better than
+    // its rounding: from here on, the long double one.
+    bool cancels = false;
+    for (int c = 0; c < nl + na; ++c)
+      cancels = cancels || !(std::fabs(e.rdiag[c]) > kCancelLimit * e.norms[c]);
+    if (cancels && !precise) {
+      precise = true;
+      --iter;
+      continue;
+    }
     LD decrement = 0;
     for (int c = 0; c < na; ++c) {
       // A column in the span of those before it (none at all, in the
@@ -282,6 +339,10 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
       dscale[active[c]] = std::max(dscale[active[c]], std::sqrt(cn));
     }
     if (decrement <= kDecrementLimit * chisq + e.floor || na == 0) {
+      if (!precise) {  // at rest by the double Jacobian: looked at again with the exact one
+        precise = true;
+        continue;
+      }
       s.status = ModelStatus::Converged;
       break;
     }
@@ -316,12 +377,17 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
         nu = 2;
         p = trial;
         chisq = tried;
+        std::swap(e.res_cur, e.res_trial);
         moved = true;
         break;
       }
       lambda *= nu;
       nu *= 2;
       if (negligible || lambda > kLambdaMax) break;
+    }
+    if (!moved && !precise) {
+      precise = true;
+      continue;
     }
     if (!moved) {
       s.status = decrement <= kStallLimit * chisq + 1e6L * e.floor ? ModelStatus::Converged : ModelStatus::Stalled;

@@ -15,6 +15,7 @@
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 #include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "plot/Plot.h"
@@ -115,6 +116,10 @@ void DrawFittedCurve() {
     prev_drawable = drawable;
   }
   GfxMoveTo(250, PlotScale.plotheight + 26);
+  if (UserModel.shown) {  // the user's own model: its parameters, not terms
+    GfxText("Model, " + FormatInteger(UserModel.outcome.nfree) + " parameters");
+    return;
+  }
   GfxText(FitSpeciesLabel());
   GfxText(", " + FormatInteger(FitSetup.nterms));
   GfxText(" terms");

@@ -532,6 +532,7 @@ std::string ArgumentFormula(const BatchFit& fit) {
 }
 
 std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan) {
+  if (fit.model) return FormatModelText(fit);  // the user's own model: report/ModelReport.cpp
   std::string out;
   if (scan) {
     out += "Term scan: " + fit.family + ", " + std::to_string(scan->first) + ".." + std::to_string(scan->last) +
@@ -557,6 +558,7 @@ std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan) {
 }
 
 std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan, std::vector<std::string>* nulls) {
+  if (fit.model) return FormatModelJson(fit, nulls);
   std::vector<std::string> messages;
   JsonWriter j(messages);
   j.Begin('{');

@@ -73,6 +73,20 @@ struct BatchFit {
   // the excluded ones, in x order; npts counts the fitted ones.
   std::vector<BatchPoint> points;
   std::vector<std::string> warnings;  // said alongside the result
+  // The user's own model (--fit=model): family "Model", the formula as
+  // given, nterms its parameters, which are in parameters by name (a fixed
+  // one with error 0); covariance and correlation over all of them in that
+  // order (the rows of fixed ones and ones held at a bound 0, their
+  // correlations NaN).
+  bool model = false;
+  std::vector<std::vector<double>> correlation;
+  int iterations = 0;                 // Jacobians of the search that gave the result
+  std::string ending;                 // how the fit ended
+  bool start_found = false;           // the search began from the start scan
+  int scanned = 0;                    // points of the start scan
+  std::vector<std::string> linear;    // the parameters solved linearly at every step
+  std::vector<std::string> fixed;     // held fixed (--fix)
+  std::vector<std::string> at_bound;  // held at a bound (--bounds) at the end
 };
 
 struct BatchScan {
@@ -95,3 +109,7 @@ std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan, std::vec
 std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan);
 // The coefficients (and parameters) with their errors; RFC 4180.
 std::string FormatCoefficientsCsv(const BatchFit& fit);
+// The text and the JSON of a fit of the user's own model (fit.model);
+// FormatBatchText and FormatBatchJson hand such a fit to them.
+std::string FormatModelText(const BatchFit& fit);
+std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls = nullptr);

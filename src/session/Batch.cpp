@@ -113,6 +113,9 @@ bool ParseBatchOptions(const BatchOptionText& t, BatchRequest& r, std::string& w
   const std::string& spec = t.fit;
   const size_t colon = spec.find(':');
   const std::string name = spec.substr(0, colon);
+  if (EqualIgnoringCase(name, "model")) return ParseModelOptions(t, r, why) && ParseOutputOptions(t, r, why);
+  if (t.model_given || t.start_given || t.fix_given || t.bounds_given)
+    return Refuse(why, "--model, --start, --fix and --bounds need --fit=model");
   r.row = FamilyRow(name);
   if (r.row < 0) return Refuse(why, "--fit: no family '" + name + "' in the catalog");
   const Species species = CatalogSpecies[r.row];
@@ -163,30 +166,7 @@ bool ParseBatchOptions(const BatchOptionText& t, BatchRequest& r, std::string& w
     if (r.cycles == 0) return Refuse(why, "--cycles: 0 cycles leave the mapping without a scale");
     r.has_cycles = true;
   }
-  if (t.format_given) {
-    if (t.format == "text")
-      r.format = BatchFormat::Text;
-    else if (t.format == "json")
-      r.format = BatchFormat::Json;
-    else if (t.format == "csv")
-      r.format = BatchFormat::Csv;
-    else
-      return Refuse(why, "--format wants text, json or csv, not '" + t.format + "'");
-  }
-  if (t.coefficients_given) {
-    if (t.coefficients.empty()) return Refuse(why, "--coefficients needs a file name");
-    r.coefficients_file = t.coefficients;
-  }
-  if (t.plot_given) {
-    if (t.plot.empty()) return Refuse(why, "--plot needs a file name");
-    r.plot_file = t.plot;
-  }
-  if (t.plot_scale_given) {
-    if (!t.plot_given) return Refuse(why, "--plot-scale needs --plot");
-    if (!ParseInt(t.plot_scale, r.plot_scale) || r.plot_scale < 1 || r.plot_scale > 4)
-      return Refuse(why, "--plot-scale wants 1, 2, 3 or 4, not '" + t.plot_scale + "'");
-  }
-  return true;
+  return ParseOutputOptions(t, r, why);
 }
 
 int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {

@@ -2,11 +2,13 @@
 // The batch fit: one fit (or a term scan) of a data file from the command
 // line, with no screen at all, its result printed on standard output.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "data/PointFile.h"
 #include "fit/Fit.h"
+#include "fit/ModelFit.h"
 #include "report/BatchReport.h"
 #include "session/FitFigure.h"
 
@@ -41,6 +43,11 @@ struct BatchRequest {
   // accurate solve, as the outputs carry every digit (the program always);
   // false: from the solve the screens show (the library's precise=false).
   bool precise = true;
+  // --fit=model: the user's own formula, fitted by name, and what is said
+  // of its parameters (--start, --fix, --bounds), by the formula's numbering.
+  bool model = false;
+  std::string model_text;
+  std::vector<ModelParamSetting> model_settings;
 };
 
 // The choices above from the records the command line sets (DataFileOptions, FitSetup).
@@ -51,6 +58,8 @@ struct BatchOptionText {
   std::string fit, xequiv, cycles, format, coefficients, plot, plot_scale;
   bool fit_given = false, xequiv_given = false, cycles_given = false, format_given = false,
        coefficients_given = false, plot_given = false, plot_scale_given = false;
+  std::string model, start, fix, bounds;  // the user's own model and its parameters
+  bool model_given = false, start_given = false, fix_given = false, bounds_given = false;
 };
 
 // Reads the batch options into a request. False, with the reason, for a
@@ -59,6 +68,9 @@ struct BatchOptionText {
 // take, the refusals of the range dialogue (equal equivalents, 0 cycles,
 // a Bessel upper value that is not above the lower one or not below 25).
 bool ParseBatchOptions(const BatchOptionText& text, BatchRequest& request, std::string& why);
+// --format, --coefficients, --plot and --plot-scale into the request, which
+// every fit takes (session/BatchOutputs.cpp); false with the reason.
+bool ParseOutputOptions(const BatchOptionText& text, BatchRequest& request, std::string& why);
 
 // Runs the batch fit on the system's command line words (a data file
 // name, then "/e" for the 640 x 350 plot). Returns the exit status:
@@ -144,3 +156,21 @@ struct BatchFileResult {
 BatchFileResult FitBatchFile(const BatchRequest& request, const std::string& file, FitWorkspaceRecord& ws);
 // The line standard error shows for a message of a file.
 std::string BatchErrorLine(const std::string& file, const BatchMessage& message);
+
+// ---- the user's own model (session/ModelBatch.cpp) ----
+
+// The model's part of the batch options: --model (which must parse),
+// --start=NAME=VALUE,..., --fix=NAME=VALUE,..., --bounds=NAME=LO..HI,...
+// (either end may be empty), each name one of the formula's parameters, a
+// start or fixed value within its bounds, no parameter both started and
+// fixed. False, with the reason, for a usage error.
+bool ParseModelOptions(const BatchOptionText& text, BatchRequest& request, std::string& why);
+// FitBatchData for --fit=model, from a value like it (the plot drawn under
+// the graphics screen's lock): 0 after a fit that reached a minimum; 4 for
+// fewer points than free parameters; 5, with the reason, when there is no
+// minimum (not reached, a parameter the data cannot determine, a model
+// that is not a finite number).
+int FitModelBatchData(const BatchRequest& request, const BatchData& data, BatchOutcome& outcome);
+// The one graphics screen and the session's records it draws from, taken
+// by whoever draws a batch fit's plot or figure.
+extern std::mutex GraphicsScreenLock;

@@ -17,6 +17,7 @@
 #include "fit/Families.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 #include "fit/Scan.h"
 #include "platform/Graphics.h"
 #include "platform/Services.h"
@@ -28,12 +29,12 @@
 #include "session/Session.h"
 #include "ui/Ui.h"
 
+// The one graphics screen and the records it and the figure draw from.
+std::mutex GraphicsScreenLock;
+
 namespace {
 
 constexpr double kLogFitYMin = 0.001;
-
-// The one graphics screen and the records it and the figure draw from.
-std::mutex GraphicsScreenLock;
 
 Points PointsOf(const BatchData& d) { return Points{d.x, d.y, d.err, d.variance}; }
 
@@ -180,6 +181,7 @@ void PutPlottedFit(const BatchData& d, const FitRequest& q, const FitOutcome& o)
   const size_t n = std::min<size_t>(d.x.size(), kMaxPoints);
   ResetFitResult();
   ResetRefinement();
+  UserModel.shown = false;
   DataSet.npts = static_cast<uint16_t>(n);
   for (size_t k = 0; k < n; ++k) {
     DataSet.x[k + 1] = d.x[k];
@@ -450,6 +452,7 @@ FitOutcome WithExcludedPoints(const BatchData& all, const FitRequest& q, const F
 }
 
 int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord& ws, BatchOutcome& o) {
+  if (r.model) return FitModelBatchData(r, all, o);  // the user's own model: session/ModelBatch.cpp
   o = BatchOutcome{};
   // --xrange, --exclude: the fit of the points in use; the outputs show every point.
   const bool excluding = AnyExcluded(all);

@@ -1,0 +1,49 @@
+// The options of the batch fit's outputs, which every fit takes: --format,
+// --coefficients, --plot and --plot-scale.
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "session/Batch.h"
+
+namespace {
+
+bool Refuse(std::string& why, const std::string& text) {
+  why = text;
+  return false;
+}
+
+bool ParseInt(std::string_view s, int& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+bool ParseOutputOptions(const BatchOptionText& t, BatchRequest& r, std::string& why) {
+  if (t.format_given) {
+    if (t.format == "text")
+      r.format = BatchFormat::Text;
+    else if (t.format == "json")
+      r.format = BatchFormat::Json;
+    else if (t.format == "csv")
+      r.format = BatchFormat::Csv;
+    else
+      return Refuse(why, "--format wants text, json or csv, not '" + t.format + "'");
+  }
+  if (t.coefficients_given) {
+    if (t.coefficients.empty()) return Refuse(why, "--coefficients needs a file name");
+    r.coefficients_file = t.coefficients;
+  }
+  if (t.plot_given) {
+    if (t.plot.empty()) return Refuse(why, "--plot needs a file name");
+    r.plot_file = t.plot;
+  }
+  if (t.plot_scale_given) {
+    if (!t.plot_given) return Refuse(why, "--plot-scale needs --plot");
+    if (!ParseInt(t.plot_scale, r.plot_scale) || r.plot_scale < 1 || r.plot_scale > 4)
+      return Refuse(why, "--plot-scale wants 1, 2, 3 or 4, not '" + t.plot_scale + "'");
+  }
+  return true;
+}
