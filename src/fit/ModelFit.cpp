@@ -36,6 +36,8 @@ constexpr LD kStallLimit = 1e-12L;      // a stalled search this close is at its
 constexpr LD kDependent = 1e-13L;       // a column this close to the span of the others is dependent
 constexpr LD kCancelLimit = 1e-6L;    // a column cancelling further in the QR needs the long double Jacobian
 constexpr LD kLambdaStart = 1e-3L;
+constexpr int kScanPoints = 128;       // points the start scan looks at, at most
+constexpr int kScanStartCap = 150;     // iterations from a start of the scan: beyond, a valley that leads nowhere
 constexpr LD kLambdaMax = 1e32L;
 
 // The sum of u_k v_k for k in [from, to), in four independent sums (the
@@ -516,19 +518,45 @@ ModelOutcome FitModel(const ModelProblem& problem) {
   };
   if (missing.empty()) return finished(RunSearch(e, p, problem.iteration_cap));
   int scanned = 0;
-  const std::vector<std::vector<LD>> starts = ScanStarts(e, p, missing, 6, scanned);
+  // The scan only ranks points: on many points, it looks at every
+  // stride-th, at most kScanPoints of them.
+  const int stride = (problem.npts + kScanPoints - 1) / kScanPoints;
+  ModelProblem sub = problem;
+  std::vector<double> sx, sy, serr;
+  for (int k = 0; k < problem.npts; k += stride)
+    sx.push_back(problem.x[k]), sy.push_back(problem.y[k]), serr.push_back(problem.err[k]);
+  sub.npts = static_cast<int>(sx.size());
+  sub.x = sx.data(), sub.y = sy.data(), sub.err = serr.data();
+  Engine scan_engine(sub);
+  const std::vector<std::vector<LD>> starts = ScanStarts(stride > 1 ? scan_engine : e, p, missing, 6, scanned);
   out.scanned = scanned;
   out.start_found = true;
   if (starts.empty()) {
     out.status = ModelStatus::NoStart;
     return out;
   }
+  // On many points, the starts are searched from on the scan's points
+  // first, and the best two of those ends are the starts on them all.
+  std::vector<std::vector<LD>> finals = starts;
+  if (stride > 1) {
+    std::vector<Search> ends;
+    for (const std::vector<LD>& start : starts) ends.push_back(RunSearch(scan_engine, start, kScanStartCap));
+    std::stable_sort(ends.begin(), ends.end(), [](const Search& a, const Search& b) {
+      const bool ca = a.status == ModelStatus::Converged, cb = b.status == ModelStatus::Converged;
+      return ca != cb ? ca : a.chisq < b.chisq;
+    });
+    finals.clear();
+    for (size_t i = 0; i < ends.size() && i < 2; ++i) finals.push_back(ends[i].p);
+  }
   ModelOutcome best;
   bool first = true;
-  for (const std::vector<LD>& start : starts) {
-    ModelOutcome o = finished(RunSearch(e, start, problem.iteration_cap));
+  for (const std::vector<LD>& start : finals) {
+    ModelOutcome o = finished(RunSearch(e, start, std::min(problem.iteration_cap, kScanStartCap)));
     const bool ok = o.status == ModelStatus::Converged, best_ok = best.status == ModelStatus::Converged;
-    if (first || (ok && !best_ok) || (ok == best_ok && o.chisq < best.chisq)) best = std::move(o);
+    // Of twins at the same minimum (terms swapped, signs mirrored) the
+    // first, from the better point of the scan.
+    const bool lower = o.chisq < best.chisq - 1e-10 * std::fabs(best.chisq);
+    if (first || (ok && !best_ok) || (ok == best_ok && lower)) best = std::move(o);
     first = false;
   }
   return best;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kLowDecade = -8, kHighDecade = 8;
 constexpr int kRounds = 3;
+constexpr int kPolishCap = 30;          // iterations of a search between two scans
+constexpr double kPairBudget = 2e7;     // program steps of a pair's fine grid
 
 std::vector<double> Grid(const Engine& e, int param, bool fine) {
   std::vector<double> g;
@@ -64,8 +66,12 @@ std::vector<std::vector<LD>> ScanStarts(Engine& e, const std::vector<LD>& p0, co
   };
   const int k = static_cast<int>(missing.size());
   if (k <= 2) {
-    const std::vector<double> g0 = Grid(e, missing[0], k == 1);
-    const std::vector<double> g1 = k == 2 ? Grid(e, missing[1], false) : std::vector<double>{0};
+    // A pair on the fine grid while its points cost at most kPairBudget
+    // steps of the formula's program, else on the decades alone.
+    const bool fine = k == 1 || static_cast<double>(e.n) * e.f.program.size() * Grid(e, missing[0], true).size() *
+                                        Grid(e, missing[1], true).size() <= kPairBudget;
+    const std::vector<double> g0 = Grid(e, missing[0], fine);
+    const std::vector<double> g1 = k == 2 ? Grid(e, missing[1], fine) : std::vector<double>{0};
     for (double v0 : g0)
       for (double v1 : g1) {
         p[missing[0]] = v0;
@@ -73,17 +79,30 @@ std::vector<std::vector<LD>> ScanStarts(Engine& e, const std::vector<LD>& p0, co
         evaluate(p);
       }
   } else {
-    for (int i : missing) p[i] = std::clamp(0.0, e.Lo(i), e.Hi(i));
-    double best = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < kRounds; ++round) {
-      for (int i : missing) {
-        double keep_value = p[i];
-        for (double v : Grid(e, i, true)) {
-          p[i] = v;
-          const double c = evaluate(p);
-          if (c < best) best = c, keep_value = v;
+    // From every searched parameter at 0, and at 1: the parameters in
+    // turn, each scanned with the others held, then the whole polished by
+    // a short search, which the next scan may take into another valley.
+    for (const double init : {0.0, 1.0}) {
+      for (int i : missing) p[i] = std::clamp(init, e.Lo(i), e.Hi(i));
+      double best = evaluate(p);
+      for (int round = 0; round < kRounds; ++round) {
+        for (int i : missing) {
+          double keep_value = p[i];
+          for (double v : Grid(e, i, true)) {
+            p[i] = v;
+            const double c = evaluate(p);
+            if (c < best) best = c, keep_value = v;
+          }
+          p[i] = keep_value;
+          if (!std::isfinite(best)) continue;
+          const Search polished = RunSearch(e, std::vector<LD>(p.begin(), p.end()), kPolishCap);
+          const double c = static_cast<double>(polished.chisq);
+          if (polished.status != ModelStatus::NotANumber && std::isfinite(c) && c < best) {
+            best = c;
+            p.assign(polished.p.begin(), polished.p.end());
+            tried.push_back({c, p});
+          }
         }
-        p[i] = keep_value;
       }
     }
   }
