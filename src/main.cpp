@@ -78,6 +78,7 @@ const char kUsage[] =
     "                        'a1*exp(-x/t1) + a2*exp(-x/t2) + c': + - * / ^, exp log\n"
     "                        ln log10 sqrt abs sin cos tan asin acos atan sinh cosh\n"
     "                        tanh erf erfc, pi, e; every other name a parameter\n"
+    "                        (without --fit: the catalog's row U fits it in a session)\n"
     "  --start=NAME=VALUE,...  starts for the model's parameters (else found by a scan)\n"
     "  --fix=NAME=VALUE,...  parameters held fixed\n"
     "  --bounds=NAME=LO..HI,...  bounds (either end may be empty)\n"
@@ -391,8 +392,24 @@ int main(int argc, char** argv) {
     request.figure = figure;
     return RunBatch(request, options.words);
   }
-  if (batch.model_given || batch.start_given || batch.fix_given || batch.bounds_given)
-    UsageError("--model, --start, --fix and --bounds need --fit=model");
+  if (batch.start_given || batch.fix_given || batch.bounds_given || batch.model_given) {
+    // A session with the user's own model: one more catalog row.
+    if (!batch.model_given) UsageError("--start, --fix and --bounds need --model");
+    FormulaError formula_error;
+    if (!ParseFormula(batch.model, &formula_error)) {
+      std::fprintf(stderr, "chifit: %s\n%s", FormulaErrorText(batch.model, formula_error).c_str(), kUsage);
+      return 2;
+    }
+    BatchOptionText model_options = batch;
+    model_options.fit = "model";
+    model_options.xequiv_given = model_options.cycles_given = false;
+    BatchRequest model_request;
+    std::string why;
+    if (!ParseModelOptions(model_options, model_request, why)) UsageError(why);
+    ModelRequest.given = true;
+    ModelRequest.text = batch.model;
+    ModelRequest.settings = model_request.model_settings;
+  }
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
       batch.plot_given || batch.plot_scale_given)
     UsageError("--xequiv, --cycles, --format, --coefficients, --plot and --plot-scale need --fit");

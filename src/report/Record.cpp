@@ -18,6 +18,7 @@
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 #include "platform/Format.h"
 #include "platform/Services.h"
 #include "data/Scale.h"
@@ -109,24 +110,27 @@ void PrintRecord() {
   PrintLine("      Data file: " + PrintableText(DataFile.DataFileName) + "  fitted at " + Clock2(now.hour) + ":" +
             Clock2(now.minute) + "  on " + Clock2(now.month) + "/" + Clock2(now.day) + "/" +
             Year2(now.year));
-  std::string function = "                       function " + FitSpeciesLabel();
+  std::string function = "                       function " + (UserModel.shown ? FitSetup.SpeciesName : FitSpeciesLabel());
   if (std::string(RefinementMark()) == "log-linear")
     function += std::string(", log-linear: refinement failed, ") + RefineStatusText(Refinement.outcome.status);
   PrintLine(function);
   PrintLine();
 
-  std::string formula = "a[i] for " + FitSetup.FormulaText;
-  if (FitSetup.Species == Species::Gaussian)
-    formula += " center (a1) = " + FormatFixed(FitResult.a[1], 7, 3);
-  else
-    formula += " len =" + FormatFixed(FitSetup.len, 7, 3);
-  PrintLine(formula);
-  PrintLine();
-
-  for (int i = 0; i <= FitSetup.maxterm; ++i)
-    PrintLine("          a" + FormatInteger(i) + " = " + FormatScientific(FitResult.a[i], 13) +
-              "   +/- " + FormatScientific(FitResult.da[i], 10) + "  (" +
-              FormatFixed(FitResult.relerr[i], 5, 1) + " % )");
+  if (UserModel.shown) {  // the user's own model: its parameters by name
+    for (const std::string& line : ModelRecordLines()) PrintLine(line);
+  } else {
+    std::string formula = "a[i] for " + FitSetup.FormulaText;
+    if (FitSetup.Species == Species::Gaussian)
+      formula += " center (a1) = " + FormatFixed(FitResult.a[1], 7, 3);
+    else
+      formula += " len =" + FormatFixed(FitSetup.len, 7, 3);
+    PrintLine(formula);
+    PrintLine();
+    for (int i = 0; i <= FitSetup.maxterm; ++i)
+      PrintLine("          a" + FormatInteger(i) + " = " + FormatScientific(FitResult.a[i], 13) +
+                "   +/- " + FormatScientific(FitResult.da[i], 10) + "  (" +
+                FormatFixed(FitResult.relerr[i], 5, 1) + " % )");
+  }
   PrintLine();
 
   PrintLine("                 COMPARISON OF DATA WITH CALCULATED VALUES ");

@@ -3,10 +3,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 void ShowResults();
 void ShowComparison();
 void PrintRecord();
+// A fit of the user's own model (fit/UserModel.h): its results screen, and
+// the record's lines of its parameters (report/ModelScreens.cpp).
+void ShowModelResults();
+std::vector<std::string> ModelRecordLines();
 
 // Outside text (a file name) as it may stand in the record or a report:
 // control characters as their pictures (U+2400..U+241F, U+2421), bytes that

@@ -10,6 +10,7 @@
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 #include "platform/Console.h"
 #include "platform/Format.h"
 #include "data/Scale.h"
@@ -99,6 +100,7 @@ void ShowComparison() {
 }
 
 void ShowResults() {
+  if (UserModel.shown) return ShowModelResults();  // its parameters by name
   ConClear();
   ConColor(kColorLightGray);
 

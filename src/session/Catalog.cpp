@@ -19,6 +19,17 @@
 #include "plot/Plot.h"
 #include "session/Session.h"
 
+ModelRequestRecord ModelRequest;
+
+std::string ModelRowFormula() {
+  std::string f = " y = " + ModelRequest.text;
+  for (char& c : f)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  constexpr size_t kRoom = 80 - 22;  // from the formula column to the row's end
+  if (f.size() > kRoom) f = f.substr(0, kRoom - 4) + " ...";
+  return f;
+}
+
 const char* const SpeciesNames[11] = {
     kFamilies[0].name, kFamilies[1].name, kFamilies[2].name, kFamilies[3].name, kFamilies[4].name, kFamilies[5].name,
     kFamilies[6].name, kFamilies[7].name, kFamilies[8].name, kFamilies[9].name, "View . . ."};
@@ -63,6 +74,13 @@ void DrawCatalog() {
   ConWriteLn("                       Catalog of Functions");
   ConWriteLn();
   for (int row = 0; row < 11; ++row) {
+    if (row == kFamilies && ModelRequest.given) {  // the user's own model, before the data view
+      ConWrite("        ");
+      WriteMenuLine(kModelRowName);
+      ConGoto(22, ConWhereY());
+      ConWrite(ModelRowFormula());
+      ConWriteLn();
+    }
     ConWrite("        ");
     WriteMenuLine(SpeciesNames[row]);
     ConGoto(22, ConWhereY());
@@ -97,6 +115,17 @@ void ChooseSpecies() {
     uint8_t key = ReadCatalogKey();
     if (key == 'V') key = ViewData();  // the families on the plot, and the choice made there
     lastkey = key;
+    ModelRequest.chosen = key == 'U' && ModelRequest.given;
+    if (ModelRequest.chosen) {
+      FitSetup.logfit = false;
+      FitSetup.SpeciesName = kModelRowName;
+      FitSetup.FormulaText = ModelRowFormula();
+      ConWrite(" ");
+      ConWrite(FitSetup.SpeciesName);
+      ConWriteLn();
+      ConWriteLn();
+      return;
+    }
     const int row = FamilyRow(key);
     if (row < 0) continue;  // no family: the catalog again, without a sound
     FitSetup.Species = CatalogSpecies[row];
@@ -134,6 +163,15 @@ uint8_t ViewData() {
     GfxTextAt(5, 10 * row + 20, name);
     GfxColor(kColorLightGreen);
     GfxTextAt(5, 10 * row + 20, name.substr(0, 1));
+    GfxColor(kColorGreen);
+  }
+  if (ModelRequest.given) {
+    const std::string name = kModelRowName;
+    GfxMoveTo(5, 10 * (kFamilies + 1) + 21);
+    BlankField(static_cast<int16_t>(8 * name.size()));
+    GfxTextAt(5, 10 * (kFamilies + 1) + 20, name);
+    GfxColor(kColorLightGreen);
+    GfxTextAt(5, 10 * (kFamilies + 1) + 20, name.substr(0, 1));
     GfxColor(kColorGreen);
   }
   GfxMoveTo(5, PlotScale.plotheight / 2 + 30);

@@ -6,6 +6,7 @@
 #include "data/Data.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 #include "platform/Platform.h"
 #include "plot/Plot.h"
 #include "report/Report.h"
@@ -83,6 +84,7 @@ void PrecalculateFittedBasis() {
 }
 
 Step RangeStep() {
+  if (ModelRequest.chosen) return Step::Terms;  // the user's model has no range nor terms to ask
   if (FitSetup.logfit) ToLogForm();
   AskRange();
   PrecalculateFittedBasis();
@@ -98,10 +100,14 @@ Step RefitStep() {
 // The terms step, the fit display, the results and the end menu.
 Step TermsStep() {
   SeeFittedPointsOnly();  // from here to the plot the fit sees the points in use alone
-  AskTerms();
+  const bool model = ModelRequest.chosen;  // the user's own model: no terms to ask
+  if (!model) AskTerms();
+  UserModel.shown = false;
   ForgetRefinement();
-  const bool background = BackgroundFitChosen();
-  if (background) {
+  const bool background = !model && BackgroundFitChosen();
+  if (model) {
+    if (!FitUserModelInSession()) return Step::Species;
+  } else if (background) {
     FitResult.warning.clear();  // no normal equations here: nothing to warn of
     if (!FitWithBackground()) {
       SeeAllPoints();
@@ -150,14 +156,14 @@ Step TermsStep() {
     FromLogForm();  // a log-linear fit is not put to the vote
   } else if (UpcaseKey(lastkey) == 'N') {
     // The Exponential and the Gaussian have no other number of terms.
-    return background ? Step::Species : Step::Terms;
+    return background || model ? Step::Species : Step::Terms;
   }
 
   SeeFittedPointsOnly();
-  FinishFit();
+  if (!model) FinishFit();  // the model's fit is finished by its own road
   ExcludedPointsFinished();
   PointsInXOrder();
-  if (!SessionFigure.file.empty()) {
+  if (!model && !SessionFigure.file.empty()) {  // no figure of the user's model yet
     // --figure: each accepted fit's figure; a failure is said before the results.
     std::string why;
     if (!WriteFitFigure(SessionFigure, why)) {

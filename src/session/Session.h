@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit/Fit.h"
+#include "fit/ModelFit.h"
 #include "ui/Ui.h"
 
 // The driver's own state.
@@ -31,6 +32,24 @@ void ResetSession();
 void ReadCommandLine(const std::vector<std::string>& words);
 
 [[noreturn]] void FatalGraphicsError(const std::string& text);
+
+// The user's own model in a session (--model): one more catalog row, U.
+// Owner: the entry point (given, text, settings) and the catalog (chosen).
+struct ModelRequestRecord {
+  bool given = false;                       // --model was given: the catalog has the row
+  std::string text;                         // the formula as given (it parses)
+  std::vector<ModelParamSetting> settings;  // --start, --fix, --bounds, by the formula's numbering
+  bool chosen = false;                      // the catalog's last choice was the row
+};
+extern ModelRequestRecord ModelRequest;
+// The catalog row's name and its formula, cut to the row.
+inline constexpr const char* kModelRowName = "User model";
+std::string ModelRowFormula();
+// Fits the user's model to the data set (session/ModelSession.cpp): the
+// shared records then show it (fit/UserModel.h), with the chi-square and
+// the confidence level. False, said on the console with a beep and a
+// pause, when the fit found no minimum.
+bool FitUserModelInSession();
 
 extern const char* const SpeciesNames[11];
 extern const char* const FormulaTexts[11];
