@@ -19,6 +19,13 @@
 // search ends when the chi-square a full Gauss-Newton step would still gain,
 // ||q||^2, is below 1e-20 of the chi-square (or of its rounding level).
 // A parameter at a bound that the gradient pushes outward is held there.
+//
+// Precision where it counts: the trials and the Jacobian's derivatives are
+// taken in double while the chi-square still falls by more than 1e-11 of
+// itself and no column of the Jacobian cancels to fewer than six digits in
+// the QR; the trials then in long double, and the Jacobian too once the
+// double one finds no way on, so the minimum and the covariance are those
+// of the long double model.
 
 #include "fit/ModelFit.h"
 
@@ -33,160 +40,12 @@ namespace {
 
 constexpr LD kDecrementLimit = 1e-20L;  // relative to the chi-square: converged
 constexpr LD kStallLimit = 1e-12L;      // a stalled search this close is at its minimum within rounding
-constexpr LD kDependent = 1e-13L;       // a column this close to the span of the others is dependent
 constexpr LD kCancelLimit = 1e-6L;    // a column cancelling further in the QR needs the long double Jacobian
+constexpr LD kCoarseLimit = 1e-11L;   // a decrement below this of the chi-square: the trials in long double
 constexpr LD kLambdaStart = 1e-3L;
 constexpr int kScanPoints = 128;       // points the start scan looks at, at most
 constexpr int kScanStartCap = 150;     // iterations from a start of the scan: beyond, a valley that leads nowhere
 constexpr LD kLambdaMax = 1e32L;
-
-// The sum of u_k v_k for k in [from, to), in four independent sums (the
-// additions of long doubles wait on each other otherwise).
-template <typename T>
-T Dot(const T* u, const T* v, int from, int to) {
-  T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  int k = from;
-  for (; k + 4 <= to; k += 4) {
-    s0 += u[k] * v[k];
-    s1 += u[k + 1] * v[k + 1];
-    s2 += u[k + 2] * v[k + 2];
-    s3 += u[k + 3] * v[k + 3];
-  }
-  for (; k < to; ++k) s0 += u[k] * v[k];
-  return (s0 + s1) + (s2 + s3);
-}
-
-// Householder QR of the n x m column-major matrix a in place, applied to b
-// too. R is a's upper triangle with rdiag as its diagonal; norms gets the
-// columns' norms before the factorisation.
-template <typename T>
-void Householder(T* a, int n, int m, T* rdiag, T* norms, T* b) {
-  for (int j = 0; j < m; ++j) norms[j] = std::sqrt(Dot(a + j * n, a + j * n, 0, n));
-  for (int j = 0; j < m && j < n; ++j) {
-    T* v = a + j * n;
-    const T s = Dot(v, v, j, n);
-    const T norm = std::sqrt(s);
-    if (norm == 0) {
-      rdiag[j] = 0;
-      continue;
-    }
-    const T alpha = v[j] > 0 ? -norm : norm;
-    v[j] -= alpha;
-    // v^T v = 2 norm (norm + |v_j original|) = -2 alpha v_j (v_j after the shift)
-    const T h = -alpha * v[j];
-    rdiag[j] = alpha;
-    for (int c = j + 1; c < m; ++c) {
-      T* u = a + c * n;
-      const T d = Dot(v, u, j, n) / h;
-      for (int k = j; k < n; ++k) u[k] -= d * v[k];
-    }
-    if (b) {
-      const T d = Dot(v, b, j, n) / h;
-      for (int k = j; k < n; ++k) b[k] -= d * v[k];
-    }
-  }
-}
-
-template <typename T>
-T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>& grad, std::vector<T>& w,
-               std::vector<T>& yw, std::vector<T>& a, std::vector<T>& b, std::vector<T>& rdiag,
-               std::vector<T>& norms, std::vector<T>& delta, int* bad_point, std::vector<T>* residual,
-               std::vector<T>* acopy) {
-  const int n = e.n, m = static_cast<int>(e.lin.size());
-  std::fill(e.dir.begin(), e.dir.end(), -1);
-  // The linear parameters at 0: the formula is then the part free of them,
-  // and the solve gives them whole (from their last values, a residual of
-  // y less a model far above it would lose every digit).
-  for (int j = 0; j < m; ++j) e.dir[e.lin[j]] = j, p[e.lin[j]] = 0;
-  for (int k = 0; k < n; ++k) {
-    const T fk = EvaluateFormula<T>(e.f, static_cast<T>(e.pr.x[k]), p.data(), e.dir.data(), -1, m, grad.data(), st);
-    T r = yw[k] - w[k] * fk;
-    bool finite = std::isfinite(r);
-    for (int j = 0; j < m; ++j) {
-      a[j * n + k] = w[k] * grad[j];
-      finite = finite && std::isfinite(a[j * n + k]);
-    }
-    if (!finite) {
-      if (bad_point) *bad_point = k;
-      return std::numeric_limits<T>::infinity();
-    }
-    b[k] = r;
-  }
-  if (residual) {  // the residual before the solve, and the columns to carry it to after
-    residual->assign(b.begin(), b.begin() + n);
-    acopy->assign(a.begin(), a.begin() + static_cast<size_t>(n) * m);
-  }
-  if (m == 0) {
-    T s = 0;
-    for (int k = 0; k < n; ++k) s += b[k] * b[k];
-    return s;
-  }
-  Householder(a.data(), n, m, rdiag.data(), norms.data(), b.data());
-  for (int j = m - 1; j >= 0; --j) {
-    if (!(std::fabs(rdiag[j]) > static_cast<T>(kDependent) * norms[j])) {
-      delta[j] = 0;  // a coefficient that depends on the others: left as it is
-      rdiag[j] = 0;
-      continue;
-    }
-    T v = b[j];
-    for (int c = j + 1; c < m; ++c) v -= a[c * n + j] * delta[c];
-    delta[j] = v / rdiag[j];
-  }
-  T s = 0;
-  for (int k = 0; k < n; ++k)
-    if (k >= m || rdiag[k] == 0) s += b[k] * b[k];
-  for (int j = 0; j < m; ++j) p[e.lin[j]] += delta[j];
-  if (!std::isfinite(s)) return std::numeric_limits<T>::infinity();
-  if (residual)
-    for (int j = 0; j < m; ++j)
-      if (delta[j] != 0)
-        for (int k = 0; k < n; ++k) (*residual)[k] -= (*acopy)[j * n + k] * delta[j];
-  return s;
-}
-
-// The Jacobian W J over the columns cols at p, into e.a (column-major), the
-// weighted residuals into e.b; false when not finite anywhere.
-bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point) {
-  const int n = e.n, m = static_cast<int>(cols.size());
-  std::fill(e.dir.begin(), e.dir.end(), -1);
-  for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
-  for (int k = 0; k < n; ++k) {
-    const LD fk = EvaluateFormula<LD>(e.f, e.pr.x[k], p.data(), e.dir.data(), -1, m, e.grad.data(), e.st);
-    bool finite = std::isfinite(fk);
-    e.b[k] = e.yw[k] - e.w[k] * fk;
-    for (int j = 0; j < m; ++j) {
-      e.a[j * n + k] = e.w[k] * e.grad[j];
-      finite = finite && std::isfinite(e.a[j * n + k]);
-    }
-    if (!finite) {
-      if (bad_point) *bad_point = k;
-      return false;
-    }
-  }
-  return true;
-}
-
-// The same Jacobian with the derivatives in double (the search's steps
-// need no more) and the residuals the last linear solve at p left in
-// e.res_cur, in long double (the minimum is where they are accurate). Falls
-// back on the long double Jacobian where a double is not finite.
-bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point) {
-  const int n = e.n, m = static_cast<int>(cols.size());
-  std::fill(e.dir.begin(), e.dir.end(), -1);
-  for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
-  e.pd.assign(p.begin(), p.end());
-  for (int k = 0; k < n; ++k) {
-    EvaluateFormula<double>(e.f, e.pr.x[k], e.pd.data(), e.dir.data(), -1, m, e.gradd.data(), e.sd);
-    bool finite = true;
-    for (int j = 0; j < m; ++j) {
-      e.a[j * n + k] = e.w[k] * e.gradd[j];
-      finite = finite && std::isfinite(e.gradd[j]);
-    }
-    if (!finite) return Jacobian(e, p, cols, bad_point);
-    e.b[k] = e.res_cur[k];
-  }
-  return true;
-}
 
 // Solves min ||R d - q||^2 + lambda ||D d||^2 for the m x m upper triangle R
 // (column-major, its diagonal in place).
@@ -210,63 +69,6 @@ void DampedStep(const LD* r, int m, const LD* q, const LD* dscale, LD lambda, LD
 
 }  // namespace
 
-Engine::Engine(const ModelProblem& problem) : pr(problem), f(*problem.formula) {
-  n = problem.npts;
-  np = static_cast<int>(f.names.size());
-  uint32_t candidates = 0;
-  for (int i = 0; i < np; ++i) {
-    const bool has = i < static_cast<int>(pr.params.size());
-    const bool fixed = has && pr.params[i].fixed;
-    const bool bounded = has && (std::isfinite(pr.params[i].lo) || std::isfinite(pr.params[i].hi));
-    if (!fixed && !bounded) candidates |= 1u << i;
-  }
-  const uint32_t linear = LinearParams(f, candidates);
-  for (int i = 0; i < np; ++i) {
-    const bool fixed = i < static_cast<int>(pr.params.size()) && pr.params[i].fixed;
-    if (fixed) continue;
-    if ((linear >> i) & 1u) lin.push_back(i);
-    else non.push_back(i);
-  }
-  w.resize(n), yw.resize(n), wd.resize(n), ywd.resize(n);
-  LD sum = 0;
-  for (int k = 0; k < n; ++k) {
-    w[k] = 1 / static_cast<LD>(pr.err[k]);
-    yw[k] = pr.y[k] * w[k];
-    wd[k] = static_cast<double>(w[k]);
-    ywd[k] = static_cast<double>(yw[k]);
-    sum += yw[k] * yw[k];
-  }
-  floor = 1e-28L * sum;
-  const int dims = np + 1;
-  st.Reserve(f, dims);
-  sd.Reserve(f, dims);
-  dir.assign(np, -1);
-  grad.assign(dims, 0);
-  gradd.assign(dims, 0);
-  const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(dims);
-  a.assign(cells, 0), ad.assign(cells, 0);
-  b.assign(n + dims, 0), bd.assign(n + dims, 0);
-  rdiag.assign(dims, 0), norms.assign(dims, 0), delta.assign(n + dims, 0);
-  rdiagd.assign(dims, 0), normsd.assign(dims, 0), deltad.assign(n + dims, 0);
-}
-
-double Engine::Lo(int i) const {
-  return i < static_cast<int>(pr.params.size()) ? pr.params[i].lo : -std::numeric_limits<double>::infinity();
-}
-double Engine::Hi(int i) const {
-  return i < static_cast<int>(pr.params.size()) ? pr.params[i].hi : std::numeric_limits<double>::infinity();
-}
-
-LD SolveLinear(Engine& e, std::vector<LD>& p, int* bad_point) {
-  return SolveLinearT<LD>(e, p, e.st, e.grad, e.w, e.yw, e.a, e.b, e.rdiag, e.norms, e.delta, bad_point,
-                          &e.res_trial, &e.acopy);
-}
-
-double SolveLinearFast(Engine& e, std::vector<double>& p) {
-  return SolveLinearT<double>(e, p, e.sd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd, e.deltad, nullptr, nullptr,
-                              nullptr);
-}
-
 Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
   Search s;
   s.frozen.assign(e.np, 0);
@@ -283,6 +85,15 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
   std::vector<int> active;
   LD lambda = kLambdaStart, nu = 2;
   bool precise = false;  // the Jacobian in long double: once the double one finds no way on
+  bool coarse = true;    // the trials in double, while the chi-square falls by far more than their rounding
+  // From the trials in double to those in long double: the point's
+  // chi-square and residuals in long double again.
+  auto refine = [&]() {
+    coarse = false;
+    chisq = SolveLinear(e, p, &s.bad_point);
+    std::swap(e.res_cur, e.res_trial);
+    return std::isfinite(chisq);
+  };
   s.status = ModelStatus::IterationCap;
   for (int iter = 0; iter < cap; ++iter) {
     s.iterations = iter + 1;
@@ -322,6 +133,10 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
       cancels = cancels || !(std::fabs(e.rdiag[c]) > kCancelLimit * e.norms[c]);
     if (cancels && !precise) {
       precise = true;
+      if (coarse && !refine()) {
+        s.status = ModelStatus::NotANumber;
+        break;
+      }
       --iter;
       continue;
     }
@@ -339,6 +154,14 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
         cn += v * v;
       }
       dscale[active[c]] = std::max(dscale[active[c]], std::sqrt(cn));
+    }
+    if (coarse && decrement <= kCoarseLimit * chisq) {
+      if (!refine()) {
+        s.status = ModelStatus::NotANumber;
+        break;
+      }
+      --iter;
+      continue;
     }
     if (decrement <= kDecrementLimit * chisq + e.floor || na == 0) {
       if (!precise) {  // at rest by the double Jacobian: looked at again with the exact one
@@ -370,7 +193,8 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
         left += v * v;
       }
       const LD predicted = decrement - left;
-      const LD tried = negligible ? std::numeric_limits<LD>::infinity() : SolveLinear(e, trial);
+      const LD tried = negligible ? std::numeric_limits<LD>::infinity()
+                                  : coarse ? SolveLinearCoarse(e, trial) : SolveLinear(e, trial);
       if (std::isfinite(tried) && tried < chisq) {
         const LD rho = predicted > 0 ? (chisq - tried) / predicted : 0;
         const LD t = 2 * rho - 1;
@@ -386,6 +210,13 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
       lambda *= nu;
       nu *= 2;
       if (negligible || lambda > kLambdaMax) break;
+    }
+    if (!moved && coarse) {
+      if (!refine()) {
+        s.status = ModelStatus::NotANumber;
+        break;
+      }
+      continue;
     }
     if (!moved && !precise) {
       precise = true;
