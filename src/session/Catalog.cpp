@@ -74,7 +74,7 @@ void DrawCatalog() {
   ConWriteLn("                       Catalog of Functions");
   ConWriteLn();
   for (int row = 0; row < 11; ++row) {
-    if (row == kFamilies && ModelRequest.given) {  // the user's own model, before the data view
+    if (row == kFamilyRows && ModelRequest.given) {  // the user's own model, before the data view
       ConWrite("        ");
       WriteMenuLine(kModelRowName);
       ConGoto(22, ConWhereY());
@@ -167,11 +167,11 @@ uint8_t ViewData() {
   }
   if (ModelRequest.given) {
     const std::string name = kModelRowName;
-    GfxMoveTo(5, 10 * (kFamilies + 1) + 21);
+    GfxMoveTo(5, 10 * (kFamilyRows + 1) + 21);
     BlankField(static_cast<int16_t>(8 * name.size()));
-    GfxTextAt(5, 10 * (kFamilies + 1) + 20, name);
+    GfxTextAt(5, 10 * (kFamilyRows + 1) + 20, name);
     GfxColor(kColorLightGreen);
-    GfxTextAt(5, 10 * (kFamilies + 1) + 20, name.substr(0, 1));
+    GfxTextAt(5, 10 * (kFamilyRows + 1) + 20, name.substr(0, 1));
     GfxColor(kColorGreen);
   }
   GfxMoveTo(5, PlotScale.plotheight / 2 + 30);
