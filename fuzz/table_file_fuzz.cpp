@@ -1,4 +1,4 @@
-// The .csv and .tsv readers. The first byte of an input chooses the form
+// The .csv, .tsv and whitespace table readers. The first byte of an input chooses the form
 // and the command line's choice of columns and errors; the rest is the
 // file. Properties:
 // - the same file handed over in small pieces reads the same;
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t choice = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const PointFileForm form = choice & 1 ? PointFileForm::kTsv : PointFileForm::kCsv;
+  const PointFileForm form = choice & 8 ? PointFileForm::kText : choice & 1 ? PointFileForm::kTsv : PointFileForm::kCsv;
   PointFileOptions options;
   switch ((choice >> 1) & 3) {
     case 0: break;
     case 1: options.columns = {"1", "2"}, options.err_from = ErrSource::kValue, options.err_value = 0.5; break;
-    case 2: options.columns = {"1", "2"}, options.err_from = ErrSource::kSqrt; break;
+    case 2: options.columns = {"1", "2"}, options.err_from = choice & 16 ? ErrSource::kPoisson : ErrSource::kSqrt; break;
     default: options.columns = {"x", "Y", "err"}; break;
   }
 
@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(whole.y[i] >= 1 && SameBits(whole.err[i], static_cast<double>(std::sqrt(
                                                                 static_cast<long double>(whole.y[i])))),
                  "err is the square root of the count");
+    if (options.err_from == ErrSource::kPoisson)
+      FUZZ_CHECK(SameBits(whole.err[i], static_cast<double>(std::sqrt(static_cast<long double>(std::fmax(whole.y[i], 1.0))))),
+                 "err is the square root of max(count, 1)");
   }
 
   std::string csv, dat;

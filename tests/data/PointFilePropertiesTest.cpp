@@ -91,7 +91,7 @@ TEST(ReadPointsProperties, TheBytesPieceByPieceReadAsTheWholeText) {
   for (int round = 0; round < 2000; ++round) {
     const std::string_view separators[] = {" ", ",", ";", "\t"};
     const std::string text = RandomText(rng, separators[round % 4]);
-    for (PointFileForm form : {PointFileForm::kDat, PointFileForm::kCsv, PointFileForm::kTsv}) {
+    for (PointFileForm form : {PointFileForm::kDat, PointFileForm::kCsv, PointFileForm::kTsv, PointFileForm::kText}) {
       auto whole = std::make_unique<PointFileResult>();
       auto pieces = std::make_unique<PointFileResult>();
       ReadPointsFromText(text, form, PointFileOptions{}, "T", *whole);
@@ -110,7 +110,8 @@ TEST(ReadPointsProperties, APointAfterTheCapIsCountedWhenItWouldBeKeptBeforeIt) 
     const char* header;  // so that the text's first row is a data row in both readings
     const char* separator;
   } forms[] = {{PointFileForm::kDat, "", " "}, {PointFileForm::kCsv, "x,y,err\r\n", ","},
-               {PointFileForm::kCsv, "x;y;err\r\n", ";"}, {PointFileForm::kTsv, "x\ty\terr\r\n", "\t"}};
+               {PointFileForm::kCsv, "x;y;err\r\n", ";"}, {PointFileForm::kTsv, "x\ty\terr\r\n", "\t"},
+               {PointFileForm::kText, "x y err\r\n", " "}};
   for (const Form& f : forms) {
     std::string full = f.header;
     for (int i = 1; i <= 1024; ++i) full += std::to_string(i) + f.separator + "1" + f.separator + "1\r\n";
