@@ -82,6 +82,7 @@ const char kUsage[] =
     "  --start=NAME=VALUE,...  starts for the model's parameters (else found by a scan)\n"
     "  --fix=NAME=VALUE,...  parameters held fixed\n"
     "  --bounds=NAME=LO..HI,...  bounds (either end may be empty)\n"
+    "  --scale-errors        the errors times sqrt(chisq/dof), as gnuplot and SciPy report them\n"
     "\n"
     "Figures (the batch fit's, and in a session each accepted fit's, numbered\n"
     "FILE-2, FILE-3... after the first):\n"
@@ -114,6 +115,7 @@ struct Options {
   std::vector<std::string> xrange, exclude;  // --xrange, --exclude as given (each may come again)
   bool refine = false;
   bool background = false;
+  bool scale_errors = false;
   BatchOptionText batch;
   FigureOptionText figure;  // --figure and its options: the batch fit's and the session's
   // The options of the screens and the printed record given, which a
@@ -228,7 +230,8 @@ bool TakeFigureOption(const std::string& name, bool has_value, const std::string
 void SayKnownOptionMisused(const std::string& name, bool has_value) {
   static const char* const kValued[] = {"--display", "--keys",   "--keys-file",     "--columns", "--err",
                                         "--snap-dir", "--printer", "--print-command", "--solver",  "--clock", "--xrange", "--exclude"};
-  static const char* const kFlags[] = {"--help", "--version", "--snap-pictures", "--refine", "--background", "--logy"};
+  static const char* const kFlags[] = {"--help", "--version", "--snap-pictures", "--refine", "--background", "--logy",
+                                      "--scale-errors"};
   for (const char* v : kValued)
     if (name == v) UsageError(name + " needs a value: " + name + "=...");
   for (const char* f : kFlags)
@@ -301,6 +304,8 @@ Options ParseOptions(int argc, char** argv) {
       o.refine = true;
     } else if (name == "--background" && !has_value) {
       o.background = true;
+    } else if (name == "--scale-errors" && !has_value) {
+      o.scale_errors = true;
     } else if (name == "--solver" && has_value) {
       if (value == "auto") FitSetup.solver = SolverAuto;
       else if (value == "classic") FitSetup.solver = SolverClassic;
@@ -390,6 +395,7 @@ int main(int argc, char** argv) {
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);
     if (request.model && !figure.file.empty()) UsageError("--figure draws no fit of your own model yet (--plot does)");
     request.png_bytes = GraphicsPng;
+    request.scale_errors = options.scale_errors;
     request.figure = figure;
     return RunBatch(request, options.words);
   }
@@ -411,6 +417,7 @@ int main(int argc, char** argv) {
     ModelRequest.text = batch.model;
     ModelRequest.settings = model_request.model_settings;
   }
+  if (options.scale_errors) UsageError("--scale-errors needs --fit");
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
       batch.plot_given || batch.plot_scale_given)
     UsageError("--xequiv, --cycles, --format, --coefficients, --plot and --plot-scale need --fit");

@@ -30,6 +30,7 @@ struct TermScanRow {
   int nterms = 0;          // number of terms of this fit
   bool failed = false;     // no fit with these terms: the inversion failed, or the result was refused
   std::string refusal;     // why the result was refused (not a number, no peak); empty when the inversion failed
+  std::string reason;      // why there is no fit, in words (the refusal, or why the matrix is singular)
   uint8_t solve = SolverClassic;  // the solve that gave the fit
   double condition = 0;    // the condition of its normal matrix
   std::string warning;     // its ill-condition warning, or the remedy for a rank lost to rounding; empty when none

@@ -37,16 +37,16 @@ std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan) {
   std::string out;
   if (scan) {
     out += CsvLine({"nterms", "failed", "chisq", "dof", "chisq_per_dof", "confidence_level", "chisq_upper_tail",
-                    "f", "f_terms_added", "f_p", "suggested"});
+                    "f", "f_terms_added", "f_p", "suggested", "reason"});
     for (const TermScanRow& r : scan->rows) {
       if (r.failed) {
-        out += CsvLine({std::to_string(r.nterms), "1", "", "", "", "", "", "", "", "", "0"});
+        out += CsvLine({std::to_string(r.nterms), "1", "", "", "", "", "", "", "", "", "0", r.reason});
         continue;
       }
       out += CsvLine({std::to_string(r.nterms), "0", FieldReal(r.chisq), std::to_string(r.dof),
                       FieldReal(PerDof(r.chisq, r.dof)), FieldReal(r.conflevel), FieldReal(r.upper_tail),
                       r.has_f ? FieldReal(r.f) : "", std::to_string(r.f_terms_added),
-                      r.has_f ? FieldReal(r.f_p) : "", r.nterms == scan->suggested ? "1" : "0"});
+                      r.has_f ? FieldReal(r.f_p) : "", r.nterms == scan->suggested ? "1" : "0", ""});
     }
     return out;
   }
@@ -65,7 +65,10 @@ std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan) {
 }
 
 std::string FormatCoefficientsCsv(const BatchFit& fit) {
-  std::string out = CsvLine({"kind", "name", "value", "error", "percent_error"});
+  // --scale-errors: the errors are named scaled
+  const char* error = fit.error_scale > 0 ? "scaled_error" : "error";
+  const char* percent = fit.error_scale > 0 ? "scaled_percent_error" : "percent_error";
+  std::string out = CsvLine({"kind", "name", "value", error, percent});
   for (const BatchTerm& t : fit.coefficients)
     out += CsvLine({"coefficient", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
   for (const BatchTerm& t : fit.parameters)

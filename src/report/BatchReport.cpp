@@ -234,6 +234,10 @@ void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
   j.Real(fit.condition, {"condition"}, no_solve);
   j.Key("error_bound");
   j.Real(fit.error_bound, {"error_bound"}, no_solve);
+  if (fit.error_scale > 0) {  // --scale-errors
+    j.Key("error_scale");
+    j.Real(fit.error_scale, {"error_scale"});
+  }
   WriteTerms(j, "coefficients", fit.coefficients, fit, true);
   WriteMatrix(j, "covariance", "covariance", fit.covariance, fit.no_covariance);
   if (fit.logfit) WriteTerms(j, "parameters", fit.parameters, fit, false);
@@ -338,6 +342,8 @@ void WriteScanRow(JsonWriter& j, const TermScanRow& r, long n) {
   j.Key("failed");
   j.Bool(r.failed);
   if (r.failed) {
+    j.Key("reason");
+    j.String(r.reason);
     if (!r.refusal.empty()) {
       j.Key("refusal");
       j.String(r.refusal);
@@ -449,6 +455,8 @@ std::string TextFit(const BatchFit& fit) {
   if (!fit.refinement.empty()) out += "  " + fit.refinement;
   out += "\n\n";
   TextTerms(out, shown);
+  if (fit.error_scale > 0)
+    out += "(errors scaled by sqrt(chisq/dof) = " + FieldReal(fit.error_scale) + ", --scale-errors)\n";
   if (fit.logfit) {
     out += "\nln y = c0 + c1*x/len";
     if (fit.coefficients.size() > 2) out += " + c2*(x/len)^2";
@@ -543,7 +551,8 @@ std::string FormatBatchText(const BatchFit& fit, const BatchScan* scan) {
     for (const TermScanRow& r : scan->rows) {
       out += ColText(std::to_string(r.nterms), 5);
       if (r.failed) {
-        out += r.refusal.empty() ? "   MATRIX INVERSION BOMBED\n" : "   FIT REFUSED: " + r.refusal + "\n";
+        out += r.refusal.empty() ? "   MATRIX INVERSION BOMBED" + (r.reason.empty() ? "" : " (" + r.reason + ")") + "\n"
+                                 : "   FIT REFUSED: " + r.refusal + "\n";
         continue;
       }
       out += Col(r.chisq, 25) + ColText(std::to_string(r.dof), 6) + Col(PerDof(r.chisq, r.dof), 25) +

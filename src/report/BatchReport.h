@@ -87,6 +87,7 @@ struct BatchFit {
   std::vector<std::string> linear;    // the parameters solved linearly at every step
   std::vector<std::string> fixed;     // held fixed (--fix)
   std::vector<std::string> at_bound;  // held at a bound (--bounds) at the end
+  double error_scale = 0;      // --scale-errors: the errors are times this, sqrt(chisq/dof); 0 when not scaled
 };
 
 struct BatchScan {

@@ -27,6 +27,7 @@ struct BatchRequest {
   std::string plot_file;          // --plot: the graphics screen as PNG
   int plot_scale = 1;             // --plot-scale: each pixel a block this large
   FigureRequest figure;           // --figure: the fit's figure for a paper (SVG, PDF, PNG)
+  bool scale_errors = false;      // --scale-errors: the errors times sqrt(chisq/dof)
   // The graphics screen as PNG bytes, each pixel a scale x scale block
   // (the script display's writer, given by the program's entry point).
   bool (*png_bytes)(int scale, std::string& bytes) = nullptr;

@@ -25,6 +25,7 @@
 #include "report/BatchReport.h"
 #include "report/Report.h"
 #include "session/Batch.h"
+#include "session/BatchNotes.h"
 #include "session/FitFigure.h"
 #include "session/Session.h"
 #include "ui/Ui.h"
@@ -168,8 +169,8 @@ BatchFit Collect(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
     BatchPoint& pt = f.points[k];
     pt.x = d.x[k];
     pt.y = d.y[k];
-    // After a log-linear fit the error as the linear form restores it.
-    pt.err = o.logfit ? o.back_err[k] : d.err[k];
+    // The error as read (the linear form's err/y * y gave 3.8729830000000005 for 3.872983).
+    pt.err = d.err[k];
     pt.ycalc = o.ycalc[k];
   }
   return f;
@@ -330,6 +331,7 @@ void ScanTerms(const BatchRequest& r, const BatchData& all, const BatchData& d, 
     row.failed = st.failed;
     row.refusal = st.refusal;
     row.warning = st.warning;  // also the remedy for a rank lost to rounding
+    if (row.failed) row.reason = NoFitReason(d.x, q, n, st);
     if (!row.failed) {
       row.solve = st.solve;
       row.condition = st.condition;
@@ -514,15 +516,18 @@ int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord
     o.Say(RefinementFailedReasonOf(fit));
     o.Say(RefinementFailedOutcomeOf(fit));
   }
+  const double refined_chisq = RefinedChisqOf(PointsOf(d), q, ws);  // for the --refine suggestion
   if (excluding) {
     const FitOutcome shown = WithExcludedPoints(all, q, fit);
     o.fit = Collect(all, q, shown);
+    AddBatchNotes(r, fit, refined_chisq, o.fit);
     o.fit.npts = npts;
     for (size_t k = 0; k < all.x.size(); ++k) o.fit.points[k].excluded = all.excluded[k];
     if (!DrawOutputs(r, all, q, shown, o)) return o.status = 2;
     return o.status = 0;
   }
   o.fit = Collect(d, q, fit);
+  AddBatchNotes(r, fit, refined_chisq, o.fit);
   if (!DrawOutputs(r, d, q, fit, o)) return o.status = 2;
   return o.status = 0;
 }

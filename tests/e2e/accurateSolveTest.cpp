@@ -142,11 +142,13 @@ TEST(AccurateSolve, TheBatchOutputNamesTheSolveTheConditionAndTheWarning) {
     double condition;     // the condition is at least this, and below 100 times it
     std::string warning;  // the warning, or empty
   } cases[] = {
-      {{"--fit=P:11", "FILIP.DAT"}, "qr", 1e19, kWarning},
-      {{"--fit=P:11", "--xequiv=-1,1", "FILIP.DAT"}, "qr", 1e6, ""},
+      // (--scale-errors: the certified sets' errors of 1 would bring the
+      // warning of a confidence level above 0.999 besides)
+      {{"--fit=P:11", "--scale-errors", "FILIP.DAT"}, "qr", 1e19, kWarning},
+      {{"--fit=P:11", "--xequiv=-1,1", "--scale-errors", "FILIP.DAT"}, "qr", 1e6, ""},
       {{"--fit=P:2", "LINE.DAT"}, "classic", 10, ""},
       {{"--fit=P:2", "--solver=qr", "LINE.DAT"}, "qr", 10, ""},
-      {{"--fit=P:6", "--solver=classic", "WAMPLER1.DAT"}, "classic", 1e6,
+      {{"--fit=P:6", "--solver=classic", "--scale-errors", "WAMPLER1.DAT"}, "classic", 1e6,
        "Digits lost, condition 6.4E+0006: x equivalents -1..1 or an orthogonal family"},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <map>
@@ -18,6 +19,12 @@ namespace {
 using json = nlohmann::json;
 
 const std::string kHonest = "tests/fixtures/honest/";
+
+std::string ShortestRealText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
 std::string Source(const std::string& path) { return ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/" + path); }
 
@@ -232,6 +239,129 @@ TEST(HonestNumbers, TheCertifiedSetsReachThirteenDigitsInEveryNumberOfTheBatchJs
     EXPECT_GE(coefficients, 13);
     EXPECT_GE(deviations, 13);
     EXPECT_GE(Lre(s, want[2 * set.nterms]), 13) << "the residual standard deviation";
+  }
+}
+
+TEST(HonestNumbers, ScaleErrorsScalesEveryErrorAndSaysSoInEveryOutput) {
+  // Given a line fitted with three terms, with and without --scale-errors
+  const std::map<std::string, std::string> files = {{"LINE.DAT", "1 2.1 0.1\n2 3.9 0.1\n3 6.1 0.1\n4 8.2 0.1\n"}};
+  const json plain = BatchJson({"--fit=P:3", "LINE.DAT"}, files);
+  const json scaled = BatchJson({"--fit=P:3", "--scale-errors", "LINE.DAT"}, files);
+  ASSERT_TRUE(plain.is_object() && scaled.is_object());
+  // Then the errors, percent errors and covariance are times sqrt(chisq/dof), named error_scale
+  const double factor = std::sqrt(plain["chisq"].get<double>() / plain["dof"].get<int>());
+  EXPECT_FALSE(plain.contains("error_scale"));
+  EXPECT_DOUBLE_EQ(scaled["error_scale"].get<double>(), factor);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(scaled["coefficients"][i]["error"].get<double>(), factor * plain["coefficients"][i]["error"].get<double>());
+    EXPECT_DOUBLE_EQ(scaled["coefficients"][i]["percent_error"].get<double>(),
+                     factor * plain["coefficients"][i]["percent_error"].get<double>());
+    EXPECT_DOUBLE_EQ(scaled["covariance"][i][i].get<double>(), factor * factor * plain["covariance"][i][i].get<double>());
+  }
+  EXPECT_EQ(scaled["coefficients"][0]["value"], plain["coefficients"][0]["value"]);
+  // and the text and the coefficient file name it
+  const RunResult text = RunChifitWith({"--fit=P:3", "--scale-errors", "--coefficients=C.CSV", "LINE.DAT"}, files);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("(errors scaled by sqrt(chisq/dof) = " + ShortestRealText(factor) + ", --scale-errors)"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.File("C.CSV").rfind("kind,name,value,scaled_error,scaled_percent_error\r\n", 0), 0u) << text.File("C.CSV");
+  // and --scale-errors belongs to the batch fit
+  EXPECT_EQ(RunChifitWith({"--scale-errors", "LINE.DAT"}, files).status, 2);
+}
+
+TEST(HonestNumbers, AConfidenceLevelNearZeroOrOneWarnsThatTheErrorsAssumeTheDataErrors) {
+  // Given a Bessel fit of SMOOTH.DAT (confidence level 0) and a line whose errors are far too large
+  const std::map<std::string, std::string> files = {{"SMOOTH.DAT", Source("examples/SMOOTH.DAT")},
+                                                    {"LINE.DAT", "1 2.1 10\n2 3.9 10\n3 6.1 10\n4 8.2 10\n"}};
+  struct Case {
+    std::string file, fit, words;
+  } cases[] = {{"SMOOTH.DAT", "--fit=B:4", "below 0.001"}, {"LINE.DAT", "--fit=P:2", "above 0.999"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const json doc = BatchJson({c.fit, c.file}, files);
+    ASSERT_TRUE(doc.is_object());
+    const std::string warning = "The confidence level is " + c.words +
+                                ": the errors assume that the data's errors are right; --scale-errors scales them by "
+                                "sqrt(chisq/dof) = ";
+    bool warned = false;
+    for (const auto& w : doc["warnings"]) warned = warned || w.get<std::string>().rfind(warning, 0) == 0;
+    EXPECT_TRUE(warned) << doc["warnings"];
+    const RunResult text = RunChifitWith({c.fit, c.file}, files);
+    EXPECT_NE(text.out.find("\nWarning: " + warning), std::string::npos) << text.out;
+    const RunResult csv = RunChifitWith({c.fit, "--format=csv", c.file}, files);
+    EXPECT_NE(csv.err.find(warning), std::string::npos) << csv.err;
+    // and not once the errors are scaled
+    const json scaled = BatchJson({c.fit, "--scale-errors", c.file}, files);
+    EXPECT_EQ(scaled["warnings"].dump().find("confidence level"), std::string::npos) << scaled["warnings"];
+  }
+}
+
+TEST(HonestNumbers, TheRefinementIsSuggestedWhereItWouldLowerChisqAndItsFailureIsAWarning) {
+  const std::map<std::string, std::string> files = {{"OLDPEAK.DAT", Source("tests/fixtures/OLDPEAK.DAT")},
+                                                    {"PEAK.DAT", Source("examples/PEAK.DAT")},
+                                                    {"DECAY.DAT", Source("examples/DECAY.DAT")}};
+  // Given the old spectrum line, whose log-linear chi-square is 1526.7 where
+  // the least squares in y units reach 76.4
+  const json old = BatchJson({"--fit=G", "OLDPEAK.DAT"}, files);
+  ASSERT_TRUE(old.is_object());
+  const std::string suggestion = "The log-linear fit's chi-square 1526.7";
+  bool suggested = false;
+  for (const auto& w : old["warnings"]) {
+    const std::string text = w;
+    if (text.rfind(suggestion, 0) != 0) continue;
+    suggested = true;
+    EXPECT_NE(text.find("is more than 10 % above the least chi-square in y units, 76.358"), std::string::npos) << text;
+    EXPECT_NE(text.find("that --refine reaches"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(suggested) << old["warnings"];
+  // and PEAK.DAT, whose two chi-squares are within 10 %, and the refined fit itself, say nothing of it
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--fit=G", "PEAK.DAT"},
+                                               std::vector<std::string>{"--fit=G", "--refine", "OLDPEAK.DAT"}}) {
+    const json doc = BatchJson(args, files);
+    EXPECT_EQ(doc["warnings"].dump().find("--refine reaches"), std::string::npos) << doc["warnings"];
+  }
+  // Given a refinement that fails (decay counts fitted as a Gaussian)
+  const json failed = BatchJson({"--fit=G", "--refine", "DECAY.DAT"}, files);
+  ASSERT_TRUE(failed.is_object());
+  // Then its failure is a warning too, beside refinement.failure
+  const std::string said = "Refinement failed: no minimum within the limit of steps. The log-linear fit is kept.";
+  bool warned = false;
+  for (const auto& w : failed["warnings"]) warned = warned || w == said;
+  EXPECT_TRUE(warned) << failed["warnings"];
+}
+
+TEST(HonestNumbers, AScanRowWithoutAFitSaysWhyInEveryFormat) {
+  // Given twelve points on eight distinct x, scanned from 7 to 10 terms
+  std::string data;
+  const int xs[] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4};
+  for (int k = 0; k < 12; ++k)
+    data += std::to_string(xs[k]) + " " + std::to_string(1 + 0.5 * xs[k] + 0.1 * xs[k] * xs[k] + 0.05 * (k % 3)) + " 0.1\n";
+  const std::map<std::string, std::string> files = {{"D.DAT", data}};
+  const json doc = BatchJson({"--fit=P:7..10", "D.DAT"}, files);
+  ASSERT_TRUE(doc.is_object());
+  // Then the rows of 9 and 10 terms say it
+  EXPECT_EQ(doc["scan"][2]["reason"], "8 distinct x for 9 terms");
+  EXPECT_EQ(doc["scan"][3]["reason"], "8 distinct x for 10 terms");
+  EXPECT_FALSE(doc["scan"][0].contains("reason"));
+  const RunResult text = RunChifitWith({"--fit=P:7..10", "D.DAT"}, files);
+  EXPECT_NE(text.out.find("\n    9   MATRIX INVERSION BOMBED (8 distinct x for 9 terms)\n"), std::string::npos) << text.out;
+  const RunResult csv = RunChifitWith({"--fit=P:7..10", "--format=csv", "D.DAT"}, files);
+  EXPECT_NE(csv.out.find("\r\n9,1,,,,,,,,,0,8 distinct x for 9 terms\r\n"), std::string::npos) << csv.out;
+}
+
+TEST(HonestNumbers, TheLogLinearFamiliesPointTablesWriteTheErrorAsRead) {
+  // Given errors that the round trip err/y * y does not give back (3.872983
+  // became 3.8729830000000005)
+  std::string data;
+  for (int k = 0; k < 15; ++k) {
+    const double y = 15 + 40 * std::exp(-(k - 7) * (k - 7) / 8.0);
+    data += std::to_string(k) + " " + std::to_string(y) + " 3.872983\n";
+  }
+  for (const char* fit : {"--fit=G", "--fit=E"}) {
+    const json doc = BatchJson({fit, "P.DAT"}, {{"P.DAT", data}});
+    ASSERT_TRUE(doc.is_object());
+    for (const auto& p : doc["points"]) EXPECT_EQ(p["err"].get<double>(), 3.872983) << fit;
   }
 }
 

@@ -1,0 +1,73 @@
+// The batch fit's notes beside its numbers (see BatchNotes.h).
+
+#include "session/BatchNotes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fit/Refine.h"
+
+namespace {
+
+void Scale(std::vector<BatchTerm>& terms, double factor) {
+  for (BatchTerm& t : terms) {
+    t.error *= factor;
+    t.percent *= factor;
+  }
+}
+
+void Scale(std::vector<std::vector<double>>& m, double factor) {
+  for (auto& row : m)
+    for (double& v : row) v *= factor * factor;
+}
+
+}  // namespace
+
+std::string NoFitReason(const std::vector<double>& x, const FitRequest& request, int nterms, const SolveState& state) {
+  if (!state.refusal.empty()) return state.refusal;
+  Basis basis;
+  basis.Species = request.Species;
+  basis.xmin = request.xmin;
+  basis.len = request.len;
+  basis.xequivmin = request.xequivmin;
+  basis.last = nterms - 1;
+  std::vector<double> xs;
+  for (double v : x) xs.push_back(MapX(basis, v));
+  std::sort(xs.begin(), xs.end());
+  const auto distinct = std::unique(xs.begin(), xs.end()) - xs.begin();
+  if (distinct < nterms) return std::to_string(distinct) + " distinct x for " + std::to_string(nterms) + " terms";
+  return "the normal matrix of " + std::to_string(nterms) + " terms is singular" +
+         (state.warning.empty() ? "" : " (" + state.warning + ")");
+}
+
+double RefinedChisqOf(const Points& points, const FitRequest& request, FitWorkspaceRecord& ws) {
+  if (request.refine || !LogFitOf(request)) return 0;
+  FitRequest refined = request;
+  refined.refine = true;
+  const FitOutcome o = Fit(points, refined, ws, nullptr);
+  return o.status == FitStatus::Fitted && o.refine_shown ? o.chisq : 0;
+}
+
+void AddBatchNotes(const BatchRequest& request, const FitOutcome& outcome, double refined_chisq, BatchFit& fit) {
+  if (outcome.refine_tried && outcome.refinement.status != RefineStatus::Converged)
+    fit.warnings.push_back(std::string("Refinement failed: ") + RefineStatusText(outcome.refinement.status) +
+                           ". The log-linear fit is kept.");
+  const bool has_dof = fit.dof > 0 && std::isfinite(fit.chisq);
+  const double scale = has_dof ? std::sqrt(fit.chisq / fit.dof) : std::nan("");
+  if (request.scale_errors && has_dof) {
+    fit.error_scale = scale;
+    Scale(fit.coefficients, scale);
+    Scale(fit.parameters, scale);
+    Scale(fit.covariance, scale);
+    Scale(fit.parameter_covariance, scale);
+  } else if (has_dof && (fit.conflevel < 0.001 || fit.conflevel > 0.999)) {
+    fit.warnings.push_back("The confidence level is " +
+                           std::string(fit.conflevel < 0.001 ? "below 0.001" : "above 0.999") +
+                           ": the errors assume that the data's errors are right; --scale-errors scales them by "
+                           "sqrt(chisq/dof) = " + ShortestReal(scale));
+  }
+  if (refined_chisq > 0 && fit.chisq > 1.1 * refined_chisq)
+    fit.warnings.push_back("The log-linear fit's chi-square " + ShortestReal(fit.chisq) +
+                           " is more than 10 % above the least chi-square in y units, " +
+                           ShortestReal(refined_chisq) + ", that --refine reaches");
+}
