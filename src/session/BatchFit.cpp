@@ -555,36 +555,6 @@ int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega
   return FitBatchData(r, d, ws, outcome);
 }
 
-std::string FormatBatchOutput(const BatchRequest& r, const BatchOutcome& o, std::vector<BatchMessage>& notes) {
-  const BatchFit& fit = o.fit;
-  // The point table has no place for the ill-condition warning: it is said
-  // on standard error instead.
-  if (r.format == BatchFormat::Csv)
-    for (const std::string& w : fit.warnings) notes.push_back({true, w});
-  const BatchScan* s = o.scanning ? &o.scan : nullptr;
-  // Text and CSV leave a value that is not a number empty; why, on standard error.
-  if (r.format != BatchFormat::Json || !r.coefficients_file.empty()) {
-    std::vector<std::string> nulls;
-    FormatBatchJson(fit, s, &nulls);
-    for (std::string& m : nulls) {
-      const size_t at = m.find(" is null: ");
-      if (at != std::string::npos) m.replace(at, 10, " is left empty: ");
-      if (m.find("has no linear solve") != std::string::npos) continue;  // not written in text or CSV
-      const bool coefficient = m.rfind("coefficients", 0) == 0 || m.rfind("parameters", 0) == 0;
-      const bool table = m.rfind("points", 0) == 0 || m.rfind("scan", 0) == 0;  // what the CSV holds
-      if (r.format == BatchFormat::Text || (r.format == BatchFormat::Csv && table) ||
-          (!r.coefficients_file.empty() && coefficient))
-        notes.push_back({true, m});
-    }
-  }
-  switch (r.format) {
-    case BatchFormat::Text: return FormatBatchText(fit, s);
-    case BatchFormat::Json: return FormatBatchJson(fit, s);
-    case BatchFormat::Csv: return FormatBatchCsv(fit, s);
-  }
-  return {};
-}
-
 BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, FitWorkspaceRecord& ws) {
   BatchFileResult result;
   BatchData d;
