@@ -1,6 +1,8 @@
 // The batch fit's CSV outputs: the point table (or the scan table) and the
-// coefficients, RFC 4180 with CR LF line ends.
+// coefficients, RFC 4180 with CR LF line ends; and the numbers of every format.
 
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,16 @@ std::string CsvLine(const std::vector<std::string>& fields) {
 }
 
 }  // namespace
+
+// The numbers of every format: the shortest text that reads back as the
+// same double, and in text and CSV an empty field for one that is not finite.
+std::string ShortestReal(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string FieldReal(double v) { return std::isfinite(v) ? ShortestReal(v) : std::string(); }
 
 std::string FormatBatchCsv(const BatchFit& fit, const BatchScan* scan) {
   std::string out;

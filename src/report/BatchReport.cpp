@@ -511,18 +511,10 @@ double PerDof(double chisq, int dof) {
                   : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::string FieldReal(double v) { return std::isfinite(v) ? ShortestReal(v) : std::string(); }
-
 int ExcludedPoints(const BatchFit& fit) {
   int n = 0;
   for (const BatchPoint& p : fit.points) n += p.excluded != 0;
   return n;
-}
-
-std::string ShortestReal(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 std::string ArgumentFormula(const BatchFit& fit) {
