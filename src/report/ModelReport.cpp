@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/Selection.h"
 #include "report/BatchReport.h"
 #include "report/Report.h"
 
@@ -64,7 +65,10 @@ std::string HowItWasFound(const BatchFit& fit) {
 
 std::string FormatModelText(const BatchFit& fit) {
   std::string out;
-  out += "Data file: " + PrintableText(fit.file) + "  (" + std::to_string(fit.npts) + " points)\n";
+  int excluded = 0;  // points --xrange or --exclude left out
+  for (const BatchPoint& p : fit.points) excluded += p.excluded != 0;
+  out += "Data file: " + PrintableText(fit.file) + "  (" + std::to_string(fit.npts) + " points" +
+         (excluded > 0 ? " fitted, " + std::to_string(excluded) + " not fitted (x)" : "") + ")\n";
   out += "Function: Model  y = " + PrintableText(fit.formula) + "\n";
   out += "Fit: Levenberg-Marquardt with exact derivatives, the linear parameters solved at every step;\n";
   out += "     " + fit.ending + " after " + std::to_string(fit.iterations) + " iterations" + HowItWasFound(fit) + "\n";
@@ -89,12 +93,13 @@ std::string FormatModelText(const BatchFit& fit) {
       out += "\n";
     }
   }
-  out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES\n";
+  out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES" +
+         (excluded > 0 ? "  (x = not fitted: residual not in chisq)\n" : "\n");
   out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
          ColText("residual", 25) + ColText("residual/err", 25) + "\n";
   for (const BatchPoint& p : fit.points)
     out += Col(p.x) + Col(p.y, 25) + Col(p.err, 25) + Col(p.ycalc, 25) + Col(Residual(p), 25) +
-           Col(ResidualPerErr(p), 25) + "\n";
+           Col(ResidualPerErr(p), 25) + (p.excluded ? " x " + ExcludedWhy(p.excluded) : "") + "\n";
   out += "\nChisq = " + ShortestReal(fit.chisq) + " for " + std::to_string(fit.dof) +
          " degrees of freedom.     Confidence level = " + ShortestReal(fit.conflevel) + "\n";
   out += "Chisq per degree of freedom = " + ShortestReal(PerDof(fit.chisq, fit.dof)) +
@@ -164,7 +169,26 @@ std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls
                       {"residual_per_err", Real(ResidualPerErr(p), at + ".residual_per_err", messages)},
                       {"fudged", false}});
   }
+  // --xrange, --exclude: each point says whether it is fitted, and the
+  // excluded ones are listed with why and their residuals, not counted
+  Json excluded = Json::array();
+  for (size_t i = 0; i < fit.points.size(); ++i) {
+    const BatchPoint& p = fit.points[i];
+    if (!p.excluded) continue;
+    const std::string at = "excluded[" + std::to_string(excluded.size()) + "]";
+    excluded.push_back({{"x", p.x},
+                        {"y", p.y},
+                        {"why", ExcludedWhy(p.excluded)},
+                        {"residual", Real(Residual(p), at + ".residual", messages)},
+                        {"residual_per_err", Real(ResidualPerErr(p), at + ".residual_per_err", messages)}});
+  }
+  if (!excluded.empty())
+    for (size_t i = 0; i < fit.points.size(); ++i) points[i]["excluded"] = fit.points[i].excluded != 0;
   j["points"] = points;
+  if (!excluded.empty()) {
+    j["points_excluded"] = excluded.size();
+    j["excluded"] = excluded;
+  }
   j["warnings"] = fit.warnings;
   j["messages"] = messages;
   if (nulls) *nulls = messages;

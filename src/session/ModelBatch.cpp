@@ -204,7 +204,13 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   b.dof = out.dof;
   b.conflevel = ShownConfidenceLevel(b.chisq, static_cast<int16_t>(b.dof));
   b.upper_tail = ChisqUpperTail(b.chisq, b.dof);
-  for (int k = 0; k < n; ++k) b.points.push_back({d.x[k], d.y[k], d.err[k], ycalc[k], false});
+  // Every point listed; those --xrange or --exclude left out marked, their
+  // ycalc from the same model (a fitted point's the same number as above).
+  for (size_t k = 0; k < all.x.size(); ++k) {
+    BatchPoint p{all.x[k], all.y[k], all.err[k], ModelFormulaValue(f, out.p, all.x[k]), false};
+    p.excluded = k < all.excluded.size() ? all.excluded[k] : 0;
+    b.points.push_back(p);
+  }
 
   // The plot, and the fit left in the session's records, from the one graphics screen.
   if (r.plot_file.empty() && !r.leave_in_records) return o.status = 0;

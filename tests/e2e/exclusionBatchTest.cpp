@@ -65,6 +65,25 @@ TEST(ExcludedPointsBatch, TheFitIsTheFitOfTheFileWithoutThem) {
   }
 }
 
+TEST(ExcludedPointsBatch, AModelOfTheUsersOwnFitsThePointsInUseAndListsTheOthers) {
+  std::string err;
+  const std::vector<std::string> model = {"--fit=model", "--model=a*exp(-x/t)", "--start=a=100,t=2"};
+  const json want = Fit(model, "WITHOUT.DAT", kDecayWithout, err);
+  ASSERT_FALSE(want.is_null()) << err;
+  std::vector<std::string> args = model;
+  args.push_back("--exclude=x=3");
+  const json got = Fit(args, "DECAY.DAT", kDecay, err);
+  ASSERT_FALSE(got.is_null()) << err;
+  for (const char* key : {"npts", "parameters", "chisq", "dof"})
+    EXPECT_EQ(got.value(key, json()), want.value(key, json())) << key;
+  ASSERT_EQ(got["points"].size(), 7u);
+  EXPECT_EQ(got["points"][3]["excluded"], true);
+  EXPECT_EQ(got["points_excluded"], 1);
+  EXPECT_EQ(got["excluded"][0]["why"], "list");
+  EXPECT_EQ(got["excluded"][0]["residual"], got["points"][3]["residual"]);
+  EXPECT_FALSE(want.contains("points_excluded"));
+}
+
 TEST(ExcludedPointsBatch, TheRangeAndTheListSayWhy) {
   std::string err;
   // the range leaves out x = 0 and x = 6, the list x = 3
