@@ -84,7 +84,10 @@ void PrecalculateFittedBasis() {
 }
 
 Step RangeStep() {
-  if (ModelRequest.chosen) return Step::Terms;  // the user's model has no range nor terms to ask
+  if (ModelRequest.chosen) {  // the user's model has no range nor terms to ask
+    PointsInUseFirst();
+    return Step::Terms;
+  }
   if (FitSetup.logfit) ToLogForm();
   AskRange();
   PrecalculateFittedBasis();
@@ -92,6 +95,7 @@ Step RangeStep() {
 }
 
 Step RefitStep() {
+  if (ModelRequest.chosen) return RangeStep();
   if (FitSetup.logfit) ToLogForm();
   PrecalculateFittedBasis();
   return Step::Terms;
@@ -106,7 +110,10 @@ Step TermsStep() {
   ForgetRefinement();
   const bool background = !model && BackgroundFitChosen();
   if (model) {
-    if (!FitUserModelInSession()) return Step::Species;
+    if (!FitUserModelInSession()) {
+      SeeAllPoints();
+      return Step::Species;
+    }
   } else if (background) {
     FitResult.warning.clear();  // no normal equations here: nothing to warn of
     if (!FitWithBackground()) {

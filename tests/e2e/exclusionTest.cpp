@@ -138,3 +138,25 @@ TEST(ExcludedPointsSession, BadValuesAreUsageErrorsAndAListThatMissesIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExcludedPointsSession, TheUsersOwnModelFitsThePointsInUse) {
+  auto record = [](const std::vector<std::string>& options, const std::string& file, const std::string& content) {
+    std::vector<std::string> args = {"--model=a+b*x", "--printer=rec.txt", "--clock=1991-03-07T09:05"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(file);
+    const RunResult r = RunChifit(args, "UYQY", {{file, content}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rec = r.File("rec.txt");
+    return rec.substr(rec.find('\n') + 1);
+  };
+  const std::vector<std::string> without = Numbers(record({}, "WITHOUT3.DAT", kWithout3));
+  ASSERT_FALSE(without.empty());
+  EXPECT_NE(without.back().find("for 2 degrees of freedom"), std::string::npos) << without.back();
+  const std::string excluded = record({"--exclude=3"}, "LINE5.DAT", kLine5);
+  EXPECT_EQ(Numbers(excluded), without) << excluded;
+  EXPECT_NE(excluded.find(" x "), std::string::npos) << excluded;
+}
+
+}  // namespace
