@@ -26,6 +26,9 @@ constexpr int kMaxSteps = 12;
 // A correction below this, relative to the largest value, changes no digit
 // a double keeps.
 constexpr long double kConverged = 1e-19L;
+// The rounding of a sum in twice long double (2^-128, 2.9e-39, per step),
+// with room for the steps of twelve terms.
+constexpr long double kResidualFloor = 1e-36L;
 
 struct DD {
   long double hi = 0, lo = 0;
@@ -174,9 +177,18 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     for (int j = 0; j < n; ++j) minus_z[j] = MakeSplit(Neg(z[j]));
     for (int k = 0; k < m; ++k) {
       Accumulator s;
-      s.AddValue(TwoProd(static_cast<long double>(p.y[k]), w[k]));
-      for (int j = 0; j < n; ++j) s.AddProduct(A[k * n + j], minus_z[j]);
-      r[k] = MakeSplit(s.Value());
+      const DD yw = TwoProd(static_cast<long double>(p.y[k]), w[k]);
+      s.AddValue(yw);
+      long double size = std::fabs(yw.hi);
+      for (int j = 0; j < n; ++j) {
+        s.AddProduct(A[k * n + j], minus_z[j]);
+        size += std::fabs(A[k * n + j].hi * minus_z[j].hi);
+      }
+      // A residual within the sums' own rounding is 0: the points of an
+      // exact fit (a line through its points with errors of 1e-160 would
+      // otherwise get a chi-square of 1e244 from the last of 38 digits).
+      const DD v = s.Value();
+      r[k] = std::fabs(v.hi) <= kResidualFloor * size ? Split{} : MakeSplit(v);
     }
   };
   for (int step = 0; step < kMaxSteps; ++step) {

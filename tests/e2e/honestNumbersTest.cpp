@@ -365,4 +365,24 @@ TEST(HonestNumbers, TheLogLinearFamiliesPointTablesWriteTheErrorAsRead) {
   }
 }
 
+TEST(HonestNumbers, ErrorsOf1e160FitAsErrorsOfOne) {
+  // Given a line through ten points with errors of 1e-160 (refused as
+  // singular before), and the same with errors of 1
+  std::string tiny, unit;
+  for (int i = 1; i <= 10; ++i) {
+    tiny += std::to_string(i) + " " + std::to_string(1 + 2 * i) + " 1e-160\n";
+    unit += std::to_string(i) + " " + std::to_string(1 + 2 * i) + " 1\n";
+  }
+  const json t = BatchJson({"--fit=P:2", "T.DAT"}, {{"T.DAT", tiny}});
+  const json u = BatchJson({"--fit=P:2", "U.DAT"}, {{"U.DAT", unit}});
+  ASSERT_TRUE(t.is_object() && u.is_object());
+  // Then the line, chi-square 0, and errors 1e-160 times those of errors of 1
+  EXPECT_EQ(t["coefficients"][0]["value"], 1.0);
+  EXPECT_EQ(t["coefficients"][1]["value"], 2.0);
+  EXPECT_EQ(t["chisq"], 0.0);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(t["coefficients"][i]["error"].get<double>(), 1e-160 * u["coefficients"][i]["error"].get<double>(),
+                1e-12 * 1e-160 * u["coefficients"][i]["error"].get<double>());
+}
+
 }  // namespace
