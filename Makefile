@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts chifit; DESTDIR=DIR stages the install below DIR.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure program build build-asan run test test-release test-asan bench fuzz install uninstall deb clean
+.PHONY: all deps configure program build build-asan build-tsan run test test-release test-asan test-tsan bench fuzz install uninstall deb clean
 
 all: build
 
@@ -24,13 +24,20 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIFIT_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 
+# The ThreadSanitizer build: only the program and the end-to-end tests,
+# for the tests of the batch fit's threads.
+build-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIFIT_TSAN=ON \
+	  -DCHIFIT_SDL=OFF -DCHIFIT_TERMINAL=OFF -DCHIFIT_BENCHMARKS=OFF
+	cmake --build build-tsan -j $(JOBS) --target chifit e2e_tests
+
 # Starts chifit in examples/, so the data file chooser lists the examples.
 run: program
 	cd examples && ../build/chifit
 
 # ctest in the build folder $(1), its output also kept in $(1)/ctest-output.txt
 # for the sum that ends `make test`; the status is ctest's.
-run_ctest = cd $(1) && { $(2) ctest --output-on-failure -j $(JOBS); echo $$? > ctest-status; } 2>&1 | tee ctest-output.txt; \
+run_ctest = cd $(1) && { $(2) ctest --output-on-failure -j $(JOBS) $(3); echo $$? > ctest-status; } 2>&1 | tee ctest-output.txt; \
 	exit $$(cat ctest-status)
 
 test-release: build
@@ -39,10 +46,14 @@ test-release: build
 test-asan: build-asan
 	@$(call run_ctest,build-asan,ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1)
 
-# Every test twice: as released, and under the sanitizers; then one line
+test-tsan: build-tsan
+	@$(call run_ctest,build-tsan,,-L threads)
+
+# Every test twice: as released, and under the sanitizers (and the tests
+# of the batch fit's threads under ThreadSanitizer); then one line
 # that sums them. A build added to TEST_BUILDS (with its test-NAME rule,
 # which runs ctest by run_ctest) is run and summed too.
-TEST_BUILDS ?= build:test-release build-asan:test-asan
+TEST_BUILDS ?= build:test-release build-asan:test-asan build-tsan:test-tsan
 test:
 	@status=0; \
 	for b in $(TEST_BUILDS); do rm -f "$${b%%:*}/ctest-output.txt"; done; \
@@ -84,4 +95,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz

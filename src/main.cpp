@@ -22,6 +22,7 @@
 #include "platform/presenters/ScriptPresenter.h"
 #include "report/Report.h"
 #include "session/Batch.h"
+#include "session/BatchFiles.h"
 #include "session/Session.h"
 #include "version.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 const char kUsage[] =
     "usage: chifit [OPTIONS] [DATAFILE.DAT] [/e]\n"
-    "       chifit --fit=FAMILY[:TERMS|:A..B] [BATCH OPTIONS] DATAFILE [/e]\n"
+    "       chifit --fit=FAMILY[:TERMS|:A..B] [BATCH OPTIONS] DATAFILE... [/e]\n"
     "\n"
     "Interactive weighted least-squares curve fitting of (x, y, error) data.\n"
     "DATAFILE.DAT  a data file to fit (NONAME: type the data at the keyboard);\n"
@@ -63,14 +64,19 @@ const char kUsage[] =
     "  --                    ends the options: the words after it are the data file\n"
     "                        name and /e, even when they begin with -\n"
     "\n"
-    "Batch fit (no display, no keys; the result on standard output):\n"
+    "Batch fit (no display, no keys; the result on standard output; every\n"
+    "DATAFILE fitted, the outputs in their order):\n"
     "  --fit=FAMILY[:TERMS]  fit FAMILY (catalog name or letter, any case) with\n"
     "                        TERMS 2..12 (the Exponential 2, the Gaussian 3)\n"
     "  --fit=FAMILY:A..B     term scan: fit A..B terms, F-test each added term,\n"
     "                        suggest a number of terms and show its fit\n"
     "  --xequiv=MIN,MAX      the x equivalents of xmin and xmax (P, T, L, E, B)\n"
     "  --cycles=N            cycles over the x range (S, C, F, O)\n"
-    "  --format=text|json|csv  the result's form (default text)\n"
+    "  --format=text|json|jsonl|csv  the result's form (default text); jsonl: one\n"
+    "                        JSON line a file; csv of several files: a row each\n"
+    "  --jobs=N              fit N files at once (default: one per processor)\n"
+    "  --points=none|all     the point table in the output: never, or always\n"
+    "                        (default: up to 10000 points)\n"
     "  --coefficients=FILE   also write the coefficients as CSV to FILE\n"
     "  --plot=FILE.png       write the fit's graphics screen (/e: 640 x 350)\n"
     "  --plot-scale=N        each pixel of the plot file an N x N block (1..4)\n"
@@ -83,6 +89,7 @@ const char kUsage[] =
     "  --fix=NAME=VALUE,...  parameters held fixed\n"
     "  --bounds=NAME=LO..HI,...  bounds (either end may be empty)\n"
     "  --scale-errors        the errors times sqrt(chisq/dof), as gnuplot and SciPy report them\n"
+    "  --coefficients and --plot take one DATAFILE.\n"
     "\n"
     "Figures (the batch fit's, and in a session each accepted fit's, numbered\n"
     "FILE-2, FILE-3... after the first):\n"
@@ -96,7 +103,8 @@ const char kUsage[] =
     "be written); 3 key script exhausted; 4 batch: data not read, refused or too\n"
     "few for the terms; 5 batch: the fit failed (MATRIX INVERSION BOMBED), its\n"
     "result was refused (not a finite number, a Gaussian without a peak), a\n"
-    "fit with a background has no start, or the model's fit found no minimum.\n";
+    "fit with a background has no start, or the model's fit found no minimum.\n"
+    "Several files: the largest of theirs.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   // File names and values as given: a control character is shown by its picture.
@@ -192,6 +200,8 @@ bool TakeBatchOption(const std::string& name, bool has_value, const std::string&
       {"--start", &BatchOptionText::start, &BatchOptionText::start_given},
       {"--fix", &BatchOptionText::fix, &BatchOptionText::fix_given},
       {"--bounds", &BatchOptionText::bounds, &BatchOptionText::bounds_given},
+      {"--jobs", &BatchOptionText::jobs, &BatchOptionText::jobs_given},
+      {"--points", &BatchOptionText::points, &BatchOptionText::points_given},
   };
   for (const Field& f : kFields) {
     if (name != f.name) continue;
@@ -397,7 +407,7 @@ int main(int argc, char** argv) {
     request.png_bytes = GraphicsPng;
     request.scale_errors = options.scale_errors;
     request.figure = figure;
-    return RunBatch(request, options.words);
+    return RunBatchFiles(request, options.words);
   }
   if (batch.start_given || batch.fix_given || batch.bounds_given || batch.model_given) {
     // A session with the user's own model: one more catalog row.
@@ -419,8 +429,8 @@ int main(int argc, char** argv) {
   }
   if (options.scale_errors) UsageError("--scale-errors needs --fit");
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
-      batch.plot_given || batch.plot_scale_given)
-    UsageError("--xequiv, --cycles, --format, --coefficients, --plot and --plot-scale need --fit");
+      batch.plot_given || batch.plot_scale_given || batch.jobs_given || batch.points_given)
+    UsageError("--xequiv, --cycles, --format, --coefficients, --plot, --plot-scale, --jobs and --points need --fit");
   SessionFigure = figure;
   PrinterConfigure(options.printer);
   ChoosePresenter(options);

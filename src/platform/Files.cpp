@@ -91,15 +91,15 @@ std::optional<std::string> Resolve(const std::string& prefix, const std::vector<
   const bool last = i + 1 == parts.size();
   if (part == "." || part == "..") return Resolve(JoinPath(prefix, part), parts, i + 1);
 
+  // The exact spelling first, without listing the directory (a folder of
+  // thousands of files is not read for each of them), then the others.
+  const std::string exact = JoinPath(prefix, part);
+  const bool exact_there = last ? Exists(exact) : IsDirectory(exact);
+  if (exact_there)
+    if (std::optional<std::string> found = Resolve(exact, parts, i + 1)) return found;
   std::vector<std::string> candidates;
-  std::vector<std::string> others;
-  for (std::string& entry : ListDirectory(prefix)) {
-    if (entry == part)
-      candidates.push_back(std::move(entry));
-    else if (EqualIgnoringCase(entry, part))
-      others.push_back(std::move(entry));
-  }
-  for (std::string& o : others) candidates.push_back(std::move(o));
+  for (std::string& entry : ListDirectory(prefix))
+    if (entry != part && EqualIgnoringCase(entry, part)) candidates.push_back(std::move(entry));
 
   for (const std::string& c : candidates) {
     std::string path = JoinPath(prefix, c);

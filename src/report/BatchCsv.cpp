@@ -87,3 +87,5 @@ std::string FormatCoefficientsCsv(const BatchFit& fit) {
     out += CsvLine({"parameter", t.name, FieldReal(t.value), FieldReal(t.error), FieldReal(t.percent)});
   return out;
 }
+
+std::string CsvRow(const std::vector<std::string>& fields) { return CsvLine(fields); }

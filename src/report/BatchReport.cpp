@@ -278,7 +278,8 @@ void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
 
   const int excluded = ExcludedPoints(fit);
   j.Key("points");
-  j.Begin('[');
+  if (!fit.points_note.empty()) j.Null({"points"}, fit.points_note);
+  else j.Begin('[');
   for (size_t i = 0; i < fit.points.size(); ++i) {
     const BatchPoint& p = fit.points[i];
     const long n = static_cast<long>(i);
@@ -303,7 +304,7 @@ void WriteFitMembers(JsonWriter& j, const BatchFit& fit) {
     }
     j.End('}');
   }
-  j.End(']');
+  if (fit.points_note.empty()) j.End(']');
   if (excluded > 0) {
     // The points not fitted, why, and their residuals, which chi-square does not count.
     j.Key("points_excluded");
@@ -471,8 +472,11 @@ std::string TextFit(const BatchFit& fit) {
   const int excluded = ExcludedPoints(fit);
   out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged" +
          (excluded > 0 ? ", x = not fitted: residual not in chisq)\n" : ")\n");
-  out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
-         ColText("residual", 25) + ColText("residual/err", 25) + "\n";
+  if (fit.points_note.empty())
+    out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
+           ColText("residual", 25) + ColText("residual/err", 25) + "\n";
+  else
+    out += "   " + fit.points_note + "\n";
   for (const BatchPoint& p : fit.points) {
     out += Col(p.x) + Col(p.y, 25) + Col(p.err, 25) + Col(p.ycalc, 25) + Col(Residual(p), 25) +
            Col(ResidualPerErr(p), 25) + (p.fudged ? "*" : "") +
@@ -591,3 +595,5 @@ std::string FormatBatchJson(const BatchFit& fit, const BatchScan* scan, std::vec
   j.End('}');
   return j.Text() + "\n";
 }
+
+std::string JsonString(std::string_view text) { return Quote(text); }

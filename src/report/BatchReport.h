@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fit/Scan.h"
@@ -72,6 +73,7 @@ struct BatchFit {
   // Every point of the data, the fitted and (with --xrange or --exclude)
   // the excluded ones, in x order; npts counts the fitted ones.
   std::vector<BatchPoint> points;
+  std::string points_note;     // why the point table is left out of the outputs (points then empty)
   std::vector<std::string> warnings;  // said alongside the result
   // The user's own model (--fit=model): family "Model", the formula as
   // given, nterms its parameters, which are in parameters by name (a fixed
@@ -114,3 +116,24 @@ std::string FormatCoefficientsCsv(const BatchFit& fit);
 // FormatBatchText and FormatBatchJson hand such a fit to them.
 std::string FormatModelText(const BatchFit& fit);
 std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls = nullptr);
+
+// text as a JSON string, quotes included (invalid UTF-8 replaced).
+std::string JsonString(std::string_view text);
+// One CSV row of these fields, quoted where RFC 4180 needs it, with CR LF.
+std::string CsvRow(const std::vector<std::string>& fields);
+
+// Many files in one run (report/BatchRows.cpp). The one-file JSON document
+// json on one line, its white space outside strings left out, with the
+// file's name first (where the document has none: a term scan) and then
+// "status": 0.
+std::string BatchJsonLine(const std::string& json, const std::string& file);
+// The line of a file that was not fitted: its name, status and reason.
+std::string BatchFailureJsonLine(const std::string& file, int status, const std::string& reason);
+// The header of the rows of results, for at most max_terms coefficients.
+std::string BatchRowsHeader(int max_terms);
+// A file's row of results: fit (null when it was not fitted: family and
+// terms as asked, then its status and reason).
+std::string BatchRow(const std::string& file, const BatchFit* fit, const std::string& family,
+                     const std::string& terms, int max_terms, int status, const std::string& reason);
+// A file's block of text when it was not fitted.
+std::string BatchFailureText(const std::string& file, int status, const std::string& reason);

@@ -219,6 +219,7 @@ int RunBatch(const BatchRequest& r, const std::vector<std::string>& words) {
   FitBatchData(request, data, workspace, outcome);
   for (const BatchMessage& m : outcome.messages) std::fputs(BatchErrorLine(file, m).c_str(), stderr);
   if (outcome.status != 0) return outcome.status;
+  LeaveOutPoints(r, outcome.fit);
   const BatchFit& fit = outcome.fit;
 
   const struct {

@@ -12,7 +12,14 @@
 #include "report/BatchReport.h"
 #include "session/FitFigure.h"
 
-enum class BatchFormat { Text, Json, Csv };
+// Json: one document a file; JsonLines: a file's document on one line,
+// with its status; Csv: one file's point table, several files' rows of
+// results.
+enum class BatchFormat { Text, Json, Csv, JsonLines };
+
+// Beyond so many points the outputs leave the point table out unless
+// --points=all asks for it.
+inline constexpr int kBatchPointTableLimit = 10000;
 
 struct BatchRequest {
   int row = 0;                 // the family's catalog row, 0..9
@@ -28,6 +35,10 @@ struct BatchRequest {
   int plot_scale = 1;             // --plot-scale: each pixel a block this large
   FigureRequest figure;           // --figure: the fit's figure for a paper (SVG, PDF, PNG)
   bool scale_errors = false;      // --scale-errors: the errors times sqrt(chisq/dof)
+  int jobs = 0;                   // --jobs: threads taking the files (0: one per processor)
+  // --points: the point table in the outputs: always, never, or (Auto, the
+  // command line's default) up to kBatchPointTableLimit points.
+  enum class Points { Auto, All, None } points = Points::All;
   // The graphics screen as PNG bytes, each pixel a scale x scale block
   // (the script display's writer, given by the program's entry point).
   bool (*png_bytes)(int scale, std::string& bytes) = nullptr;
@@ -56,9 +67,10 @@ void TakeCommandLineChoices(BatchRequest& request);
 
 // The batch options as the command line gives them (empty: not given).
 struct BatchOptionText {
-  std::string fit, xequiv, cycles, format, coefficients, plot, plot_scale;
+  std::string fit, xequiv, cycles, format, coefficients, plot, plot_scale, jobs, points;
   bool fit_given = false, xequiv_given = false, cycles_given = false, format_given = false,
-       coefficients_given = false, plot_given = false, plot_scale_given = false;
+       coefficients_given = false, plot_given = false, plot_scale_given = false, jobs_given = false,
+       points_given = false;
   std::string model, start, fix, bounds;  // the user's own model and its parameters
   bool model_given = false, start_given = false, fix_given = false, bounds_given = false;
 };
@@ -175,3 +187,8 @@ int FitModelBatchData(const BatchRequest& request, const BatchData& data, BatchO
 // The one graphics screen and the session's records it draws from, taken
 // by whoever draws a batch fit's plot or figure.
 extern std::mutex GraphicsScreenLock;
+
+// Leaves the point table out of the fit's outputs as the request's
+// --points says (none, or more than kBatchPointTableLimit points without
+// --points=all), with the note that says so (in session/BatchFiles.cpp).
+void LeaveOutPoints(const BatchRequest& request, BatchFit& fit);

@@ -569,7 +569,10 @@ BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, Fit
   }
   // A failure's reason: the first message of the step that failed.
   if (result.status != 0 && !messages.empty()) result.reason = messages[first_failure < messages.size() ? first_failure : 0].text;
-  if (result.status == 0) result.output = FormatBatchOutput(r, result.outcome, messages);
+  if (result.status == 0) {
+    LeaveOutPoints(r, result.outcome.fit);  // --points
+    result.output = FormatBatchOutput(r, result.outcome, messages);
+  }
   for (const BatchMessage& m : messages) result.errors += BatchErrorLine(file, m);
   return result;
 }

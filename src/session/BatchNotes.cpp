@@ -81,7 +81,7 @@ std::string FormatBatchOutput(const BatchRequest& r, const BatchOutcome& o, std:
     for (const std::string& w : fit.warnings) notes.push_back({true, w});
   const BatchScan* s = o.scanning ? &o.scan : nullptr;
   // Text and CSV leave a value that is not a number empty; why, on standard error.
-  if (r.format != BatchFormat::Json || !r.coefficients_file.empty()) {
+  if ((r.format != BatchFormat::Json && r.format != BatchFormat::JsonLines) || !r.coefficients_file.empty()) {
     std::vector<std::string> nulls;
     FormatBatchJson(fit, s, &nulls);
     for (std::string& m : nulls) {
@@ -97,7 +97,8 @@ std::string FormatBatchOutput(const BatchRequest& r, const BatchOutcome& o, std:
   }
   switch (r.format) {
     case BatchFormat::Text: return FormatBatchText(fit, s);
-    case BatchFormat::Json: return FormatBatchJson(fit, s);
+    case BatchFormat::Json:
+    case BatchFormat::JsonLines: return FormatBatchJson(fit, s);
     case BatchFormat::Csv: return FormatBatchCsv(fit, s);
   }
   return {};

@@ -1,5 +1,5 @@
 // The options of the batch fit's outputs, which every fit takes: --format,
-// --coefficients, --plot and --plot-scale.
+// --points, --jobs, --coefficients, --plot and --plot-scale.
 
 #include <charconv>
 #include <string>
@@ -29,9 +29,19 @@ bool ParseOutputOptions(const BatchOptionText& t, BatchRequest& r, std::string& 
       r.format = BatchFormat::Json;
     else if (t.format == "csv")
       r.format = BatchFormat::Csv;
+    else if (t.format == "jsonl")
+      r.format = BatchFormat::JsonLines;
     else
-      return Refuse(why, "--format wants text, json or csv, not '" + t.format + "'");
+      return Refuse(why, "--format wants text, json or csv (or jsonl, a JSON line a file), not '" + t.format + "'");
   }
+  r.points = BatchRequest::Points::Auto;
+  if (t.points_given) {
+    if (t.points == "all") r.points = BatchRequest::Points::All;
+    else if (t.points == "none") r.points = BatchRequest::Points::None;
+    else return Refuse(why, "--points wants none or all, not '" + t.points + "'");
+  }
+  if (t.jobs_given && (!ParseInt(t.jobs, r.jobs) || r.jobs < 1 || r.jobs > 1024))
+    return Refuse(why, "--jobs wants a number of files fitted at once, 1..1024, not '" + t.jobs + "'");
   if (t.coefficients_given) {
     if (t.coefficients.empty()) return Refuse(why, "--coefficients needs a file name");
     r.coefficients_file = t.coefficients;

@@ -186,7 +186,6 @@ TEST(BatchFit, ExitStatusesSayWhy) {
       {{"--fit=P:2", "--format=xml", "THREE.DAT"}, 2, "text, json or csv"},
       {{"--fit=P:2", "--plot=a.png", "--plot-scale=5", "THREE.DAT"}, 2, "1, 2, 3 or 4"},
       {{"--fit=P:2"}, 2, "needs a data file"},
-      {{"--fit=P:2", "THREE.DAT", "TWO.DAT"}, 2, "'TWO.DAT' is neither"},
       {{"--fit=P:2", "THREE.DAT", "/e", "/e"}, 2, "'/e' is neither"},
       {{"--fit", "P:2", "THREE.DAT"}, 2, "--fit needs a value: --fit=..."},
       {{"--fit=P:2", "--display=sdl", "THREE.DAT"}, 2, "--display has no place in a batch fit"},

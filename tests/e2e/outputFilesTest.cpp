@@ -198,10 +198,11 @@ TEST(OutputFiles, AKillWhileTheRecordIsAppendedLeavesTheRecordFileAsItWas) {
 
 TEST(OutputFiles, FileNamesOfTheCommandLineGoToStandardErrorWithTheirControlCharactersAsPictures) {
   const std::string name = "no\033[2J\a.keys";
+  // A batch fit's second word is a data file too, not there: status 4.
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--display=script", "--keys-file=" + name},
                                                std::vector<std::string>{"--fit=P:3", "DECAY.DAT", name}}) {
     const RunResult r = RunChifitWith(args, {{"DECAY.DAT", Decay()}});
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, args[0] == "--fit=P:3" ? 4 : 2) << r.err;
     EXPECT_NE(r.err.find("no\xe2\x90\x9b[2J\xe2\x90\x87.keys"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\033'), std::string::npos);
     EXPECT_EQ(r.err.find('\a'), std::string::npos);
