@@ -229,27 +229,27 @@ namespace {
 
 TEST(BatchFiles, PointsNoneLeavesThePointTableOutAndSaysSo) {
   const std::map<std::string, std::string> files = Files();
-  const RunResult json = RunChifitWith({"--fit=P:3", "--format=json", "--points=none", "SMOOTH.DAT"}, files);
+  const RunResult json = RunChifitWith({"--fit=P:5", "--format=json", "--points=none", "SMOOTH.DAT"}, files);
   ASSERT_EQ(json.status, 0) << json.err;
   const nlohmann::json doc = nlohmann::json::parse(json.out);
   EXPECT_TRUE(doc["points"].is_null());
   EXPECT_EQ(doc["messages"], nlohmann::json::parse(R"j(["points is null: the point table is left out (--points=none)"])j"));
   // Everything else is the document with the table.
-  nlohmann::json all = nlohmann::json::parse(FitAlone({"--fit=P:3", "--format=json", "--points=all"}, "SMOOTH.DAT").out);
+  nlohmann::json all = nlohmann::json::parse(FitAlone({"--fit=P:5", "--format=json", "--points=all"}, "SMOOTH.DAT").out);
   EXPECT_EQ(all["points"].size(), 26u);
   all["points"] = nullptr;
   all["messages"] = doc["messages"];
   EXPECT_EQ(doc, all);
 
-  const RunResult text = RunChifitWith({"--fit=P:3", "--points=none", "SMOOTH.DAT"}, files);
+  const RunResult text = RunChifitWith({"--fit=P:5", "--points=none", "SMOOTH.DAT"}, files);
   EXPECT_NE(text.out.find("COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n"
                           "   the point table is left out (--points=none)\n\nChisq = "),
             std::string::npos)
       << text.out;
-  const RunResult csv = RunChifitWith({"--fit=P:3", "--format=csv", "--points=none", "SMOOTH.DAT"}, files);
+  const RunResult csv = RunChifitWith({"--fit=P:5", "--format=csv", "--points=none", "SMOOTH.DAT"}, files);
   EXPECT_EQ(csv.out, "x,y,err,ycalc,residual,residual_per_err,fudged\r\n");
   EXPECT_EQ(csv.err, "chifit: SMOOTH.DAT: points is left empty: the point table is left out (--points=none)\n");
-  const RunResult bad = RunChifitWith({"--fit=P:3", "--points=some", "SMOOTH.DAT"}, files);
+  const RunResult bad = RunChifitWith({"--fit=P:5", "--points=some", "SMOOTH.DAT"}, files);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--points wants none or all, not 'some'"), std::string::npos);
 }
