@@ -73,7 +73,14 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
   Search s;
   s.frozen.assign(e.np, 0);
   const int nl = static_cast<int>(e.lin.size()), nn = static_cast<int>(e.non.size());
-  LD chisq = SolveLinear(e, p, &s.bad_point);
+  // The start in double, as the first trials are (in long double where a
+  // double is not finite, and for a model with no searched parameter).
+  bool coarse = nn > 0;  // the trials in double, while the chi-square falls by far more than their rounding
+  LD chisq = coarse ? SolveLinearCoarse(e, p) : SolveLinear(e, p, &s.bad_point);
+  if (!std::isfinite(chisq) && coarse) {
+    coarse = false;
+    chisq = SolveLinear(e, p, &s.bad_point);
+  }
   if (!std::isfinite(chisq)) {
     s.status = ModelStatus::NotANumber;
     s.p = p;
@@ -85,7 +92,6 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
   std::vector<int> active;
   LD lambda = kLambdaStart, nu = 2;
   bool precise = false;  // the Jacobian in long double: once the double one finds no way on
-  bool coarse = true;    // the trials in double, while the chi-square falls by far more than their rounding
   // From the trials in double to those in long double: the point's
   // chi-square and residuals in long double again.
   auto refine = [&]() {
