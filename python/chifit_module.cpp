@@ -77,7 +77,7 @@ struct Options {
   int terms;
   std::optional<std::string> model;
   std::optional<std::map<std::string, double>> start, fix;
-  std::optional<std::map<std::string, std::pair<double, double>>> bounds;
+  std::optional<std::map<std::string, std::pair<std::optional<double>, std::optional<double>>>> bounds;
   std::optional<std::pair<double, double>> xequiv;
   std::optional<double> cycles;
   std::string solver;
@@ -94,7 +94,8 @@ chifit::Request MakeRequest(const Options& o) {
   q.start = Named(o.start);
   q.fix = Named(o.fix);
   if (o.bounds)
-    for (const auto& [name, b] : *o.bounds) q.bounds.push_back({name, b.first, b.second});
+    for (const auto& [name, b] : *o.bounds)
+      q.bounds.push_back({name, b.first.value_or(-HUGE_VAL), b.second.value_or(HUGE_VAL)});
   q.xequiv = o.xequiv;
   q.cycles = o.cycles;
   q.solver = SolverOf(o.solver);
@@ -151,10 +152,15 @@ family      the catalog family, by name or first letter, any case:
             Tchebychev, Legendre, Exponential, Gaussian.
 terms       the number of terms, 2..12; 0 (the default) only for the
             Exponential (2) and the Gaussian (3).
-model       a formula of x and named parameters, fitted instead of the
-            family (not in this build: raises NotImplementedError).
+model       your own formula of x and named parameters, fitted instead of
+            the family, as --model takes it: + - * / ^, exp log ln log10
+            sqrt abs sin cos tan asin acos atan sinh cosh tanh erf erfc, pi,
+            e; every other name a parameter, e.g. "a*exp(-x/t)+c". The
+            parameters that enter it linearly need no start; a scan finds
+            the others' when none is given.
 start, fix  dicts name -> value: start values and fixed parameters of a model.
-bounds      dict name -> (lo, hi) of a model's parameters.
+bounds      dict name -> (lo, hi) of a model's parameters (None or an
+            infinity for an open end).
 xequiv      (min, max): the basis argument at the plot range's ends
             (Powerseries, Tchebychev, Legendre, Exponential, Bessels).
 cycles      periods over the x range (Sines, Cosines, Fourier, Oddsines).
@@ -178,9 +184,9 @@ Returns a Result: the fields of the batch fit's JSON (chisq, dof,
 coefficients, parameters, covariance, confidence_level, ...), with
 to_dict(), predict(x) and sigma(x). Raises ValueError for a request or
 points that cannot be fitted (lengths that differ, NaN, an error not above
-0, too few points), chifit.FitError when the fit fails (a singular matrix,
-a result that is not a number), NotImplementedError for what this build
-cannot fit yet (a model).
+0, too few points, a formula that does not parse), chifit.FitError when
+the fit fails (a singular matrix, a result that is not a number, a model
+whose minimum is not found).
 The GIL is released during the fit.)";
 
 const char* kScanDoc = R"(The term scan of `chifit --fit=FAMILY:FIRST..LAST`: the fits of first..last
@@ -268,7 +274,7 @@ PYBIND11_MODULE(_chifit, m) {
       [](const py::object& x, const py::object& y, const py::object& err, const std::string& family, int terms,
          std::optional<std::string> model, std::optional<std::map<std::string, double>> start,
          std::optional<std::map<std::string, double>> fix,
-         std::optional<std::map<std::string, std::pair<double, double>>> bounds,
+         std::optional<std::map<std::string, std::pair<std::optional<double>, std::optional<double>>>> bounds,
          std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles, const std::string& solver,
          bool precise, bool refine, bool background,
          std::optional<std::pair<std::optional<double>, std::optional<double>>> range,

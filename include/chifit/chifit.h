@@ -33,12 +33,13 @@
 
 namespace chifit {
 
-// The families of the catalog, in its order.
+// The families of the catalog, in its order; Model marks a result of the
+// user's own model (Request::model).
 enum class Family : uint8_t {
-  Powerseries, Sines, Cosines, Fourier, Oddsines, Bessels, Tchebychev, Legendre, Exponential, Gaussian,
+  Powerseries, Sines, Cosines, Fourier, Oddsines, Bessels, Tchebychev, Legendre, Exponential, Gaussian, Model,
 };
-inline constexpr int kFamilyCount = 10;
-// The catalog name of a family ("Legendre", "Tchebychev"...).
+inline constexpr int kFamilyCount = 10;  // the catalog's, Powerseries..Gaussian
+// The catalog name of a family ("Legendre", "Tchebychev"...; "Model").
 std::string_view FamilyName(Family family);
 // The family of a catalog name or its letter (any case), as --fit takes them.
 std::optional<Family> FamilyFromName(std::string_view name);
@@ -85,9 +86,11 @@ struct Request {
   bool precise = true;
   bool refine = false;      // the Exponential and the Gaussian refined in y units
   bool background = false;  // with refine: a constant background fitted too
-  // The user's own model: a formula of x and named parameters, fitted in
-  // place of the family when not empty, with start values, fixed
-  // parameters and bounds by name.
+  // The user's own model: a formula of x and named parameters (as
+  // --model takes it), fitted in place of the family when not empty, with
+  // start values, fixed parameters and bounds by name (--start, --fix,
+  // --bounds). The parameters that enter it linearly need no start; the
+  // others are found by a scan when not given.
   std::string model;
   std::vector<NamedValue> start;
   std::vector<NamedValue> fix;
@@ -165,6 +168,13 @@ struct Result {
   int refinement_steps = 0;
   bool background = false;
   std::vector<double> parameter_covariance;
+  // The user's model: the parameters' correlation (row-major), the
+  // search's Jacobians, how it ended, and the parameters solved linearly,
+  // held fixed and held at a bound.
+  std::vector<double> correlation;
+  int iterations = 0;
+  std::string ending;
+  std::vector<std::string> linear, fixed, at_bound;
   double chisq = 0;         // in y units
   int dof = 0;
   double confidence_level = 0;  // as the results screen computes it

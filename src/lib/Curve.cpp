@@ -16,7 +16,10 @@
 #include <limits>
 
 #include "fit/Engine.h"
+#include "fit/Formula.h"
+#include "fit/ModelFit.h"
 #include "fit/Refine.h"
+#include "lib/Library.h"
 
 namespace chifit {
 namespace {
@@ -68,6 +71,15 @@ double Value(const Result& r, double x) {
   return r.log_linear ? BackToY(v) : v;
 }
 
+// The user's model: its parameters by the formula's numbering, or empty
+// when the result carries no formula.
+std::vector<double> ModelParams(const Result& r) {
+  std::vector<double> p;
+  if (!r.detail || !r.detail->formula) return p;
+  for (const Parameter& param : r.parameters) p.push_back(param.value);
+  return p;
+}
+
 // g^T C g for the n x n row-major C; NaN when C is not that size.
 double Quadratic(const std::vector<long double>& g, const std::vector<double>& c) {
   const size_t n = g.size();
@@ -104,12 +116,33 @@ std::vector<long double> RefinedGradient(const Result& r, double x) {
 }  // namespace
 
 double Predict(const Result& r, double x) {
-  if (r.status != Status::Ok || r.coefficients.empty()) return kNaN;
+  if (r.status != Status::Ok) return kNaN;
+  if (r.family == Family::Model) {
+    if (!r.detail || !r.detail->formula) return kNaN;
+    return ModelFormulaValue(*r.detail->formula, ModelParams(r), x);
+  }
+  if (r.coefficients.empty()) return kNaN;
   return Value(r, x);
 }
 
 double Sigma(const Result& r, double x) {
-  if (r.status != Status::Ok || r.coefficients.empty()) return kNaN;
+  if (r.status != Status::Ok) return kNaN;
+  if (r.family == Family::Model) {
+    // The formula's exact derivatives in every parameter (a fixed one's
+    // row of the covariance is 0).
+    if (!r.detail || !r.detail->formula) return kNaN;
+    const Formula& f = *r.detail->formula;
+    const int n = static_cast<int>(f.names.size());
+    std::vector<long double> p(static_cast<size_t>(n), 0.0L), g(static_cast<size_t>(n), 0.0L);
+    for (int i = 0; i < n && i < static_cast<int>(r.parameters.size()); ++i) p[i] = r.parameters[i].value;
+    std::vector<int> dir(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) dir[i] = i;
+    FormulaStack<long double> stack;
+    stack.Reserve(f, n);
+    EvaluateFormula<long double>(f, x, p.data(), dir.data(), -1, n, g.data(), stack);
+    return Quadratic(g, r.covariance);
+  }
+  if (r.coefficients.empty()) return kNaN;
   if (Refined(r)) return Quadratic(RefinedGradient(r, x), r.background ? r.covariance : r.parameter_covariance);
   const Basis basis = BasisOf(r);
   std::vector<long double> g(r.coefficients.size());

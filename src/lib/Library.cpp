@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chifit/chifit.h>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "data/Data.h"
@@ -58,14 +59,52 @@ bool CheckPoints(const Points& p, Status& status, std::string& reason) {
   return true;
 }
 
-// The request as the batch options would give it: the same checks and
-// the same reasons, said without the dashes of the command line.
+// The options read as the batch fit reads them: the same checks and the
+// same reasons, said without the dashes of the command line.
+bool ParseOptions(const BatchOptionText& t, BatchRequest& br, Status& status, std::string& reason) {
+  std::string why;
+  if (ParseBatchOptions(t, br, why)) return true;
+  if (why.rfind("--fit: ", 0) == 0) why = "terms: " + why.substr(7);
+  if (why.rfind("--", 0) == 0) why.erase(0, 2);
+  return Fail(Status::Usage, why, status, reason);
+}
+
+// NAME=VALUE,... as --start and --fix take them.
+std::string NamedList(const std::vector<NamedValue>& values) {
+  std::string text;
+  for (const NamedValue& v : values) text += (text.empty() ? "" : ",") + v.name + "=" + ShortestReal(v.value);
+  return text;
+}
+
+// The user's model as --fit=model --model --start --fix --bounds give it.
+bool MakeModelRequest(const Request& q, bool scanning, BatchRequest& br, Status& status, std::string& reason) {
+  if (scanning) return Fail(Status::Usage, "scan: a model has no terms to scan", status, reason);
+  if (q.refine || q.background || q.xequiv || q.cycles)
+    return Fail(Status::Usage, "model: refine, background, xequiv and cycles are the catalog families'", status,
+                reason);
+  BatchOptionText t;
+  t.fit = "model";
+  t.fit_given = true;
+  t.model = q.model;
+  t.model_given = true;
+  if (!q.start.empty()) t.start = NamedList(q.start), t.start_given = true;
+  if (!q.fix.empty()) t.fix = NamedList(q.fix), t.fix_given = true;
+  for (const Bound& b : q.bounds) {
+    t.bounds += (t.bounds.empty() ? "" : ",") + b.name + "=" + (b.lo > -HUGE_VAL ? ShortestReal(b.lo) : "") + ".." +
+                (b.hi < HUGE_VAL ? ShortestReal(b.hi) : "");
+    t.bounds_given = true;
+  }
+  return ParseOptions(t, br, status, reason);
+}
+
+// The request as the batch options would give it.
 bool MakeBatchRequest(const Request& q, int first, int last, BatchRequest& br, Status& status,
                       std::string& reason) {
+  if (!q.model.empty()) return MakeModelRequest(q, first != last, br, status, reason);
   const int row = static_cast<int>(q.family);
   if (row < 0 || row >= kFamilyCount) return Fail(Status::Usage, "family: no such family", status, reason);
-  if (!q.model.empty())
-    return Fail(Status::Unsupported, "model: this build fits the catalog's families only", status, reason);
+  if (!q.start.empty() || !q.fix.empty() || !q.bounds.empty())
+    return Fail(Status::Usage, "start, fix and bounds need a model", status, reason);
   if (q.background && !q.refine) return Fail(Status::Usage, "background needs refine", status, reason);
   const std::string name(FamilyName(q.family));
   const bool logfit = q.family == Family::Exponential || q.family == Family::Gaussian;
@@ -90,11 +129,7 @@ bool MakeBatchRequest(const Request& q, int first, int last, BatchRequest& br, S
     t.cycles_given = true;
     t.cycles = ShortestReal(*q.cycles);
   }
-  std::string why;
-  if (ParseBatchOptions(t, br, why)) return true;
-  if (why.rfind("--fit: ", 0) == 0) why = "terms: " + why.substr(7);
-  if (why.rfind("--", 0) == 0) why.erase(0, 2);
-  return Fail(Status::Usage, why, status, reason);
+  return ParseOptions(t, br, status, reason);
 }
 
 // The points in increasing x (a stable sort, as the reader's) as the
@@ -166,9 +201,10 @@ std::string Reason(const BatchOutcome& o) {
   return reason;
 }
 
-void FillResult(const BatchFit& f, Family family, const std::vector<uint32_t>& order, Result& r) {
+void FillResult(const BatchFit& f, Family family, const std::vector<uint32_t>& order,
+                const std::vector<uint8_t>& excluded, Result& r) {
   r.status = Status::Ok;
-  r.family = family;
+  r.family = f.model ? Family::Model : family;
   r.family_name = f.family;
   r.letter = f.letter;
   r.formula = f.formula;
@@ -199,17 +235,29 @@ void FillResult(const BatchFit& f, Family family, const std::vector<uint32_t>& o
   r.confidence_level = f.conflevel;
   r.chisq_upper_tail = f.upper_tail;
   r.warnings = f.warnings;
-  const size_t n = f.points.size();
-  r.points.resize(n);
-  r.ycalc.resize(n);
-  r.residuals.resize(n);
-  r.excluded.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    const BatchPoint& p = f.points[k];
-    r.points[k] = {p.x, p.y, p.err, p.ycalc, p.excluded != 0};
+  r.correlation = RowMajor(f.correlation);
+  r.iterations = f.iterations;
+  r.ending = f.ending;
+  r.linear = f.linear;
+  r.fixed = f.fixed;
+  r.at_bound = f.at_bound;
+  r.points.clear();
+  for (const BatchPoint& p : f.points) r.points.push_back({p.x, p.y, p.err, p.ycalc, p.excluded != 0});
+  // The record lists every point in x order, or (the user's model) the
+  // fitted ones alone: the others get their ycalc from the curve later.
+  const size_t n = order.size();
+  r.ycalc.assign(n, std::numeric_limits<double>::quiet_NaN());
+  r.residuals.assign(n, std::numeric_limits<double>::quiet_NaN());
+  r.excluded.assign(n, false);
+  const bool every = f.points.size() == n;
+  for (size_t k = 0, j = 0; k < n; ++k) {
+    const bool out = k < excluded.size() && excluded[k];
+    r.excluded[order[k]] = out;
+    if (!every && out) continue;
+    if (j >= f.points.size()) break;
+    const BatchPoint& p = f.points[j++];
     r.ycalc[order[k]] = p.ycalc;
     r.residuals[order[k]] = static_cast<double>(static_cast<long double>(p.y) - p.ycalc);
-    r.excluded[order[k]] = p.excluded != 0;
   }
 }
 
@@ -234,7 +282,7 @@ ScanRow MakeScanRow(const TermScanRow& t) {
 
 // The fit (first == last) or the scan of the request, into the outcome.
 bool RunFit(const Points& points, const Request& q, int first, int last, BatchOutcome& o,
-            std::vector<uint32_t>& order, Status& status, std::string& reason) {
+            std::vector<uint32_t>& order, std::vector<uint8_t>& excluded, Status& status, std::string& reason) {
   BatchRequest br;
   if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
   br.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
@@ -254,6 +302,7 @@ bool RunFit(const Points& points, const Request& q, int first, int last, BatchOu
     d.excluded.resize(points.x.size());
     for (size_t k = 0; k < order.size(); ++k) d.excluded[k] = excluded[order[k] + 1];
   }
+  excluded = d.excluded;
   FitWorkspaceRecord ws;
   const int exit_status = FitBatchData(br, d, ws, o);
   if (exit_status != 0) return Fail(StatusOfExit(exit_status), Reason(o), status, reason);
@@ -264,6 +313,7 @@ bool RunFit(const Points& points, const Request& q, int first, int last, BatchOu
 
 std::string_view FamilyName(Family family) {
   const int row = static_cast<int>(family);
+  if (family == Family::Model) return "Model";
   return row >= 0 && row < kFamilyCount ? SpeciesNames[row] : "";
 }
 
@@ -288,9 +338,19 @@ Result Fit(const Points& points, const Request& request) {
   Result r;
   BatchOutcome o;
   std::vector<uint32_t> order;
-  if (!RunFit(points, request, request.terms, request.terms, o, order, r.status, r.reason)) return r;
-  FillResult(o.fit, request.family, order, r);
-  r.detail = std::make_shared<const ResultDetail>(ResultDetail{std::move(o.fit), {}, false});
+  std::vector<uint8_t> excluded;
+  if (!RunFit(points, request, request.terms, request.terms, o, order, excluded, r.status, r.reason)) return r;
+  FillResult(o.fit, request.family, order, excluded, r);
+  auto detail = std::make_shared<ResultDetail>();
+  detail->fit = std::move(o.fit);
+  if (r.family == Family::Model) detail->formula = ParseFormula(request.model);
+  r.detail = std::move(detail);
+  // The user's model lists the fitted points alone: the others from its curve.
+  for (size_t i = 0; i < r.ycalc.size(); ++i)
+    if (std::isnan(r.ycalc[i]) && r.excluded[i]) {
+      r.ycalc[i] = Predict(r, points.x[i]);
+      r.residuals[i] = static_cast<double>(static_cast<long double>(points.y[i]) - r.ycalc[i]);
+    }
   return r;
 }
 
@@ -305,16 +365,22 @@ ScanResult Scan(const Points& points, const Request& request, int first, int las
   }
   BatchOutcome o;
   std::vector<uint32_t> order;
-  const bool fitted = RunFit(points, request, first, last, o, order, s.status, s.reason);
+  std::vector<uint8_t> excluded;
+  const bool fitted = RunFit(points, request, first, last, o, order, excluded, s.status, s.reason);
   // A scan whose every fit failed still has its rows to show.
   for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
   if (!fitted) return s;
   s.status = Status::Ok;
   s.suggested = o.scan.suggested;
   s.reached_cl = o.scan.reached_cl;
-  FillResult(o.fit, request.family, order, s.fit);
-  s.fit.detail = std::make_shared<const ResultDetail>(ResultDetail{std::move(o.fit), {}, false});
-  s.detail = std::make_shared<const ResultDetail>(ResultDetail{{}, std::move(o.scan), true});
+  FillResult(o.fit, request.family, order, excluded, s.fit);
+  auto fit_detail = std::make_shared<ResultDetail>();
+  fit_detail->fit = std::move(o.fit);
+  s.fit.detail = std::move(fit_detail);
+  auto scan_detail = std::make_shared<ResultDetail>();
+  scan_detail->scan = std::move(o.scan);
+  scan_detail->scanning = true;
+  s.detail = std::move(scan_detail);
   return s;
 }
 

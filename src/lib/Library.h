@@ -1,6 +1,9 @@
 #pragma once
 // The library's own record behind a result.
 
+#include <optional>
+
+#include "fit/Formula.h"
 #include "report/BatchReport.h"
 
 namespace chifit {
@@ -11,6 +14,7 @@ struct ResultDetail {
   BatchFit fit;
   BatchScan scan;
   bool scanning = false;
+  std::optional<Formula> formula;  // the user's model, compiled: its curve
 };
 
 }  // namespace chifit

@@ -152,6 +152,34 @@ def test_scan_equals_the_batch_scan():
     assert got == expected
 
 
+MODELS = [
+    ("a*exp(-x/t)+c", ["--start=t=3"], {"start": {"t": 3}}),
+    ("a*exp(-x/t)+c", [], {}),  # no start: the start scan finds one
+    ("a*exp(-x/t)+c", ["--fix=c=0", "--bounds=t=1..10"], {"fix": {"c": 0}, "bounds": {"t": (1, 10)}}),
+    ("a*exp(-x/t)+c", ["--start=t=3", "--xrange=..12"], {"start": {"t": 3}, "range": (None, 12)}),
+]
+
+
+@pytest.mark.parametrize("formula,options,kwargs", MODELS, ids=[" ".join(m[1]) or "no start" for m in MODELS])
+def test_a_model_fit_equals_the_batch_json_bit_for_bit(formula, options, kwargs):
+    expected = batch_json("DECAY.DAT", "model", "--model=" + formula, *options)
+    x, y, err = columns(batch_json("DECAY.DAT", "Powerseries:2"))  # every point of the file
+    result = chifit.fit(x, y, err, model=formula, **kwargs)
+    got = result.to_dict()
+    got.pop("file"), expected.pop("file")
+    assert got == expected
+    assert result.family == "Model" and [p.name for p in result.parameters] == ["a", "t", "c"]
+    fitted = ~result.excluded
+    assert result.ycalc[fitted].tolist() == [p["ycalc"] for p in expected["points"]]
+    assert result.predict(x[fitted]).tolist() == [p["ycalc"] for p in expected["points"]]
+    # The points left out have the curve's value; the band is g^T C g with the formula's gradient.
+    np.testing.assert_array_equal(result.ycalc[~fitted], result.predict(x[~fitted]))
+    a, t, c = (p.value for p in result.parameters)
+    for x0 in (0.5, 4.0, 14.0):
+        g = np.array([math.exp(-x0 / t), a * x0 / t**2 * math.exp(-x0 / t), 1.0])
+        assert result.sigma(x0) == pytest.approx(math.sqrt(g @ result.covariance @ g), rel=1e-12)
+
+
 def test_sigma_is_the_error_of_the_curve_from_the_covariance():
     # Power series: g = (1, x', x'^2, ...) with x' = x here, so sigma^2 = g^T C g.
     rng = np.random.default_rng(1)
@@ -200,7 +228,11 @@ BAD = [
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "solver": "lu"}, ValueError, "solver: auto, classic or qr"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"family": "G", "background": True}, ValueError, "background needs refine"),
     (([1, 1, 1, 1], [1, 2, 3, 4], [1] * 4), {"family": "P", "terms": 3}, chifit.FitError, "MATRIX INVERSION BOMBED"),
-    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b"}, NotImplementedError, "model: this build fits the catalog's families only"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*exp(-x/"}, ValueError, "a*exp(-x/\n           ^ expected a number"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b", "start": {"q": 1}}, ValueError,
+     "start: the formula has no parameter 'q' (its parameters: a, b)"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "start": {"a": 1}}, ValueError, "start, fix and bounds need a model"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b", "refine": True}, ValueError, "model: refine, background"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (3, 1)}, ValueError, "range: (3, 1) is no interval"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": [4]}, ValueError, "exclude: there is no point 4 among 4"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1.5, 2.5)}, ValueError, "Not enough valid points"),
