@@ -170,8 +170,9 @@ def test_a_model_fit_equals_the_batch_json_bit_for_bit(formula, options, kwargs)
     assert got == expected
     assert result.family == "Model" and [p.name for p in result.parameters] == ["a", "t", "c"]
     fitted = ~result.excluded
-    assert result.ycalc[fitted].tolist() == [p["ycalc"] for p in expected["points"]]
-    assert result.predict(x[fitted]).tolist() == [p["ycalc"] for p in expected["points"]]
+    listed = [p["ycalc"] for p in expected["points"] if not p.get("excluded")]
+    assert result.ycalc[fitted].tolist() == listed
+    assert result.predict(x[fitted]).tolist() == listed
     # The points left out have the curve's value; the band is g^T C g with the formula's gradient.
     np.testing.assert_array_equal(result.ycalc[~fitted], result.predict(x[~fitted]))
     a, t, c = (p.value for p in result.parameters)
