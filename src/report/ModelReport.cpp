@@ -81,6 +81,8 @@ std::string FormatModelText(const BatchFit& fit) {
   for (const BatchTerm& t : fit.parameters)
     out += "  " + t.name + std::string(width - t.name.size(), ' ') + " = " + Col(t.value) + "   +/- " +
            Col(t.error) + "  (" + ShortestReal(t.percent) + " % )\n";
+  if (fit.error_scale > 0)
+    out += "(errors scaled by sqrt(chisq/dof) = " + ShortestReal(fit.error_scale) + ", --scale-errors)\n";
   for (const auto& [title, m] : {std::pair<const char*, const std::vector<std::vector<double>>&>{"Covariance", fit.covariance},
                                  {"Correlation", fit.correlation}}) {
     out += std::string("\n") + title + " (" + Names([&] {
@@ -121,6 +123,7 @@ std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls
   j["nterms"] = fit.nterms;
   j["log_linear"] = false;
   j["solver"] = fit.solver;
+  if (fit.error_scale > 0) j["error_scale"] = fit.error_scale;  // --scale-errors
   Json params = Json::array();
   for (size_t i = 0; i < fit.parameters.size(); ++i) {
     const BatchTerm& t = fit.parameters[i];

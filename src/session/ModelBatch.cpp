@@ -19,6 +19,7 @@
 #include "platform/Graphics.h"
 #include "plot/Plot.h"
 #include "session/Batch.h"
+#include "session/BatchNotes.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
     p.excluded = k < all.excluded.size() ? all.excluded[k] : 0;
     b.points.push_back(p);
   }
+  AddBatchNotes(r, FitOutcome{}, 0, b);  // --scale-errors, and the note on a confidence level at an end
 
   // The plot, and the fit left in the session's records, from the one graphics screen.
   if (r.plot_file.empty() && !r.leave_in_records) return o.status = 0;

@@ -102,6 +102,24 @@ TEST(ModelBatch, EveryOutputFormCarriesTheParametersByName) {
   EXPECT_EQ(csv.out.rfind("x,y,err,ycalc,residual,residual_per_err,fudged\r\n", 0), 0u);
 }
 
+TEST(ModelBatch, ScaleErrorsScalesTheErrorsAndTheCovarianceBySqrtChisqPerDof) {
+  const std::map<std::string, std::string> files = {{"DECAY.DAT", DecayFile()}};
+  const RunResult plain = RunChifitWith({"--fit=model", kDecayModel, "--format=json", "DECAY.DAT"}, files);
+  const RunResult scaled = RunChifitWith({"--fit=model", kDecayModel, "--scale-errors", "--format=json", "DECAY.DAT"}, files);
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  const json a = json::parse(plain.out), b = json::parse(scaled.out);
+  const double s = std::sqrt(a["chisq"].get<double>() / a["dof"].get<int>());
+  EXPECT_NEAR(b["error_scale"].get<double>(), s, 1e-12 * s);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(b["parameters"][i]["value"], a["parameters"][i]["value"]);
+    EXPECT_NEAR(b["parameters"][i]["error"].get<double>(), s * a["parameters"][i]["error"].get<double>(),
+                1e-12 * b["parameters"][i]["error"].get<double>());
+    EXPECT_NEAR(b["covariance"][i][i].get<double>(), s * s * a["covariance"][i][i].get<double>(),
+                1e-12 * b["covariance"][i][i].get<double>());
+    EXPECT_EQ(b["correlation"][i], a["correlation"][i]);
+  }
+}
+
 TEST(ModelBatch, BoundsAndFixedValuesAreSaid) {
   const RunResult r = RunChifitWith({"--fit=model", kDecayModel, "--fix=c=4", "--bounds=t1=5..8", "--format=json",
                                      "DECAY.DAT"},
