@@ -89,6 +89,8 @@ const char kUsage[] =
     "  --fix=NAME=VALUE,...  parameters held fixed\n"
     "  --bounds=NAME=LO..HI,...  bounds (either end may be empty)\n"
     "  --scale-errors        the errors times sqrt(chisq/dof), as gnuplot and SciPy report them\n"
+    "  --max-points=N        read at most N points (default: every point; a\n"
+    "                        session keeps 1024), count the rest\n"
     "  --coefficients and --plot take one DATAFILE.\n"
     "\n"
     "Figures (the batch fit's, and in a session each accepted fit's, numbered\n"
@@ -202,6 +204,7 @@ bool TakeBatchOption(const std::string& name, bool has_value, const std::string&
       {"--bounds", &BatchOptionText::bounds, &BatchOptionText::bounds_given},
       {"--jobs", &BatchOptionText::jobs, &BatchOptionText::jobs_given},
       {"--points", &BatchOptionText::points, &BatchOptionText::points_given},
+      {"--max-points", &BatchOptionText::max_points, &BatchOptionText::max_points_given},
   };
   for (const Field& f : kFields) {
     if (name != f.name) continue;
@@ -429,8 +432,9 @@ int main(int argc, char** argv) {
   }
   if (options.scale_errors) UsageError("--scale-errors needs --fit");
   if (batch.xequiv_given || batch.cycles_given || batch.format_given || batch.coefficients_given ||
-      batch.plot_given || batch.plot_scale_given || batch.jobs_given || batch.points_given)
-    UsageError("--xequiv, --cycles, --format, --coefficients, --plot, --plot-scale, --jobs and --points need --fit");
+      batch.plot_given || batch.plot_scale_given || batch.jobs_given || batch.points_given ||
+      batch.max_points_given)
+    UsageError("--xequiv, --cycles, --format, --coefficients, --plot, --plot-scale, --jobs, --points and --max-points need --fit");
   SessionFigure = figure;
   PrinterConfigure(options.printer);
   ChoosePresenter(options);

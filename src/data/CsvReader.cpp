@@ -311,7 +311,7 @@ class TableReader {
   double Value(size_t column, std::string_view text, FieldFault& fault) const {
     std::string scratch;
     const std::string_view number = NumberText(text, scratch);
-    if (result_.npts < kMaxPoints || (column == 1 && options_.err_from == ErrSource::kSqrt))
+    if (!result_.Full() || (column == 1 && options_.err_from == ErrSource::kSqrt))
       return ParseNumberField(number, fault);
     bool zero = false;
     fault = CheckNumberField(number, zero);
@@ -400,12 +400,10 @@ class TableReader {
     if (options_.err_from == ErrSource::kPoisson)
       err = static_cast<double>(std::sqrt(static_cast<long double>(std::max(v[1], 1.0))));
     if (err == 0.0) return true;  // left out, as in a .DAT file
-    if (result_.npts < kMaxPoints) {
+    if (!result_.Full()) {
       const int n = ++result_.npts;
-      result_.x[n] = v[0];
-      result_.y[n] = v[1];
-      result_.err[n] = err;
-      result_.variance[n] = SquareOf(err);
+      result_.Put(n, v[0], v[1], err);
+      result_.variance[static_cast<size_t>(n)] = SquareOf(err);
     } else {
       ++result_.left_out;
     }
@@ -413,7 +411,7 @@ class TableReader {
   }
 
   bool Refuse(const std::string& why) {
-    if (result_.npts >= kMaxPoints) {
+    if (result_.Full()) {
       // Past the cap a fault only ends the count.
       result_.left_out_at_least = true;
       return false;

@@ -68,9 +68,12 @@ struct DatFields {
 void ReadDatPoints(CharStream& in, const std::string& shown_name, PointFileResult& result) {
   DatFields s(in);
   int count = 0;
-  while (!s.AtEnd() && count < kMaxPoints) {
+  while (!s.AtEnd() && !(result.cap != 0 && static_cast<uint64_t>(count) >= result.cap)) {
     ++count;
-    if (!s.ReadPoint(result.x[count], result.y[count], result.err[count])) {
+    double x = 0, y = 0, err = 0;
+    const bool read = s.ReadPoint(x, y, err);
+    result.Put(count, x, y, err);
+    if (!read) {
       result.status = PointFileStatus::kRefused;
       result.refusal = RefusedFieldSentence(shown_name, s.field_line, s.field, s.fault);
       result.npts = 0;

@@ -94,7 +94,7 @@ void LoadDataFile() {
 
   DataSet.npts = static_cast<uint16_t>(read.npts);
   // The points left out are found in file order, before the sort.
-  MarkExcluded(DataFileOptions.selection, read.x, read.npts, DataSet.excluded);
+  MarkExcluded(DataFileOptions.selection, read.x.data(), read.npts, DataSet.excluded);
   for (int i = 1; i <= read.npts; ++i) {
     DataSet.x[i] = read.x[i];
     DataSet.y[i] = read.y[i];
@@ -106,7 +106,7 @@ void LoadDataFile() {
   DataFile.PointsLeftOut = read.left_out;
   DataFile.PointsLeftOutAtLeast = read.left_out_at_least;
   DataFile.DataFileMessage = LeftOutSentence(read.file, read);
-  const std::string unmatched = UnmatchedSentences(DataFileOptions.selection, read.x, read.npts, read.file);
+  const std::string unmatched = UnmatchedSentences(DataFileOptions.selection, read.x.data(), read.npts, read.file);
   if (!unmatched.empty())
     DataFile.DataFileMessage += (DataFile.DataFileMessage.empty() ? "" : "\n") + unmatched;
   DataFile.XName = read.x_name;

@@ -391,6 +391,7 @@ void ReadPoints(ByteSource& in, PointFileForm form, const PointFileOptions& opti
                 const std::string& shown_name, PointFileResult& result) {
   result.status = PointFileStatus::kRead;
   result.npts = 0;
+  for (std::vector<double>* v : {&result.x, &result.y, &result.err, &result.variance}) v->assign(1, 0.0);
   result.left_out = 0;
   result.left_out_at_least = false;
   result.refusal.clear();
@@ -426,7 +427,8 @@ void LoadPointFile(const std::string& name, const PointFileOptions& options, Poi
 
 std::string LeftOutSentence(const std::string& shown_name, const PointFileResult& result) {
   if (result.left_out == 0) return {};
-  return "Data file " + ShownText(shown_name) + " holds more than " + FormatInteger(kMaxPoints) +
-         " points.\nThe first " + FormatInteger(kMaxPoints) + " are read; " + (result.left_out_at_least ? "at least " : "") +
+  const long long cap = static_cast<long long>(result.cap);
+  return "Data file " + ShownText(shown_name) + " holds more than " + FormatInteger(cap) +
+         " points.\nThe first " + FormatInteger(cap) + " are read; " + (result.left_out_at_least ? "at least " : "") +
          FormatInteger(static_cast<long long>(result.left_out)) + " more are left out.";
 }

@@ -3,8 +3,9 @@
 // (three numbers per point as a stream) and the table forms (.csv, .tsv:
 // rows of fields; .txt and any file given with --columns or --err: rows of
 // fields apart by blanks). A file is read as a stream in a fixed buffer, never
-// whole, so a file of any size takes the same memory. At most 1024 points
-// are kept; the points after them are counted, not kept.
+// whole, so a file of any size takes the same memory beside its points.
+// At most 1024 points are kept for a session (PointFileResult::cap); the
+// points after them are counted, not kept. The batch fit keeps every point.
 //
 // ReadDataFile (the session's data step) and the command-line fit both
 // read through LoadPointFile; ReadPoints is the same reader on any source
@@ -59,14 +60,15 @@ bool ParsePointFileOptions(const std::string& columns, const std::string& err,
 enum class PointFileStatus { kRead, kNotOpened, kRefused };
 
 struct PointFileResult {
+  // Set by the caller: the most points kept, the session's 1024; 0 keeps
+  // every point (the batch fit's default).
+  uint64_t cap = kMaxPoints;
   PointFileStatus status = PointFileStatus::kNotOpened;
   int npts = 0;  // points 1..npts in file order, err 0 left out
-  double x[kMaxPoints + 1];
-  double y[kMaxPoints + 1];
-  double err[kMaxPoints + 1];
-  double variance[kMaxPoints + 1];
-  // Points after the 1024th kept one: counted to the end of the file, or
-  // up to a field that is not a number (left_out_at_least).
+  // Index 1..npts (slot 0 unused), as many as the file gives.
+  std::vector<double> x, y, err, variance;
+  // Points after the cap: counted to the end of the file, or up to a
+  // field that is not a number (left_out_at_least).
   uint64_t left_out = 0;
   bool left_out_at_least = false;
   // kRefused: why, in sentences that name the file and the line, one per
@@ -78,6 +80,22 @@ struct PointFileResult {
   // The header's names of the x and y columns, blanks around them taken
   // off; empty for a file without a header.
   std::string x_name, y_name;
+
+  // The cap is reached: further points are only counted.
+  bool Full() const { return cap != 0 && static_cast<uint64_t>(npts) >= cap; }
+  // Point n into its slot, the arrays grown to hold it.
+  void Put(int n, double xv, double yv, double errv) {
+    const size_t need = static_cast<size_t>(n) + 1;
+    if (x.size() < need) {
+      x.resize(need);
+      y.resize(need);
+      err.resize(need);
+      variance.resize(need);
+    }
+    x[static_cast<size_t>(n)] = xv;
+    y[static_cast<size_t>(n)] = yv;
+    err[static_cast<size_t>(n)] = errv;
+  }
 };
 
 // A source of bytes: Read gives up to n bytes, 0 at the end, -1 on an error.

@@ -170,3 +170,9 @@ std::string FormatInteger(long long v, int width) {
   std::snprintf(b, sizeof b, "%lld", v);
   return RightAlign(b, width);
 }
+
+std::string FormatOrdinal(long long n) {
+  const long long tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}

@@ -20,3 +20,5 @@
 std::string FormatFixed(double v, int width, int decimals);
 std::string FormatScientific(double v, int width);
 std::string FormatInteger(long long v, int width = 0);
+// An ordinal number: 1st, 2nd, 3rd, 4th, 11th, 12th, 13th, 21st...
+std::string FormatOrdinal(long long n);

@@ -19,6 +19,7 @@
 #include "data/Selection.h"
 #include "fit/Fit.h"
 #include "report/BatchShared.h"
+#include "platform/Format.h"
 #include "report/Report.h"
 
 namespace {
@@ -425,7 +426,7 @@ std::string TextFit(const BatchFit& fit) {
   if (ExcludedPoints(fit) > 0) out += " fitted, " + std::to_string(ExcludedPoints(fit)) + " not fitted (x)";
   if (fit.left_out > 0)
     out += std::string(", ") + (fit.left_out_at_least ? "at least " : "") + std::to_string(fit.left_out) +
-           " more left out past the 1024th";
+           " more left out past the " + FormatOrdinal(fit.npts);
   out += ")\n";
   if (!fit.x_name.empty() || !fit.y_name.empty())
     out += "Columns: x = " + PrintableText(fit.x_name) + "  y = " + PrintableText(fit.y_name) + "\n";

@@ -12,6 +12,7 @@
 #include "session/Batch.h"
 
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>

@@ -3,6 +3,7 @@
 // line, with no screen at all, its result printed on standard output.
 
 #include <mutex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct BatchRequest {
   std::string coefficients_file;  // --coefficients: the coefficients as CSV
   std::string plot_file;          // --plot: the graphics screen as PNG
   int plot_scale = 1;             // --plot-scale: each pixel a block this large
+  uint64_t max_points = 0;        // --max-points: the most points read (the rest counted); 0: every point
   FigureRequest figure;           // --figure: the fit's figure for a paper (SVG, PDF, PNG)
   bool scale_errors = false;      // --scale-errors: the errors times sqrt(chisq/dof)
   int jobs = 0;                   // --jobs: threads taking the files (0: one per processor)
@@ -67,10 +69,10 @@ void TakeCommandLineChoices(BatchRequest& request);
 
 // The batch options as the command line gives them (empty: not given).
 struct BatchOptionText {
-  std::string fit, xequiv, cycles, format, coefficients, plot, plot_scale, jobs, points;
+  std::string fit, xequiv, cycles, format, coefficients, plot, plot_scale, jobs, points, max_points;
   bool fit_given = false, xequiv_given = false, cycles_given = false, format_given = false,
        coefficients_given = false, plot_given = false, plot_scale_given = false, jobs_given = false,
-       points_given = false;
+       points_given = false, max_points_given = false;
   std::string model, start, fix, bounds;  // the user's own model and its parameters
   bool model_given = false, start_given = false, fix_given = false, bounds_given = false;
 };

@@ -272,6 +272,14 @@ bool DrawOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q,
     }
   }
   if (r.plot_file.empty() && !r.leave_in_records) return true;
+  // The session's data set holds 1024 points.
+  if (d.x.size() > static_cast<size_t>(kMaxPoints)) {
+    if (r.plot_file.empty()) return true;  // nothing to draw: the records keep what they held
+    o.messages.push_back({false, "cannot make the plot file " + PrintableText(r.plot_file) + ": it shows at most " +
+                                     std::to_string(kMaxPoints) + " points (--max-points=" +
+                                     std::to_string(kMaxPoints) + ")"});
+    return false;
+  }
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);
   PutPlottedFit(d, q, fit);
   if (!r.plot_file.empty()) {
@@ -365,6 +373,7 @@ int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, 
   std::string name = file;
   UpcaseName(name);
   PointFileResult read;
+  read.cap = r.max_points;
   LoadPointFile(name, r.file_options, read);
   d.found = read.file;
   if (read.status != PointFileStatus::kRead) {
@@ -378,29 +387,47 @@ int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, 
     }
     return 4;
   }
-  // Sorted by x, points of equal x in the order read.
+  // Sorted by x, points of equal x in the order read: the permutation
+  // applied in place, cycle by cycle, so that no second copy is made.
   const size_t n = static_cast<size_t>(read.npts);
-  const std::vector<uint32_t> order = StableOrderByX(read.x + 1, n);
   // The points left out are found in file order, before the sort.
   std::vector<uint8_t> excluded(n + 1, 0);
-  MarkExcluded(r.file_options.selection, read.x, read.npts, excluded.data());
-  if (r.file_options.selection.Any()) d.excluded.resize(n);
-  d.x.resize(n);
-  d.y.resize(n);
-  d.err.resize(n);
-  d.variance.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    const size_t i = order[k] + 1;
-    d.x[k] = read.x[i];
-    d.y[k] = read.y[i];
-    d.err[k] = read.err[i];
-    d.variance[k] = read.variance[i];
-    if (!d.excluded.empty()) d.excluded[k] = excluded[i];
+  MarkExcluded(r.file_options.selection, read.x.data(), read.npts, excluded.data());
+  const std::string unmatched = UnmatchedSentences(r.file_options.selection, read.x.data(), read.npts, read.file);
+  for (std::vector<double>* v : {&read.x, &read.y, &read.err, &read.variance}) {
+    v->resize(n + 1);
+    v->erase(v->begin());  // slot 0
   }
+  const std::vector<uint32_t> order = StableOrderByX(read.x.data(), n);
+  std::vector<bool> placed(n, false);
+  for (size_t start = 0; start < n; ++start) {
+    if (placed[start]) continue;
+    // Position i takes the point at order[i]: follow the cycle from start.
+    const double x0 = read.x[start], y0 = read.y[start], e0 = read.err[start], v0 = read.variance[start];
+    size_t i = start;
+    for (;;) {
+      placed[i] = true;
+      const size_t from = order[i];
+      if (from == start) {
+        read.x[i] = x0, read.y[i] = y0, read.err[i] = e0, read.variance[i] = v0;
+        break;
+      }
+      read.x[i] = read.x[from], read.y[i] = read.y[from], read.err[i] = read.err[from];
+      read.variance[i] = read.variance[from];
+      i = from;
+    }
+  }
+  if (r.file_options.selection.Any()) {
+    d.excluded.resize(n);
+    for (size_t k = 0; k < n; ++k) d.excluded[k] = excluded[order[k] + 1];
+  }
+  d.x = std::move(read.x);
+  d.y = std::move(read.y);
+  d.err = std::move(read.err);
+  d.variance = std::move(read.variance);
   d.left_out = read.left_out;
   d.left_out_at_least = read.left_out_at_least;
   d.message = LeftOutSentence(read.file, read);
-  const std::string unmatched = UnmatchedSentences(r.file_options.selection, read.x, read.npts, read.file);
   if (!unmatched.empty()) d.message += (d.message.empty() ? "" : "\n") + unmatched;
   d.x_name = read.x_name;
   d.y_name = read.y_name;

@@ -1,7 +1,9 @@
 // The options of the batch fit's outputs, which every fit takes: --format,
-// --points, --jobs, --coefficients, --plot and --plot-scale.
+// --points, --jobs, --coefficients, --plot and --plot-scale, and how many
+// points are read (--max-points).
 
 #include <charconv>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,13 @@ bool ParseOutputOptions(const BatchOptionText& t, BatchRequest& r, std::string& 
     if (!t.plot_given) return Refuse(why, "--plot-scale needs --plot");
     if (!ParseInt(t.plot_scale, r.plot_scale) || r.plot_scale < 1 || r.plot_scale > 4)
       return Refuse(why, "--plot-scale wants 1, 2, 3 or 4, not '" + t.plot_scale + "'");
+  }
+  if (t.max_points_given) {
+    long long n = 0;
+    const auto e = std::from_chars(t.max_points.data(), t.max_points.data() + t.max_points.size(), n);
+    if (e.ec != std::errc() || e.ptr != t.max_points.data() + t.max_points.size() || n < 1 || n > INT32_MAX)
+      return Refuse(why, "--max-points wants a whole number of points from 1 to 2147483647, not '" + t.max_points + "'");
+    r.max_points = static_cast<uint64_t>(n);
   }
   return true;
 }

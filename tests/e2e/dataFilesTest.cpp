@@ -337,6 +337,31 @@ TEST(BatchRun, EveryTableFormFitsAsTheDatFileItCameFrom) {
   }
 }
 
+TEST(BatchRun, ReadsEveryPointUnlessMaxPointsCapsIt) {
+  // Given a file of 3000 points on y = 2x + 1.
+  std::map<std::string, std::string> files = {{"BIG.DAT", ""}};
+  for (int i = 1; i <= 3000; ++i) files["BIG.DAT"] += std::to_string(i) + " " + std::to_string(2 * i + 1) + " 1\n";
+  // When it is fitted without a cap, every point is read and nothing is said.
+  const RunResult all = RunChifitWith({"--fit=P:2", "--format=json", "BIG.DAT"}, files);
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  const json doc = json::parse(all.out);
+  EXPECT_EQ(doc["npts"], 3000);
+  EXPECT_EQ(doc["points_left_out"], 0);
+  EXPECT_EQ(doc["dof"], 2998);
+  EXPECT_NEAR(doc["coefficients"][1]["value"].get<double>(), 2.0, 1e-12);
+  // With a cap of 500 the session's sentences give that number.
+  const RunResult capped = RunChifitWith({"--fit=P:2", "--format=text", "--max-points=500", "BIG.DAT"}, files);
+  ASSERT_EQ(capped.status, 0) << capped.err;
+  EXPECT_EQ(capped.err, "chifit: BIG.DAT: Data file BIG.DAT holds more than 500 points.\n"
+                        "chifit: BIG.DAT: The first 500 are read; 2500 more are left out.\n");
+  EXPECT_EQ(capped.out.substr(0, capped.out.find('\n')), "Data file: BIG.DAT  (500 points, 2500 more left out past the 500th)");
+  // A cap that is no number of points is a usage error.
+  for (const char* bad : {"--max-points=0", "--max-points=x", "--max-points=-5"})
+    EXPECT_EQ(RunChifitWith({"--fit=P:2", bad, "BIG.DAT"}, files).status, 2) << bad;
+  EXPECT_EQ(RunChifitWith({"--max-points=10", "BIG.DAT"}, files).status, 2) << "without --fit";
+}
+
 TEST(BatchRun, PointsLeftOutAreSaidOnStandardErrorAndInTheResult) {
   struct Case {
     const char* name;
@@ -355,7 +380,8 @@ TEST(BatchRun, PointsLeftOutAreSaidOnStandardErrorAndInTheResult) {
     for (int i = 1; i <= 2000; ++i)
       files[c.name] += std::to_string(i) + c.separator + std::to_string(2 * i + 1) + c.err + "\r\n";
     files[c.name] += c.tail;
-    std::vector<std::string> args = {"--fit=P:2", "--format=json"};
+    // The batch fit reads every point unless --max-points caps it as a session does.
+    std::vector<std::string> args = {"--fit=P:2", "--format=json", "--max-points=1024"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(c.name);
     const RunResult r = RunChifitWith(args, files);
