@@ -124,6 +124,159 @@ void ExtendedRow(const Points& p, const Basis& b, const BasisTableRows* table, s
   }
 }
 
+// The column-by-column Householder factorization of the scaled weighted
+// design matrix held whole (at most 1024 points): the column lengths, R
+// and the first n entries of Q^T b.
+QRStatus ColumnFactor(const Points& p, const Basis& basis, const BasisTableRows* table, FitWorkspaceRecord& ws, int n,
+                      long double* length, long double R[kMaxTerms][kMaxTerms], long double* qtb) {
+  const int npts = static_cast<int>(p.count());
+  // The weighted design matrix column by column (overwritten by the
+  // Householder vectors) and the weighted ordinates (overwritten by Q^T b).
+  const size_t rows = static_cast<size_t>(npts);
+  ws.qr_design.resize(rows * static_cast<size_t>(n));
+  ws.qr_ordinate.resize(rows);
+  long double* Design[kMaxTerms];
+  for (int j = 0; j < n; ++j) Design[j] = ws.qr_design.data() + static_cast<size_t>(j) * rows;
+  long double* WeightedOrdinate = ws.qr_ordinate.data();
+
+  // A = phi / err and b = y / err; then the column lengths.
+  for (int k = 1; k <= npts; ++k) {
+    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k - 1]));
+    long double phi[kMaxTerms];
+    ExtendedRow(p, basis, table, static_cast<size_t>(k - 1), n, phi);
+    for (int j = 0; j < n; ++j) Design[j][k - 1] = phi[j] * w;
+    WeightedOrdinate[k - 1] = p.y[k - 1] * w;
+  }
+  for (int j = 0; j < n; ++j) {
+    long double sum = 0;
+    for (int k = 0; k < npts; ++k) sum += Design[j][k] * Design[j][k];
+    length[j] = std::sqrt(sum);
+    if (!std::isfinite(length[j])) return QRStatus::NotFinite;
+  }
+  for (int k = 0; k < npts; ++k)
+    if (!std::isfinite(WeightedOrdinate[k])) return QRStatus::NotFinite;
+  for (int j = 0; j < n; ++j)
+    if (!(length[j] > 0)) return QRStatus::RankDeficient;
+  if (TraitsOf(basis.Species).bounded) {
+    long double largest[kMaxTerms] = {};
+    for (int k = 0; k < npts; ++k) {
+      long double phi[kMaxTerms];
+      ExtendedRow(p, basis, table, static_cast<size_t>(k), n, phi);
+      for (int j = 0; j < n; ++j) largest[j] = std::max(largest[j], std::fabs(phi[j]));
+    }
+    for (int j = 0; j < n; ++j)
+      if (!(largest[j] > kVanishingValue)) return QRStatus::RankDeficient;
+  }
+  // Scale A to unit columns.
+  for (int j = 0; j < n; ++j) {
+    const long double s = 1 / length[j];
+    for (int k = 0; k < npts; ++k) Design[j][k] *= s;
+  }
+
+  // Householder reflections H_j = I - v v^T / (sigma (sigma + |a_jj|)),
+  // v = a_j - alpha e_j with alpha = -sign(a_jj) sigma, column by column.
+  long double* b = WeightedOrdinate;
+  for (int j = 0; j < n; ++j) {
+    long double* v = Design[j];
+    long double s = 0;
+    for (int k = j; k < npts; ++k) s += v[k] * v[k];
+    const long double sigma = std::sqrt(s);
+    // The part of the unit column outside the span of the columns before it.
+    if (!(sigma > kDependentColumn)) return QRStatus::RankDeficient;
+    const long double alpha = v[j] > 0 ? -sigma : sigma;
+    const long double beta = 1 / (sigma * (sigma + std::fabs(v[j])));
+    v[j] -= alpha;
+    for (int c = j + 1; c < n; ++c) {
+      long double* col = Design[c];
+      long double t = 0;
+      for (int k = j; k < npts; ++k) t += v[k] * col[k];
+      t *= beta;
+      for (int k = j; k < npts; ++k) col[k] -= t * v[k];
+      R[j][c] = col[j];
+    }
+    long double t = 0;
+    for (int k = j; k < npts; ++k) t += v[k] * b[k];
+    t *= beta;
+    for (int k = j; k < npts; ++k) b[k] -= t * v[k];
+    R[j][j] = alpha;
+  }
+
+  for (int i = 0; i < n; ++i) qtb[i] = b[i];
+  return QRStatus::Solved;
+}
+
+// The same factorization for any number of points, the rows streamed in
+// blocks into R: each block of scaled rows is stacked under [R | Q^T b]
+// and reduced to triangular form again by Householder reflections, so
+// that the memory is that of one block. A first pass finds the column
+// lengths and the checks of the column form.
+QRStatus StreamedFactor(const Points& p, const Basis& basis, const BasisTableRows* table, int n, long double* length,
+                        long double R[kMaxTerms][kMaxTerms], long double* qtb) {
+  const size_t npts = p.count();
+  long double sums[kMaxTerms] = {}, largest[kMaxTerms] = {};
+  for (size_t k = 0; k < npts; ++k) {
+    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k]));
+    long double phi[kMaxTerms];
+    ExtendedRow(p, basis, table, k, n, phi);
+    for (int j = 0; j < n; ++j) {
+      const long double a = phi[j] * w;
+      sums[j] += a * a;
+      largest[j] = std::max(largest[j], std::fabs(phi[j]));
+    }
+    if (!std::isfinite(p.y[k] * w)) return QRStatus::NotFinite;
+  }
+  for (int j = 0; j < n; ++j) {
+    length[j] = std::sqrt(sums[j]);
+    if (!std::isfinite(length[j])) return QRStatus::NotFinite;
+  }
+  for (int j = 0; j < n; ++j)
+    if (!(length[j] > 0)) return QRStatus::RankDeficient;
+  if (TraitsOf(basis.Species).bounded)
+    for (int j = 0; j < n; ++j)
+      if (!(largest[j] > kVanishingValue)) return QRStatus::RankDeficient;
+
+  constexpr size_t kBlock = 64;
+  long double block[kBlock][kMaxTerms + 1];  // the block's scaled rows, Q^T b's column last
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < n; ++c) R[i][c] = 0;
+    qtb[i] = 0;
+  }
+  for (size_t first = 0; first < npts; first += kBlock) {
+    const size_t rows = std::min(kBlock, npts - first);
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t k = first + r;
+      const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k]));
+      long double phi[kMaxTerms];
+      ExtendedRow(p, basis, table, k, n, phi);
+      for (int j = 0; j < n; ++j) block[r][j] = phi[j] * w / length[j];
+      block[r][n] = p.y[k] * w;
+    }
+    // Column j: the reflection that zeroes the block's column j into R[j][j].
+    for (int j = 0; j < n; ++j) {
+      long double s = R[j][j] * R[j][j];
+      for (size_t r = 0; r < rows; ++r) s += block[r][j] * block[r][j];
+      const long double sigma = std::sqrt(s);
+      if (!(sigma > 0)) continue;  // nothing in this column yet
+      const long double alpha = R[j][j] > 0 ? -sigma : sigma;
+      const long double v0 = R[j][j] - alpha;
+      const long double beta = 1 / (sigma * (sigma + std::fabs(R[j][j])));
+      for (int c = j + 1; c <= n; ++c) {
+        long double& top = c < n ? R[j][c] : qtb[j];
+        long double t = v0 * top;
+        for (size_t r = 0; r < rows; ++r) t += block[r][j] * block[r][c];
+        t *= beta;
+        top -= t * v0;
+        for (size_t r = 0; r < rows; ++r) block[r][c] -= t * block[r][j];
+      }
+      R[j][j] = alpha;
+    }
+  }
+  // The part of each unit column outside the span of the columns before it.
+  for (int j = 0; j < n; ++j)
+    if (!(std::fabs(R[j][j]) > kDependentColumn)) return QRStatus::RankDeficient;
+  return QRStatus::Solved;
+}
+
 }  // namespace
 
 const char* SolverName(uint8_t solver) {
@@ -179,78 +332,10 @@ QRStatus SolveQR(const Points& p, const Basis& basis, const BasisTableRows* tabl
   const int npts = static_cast<int>(p.count());
   const int last = std::clamp(basis.last, 0, kMaxTerms - 1);
   const int n = last + 1;
-  // The weighted design matrix column by column (overwritten by the
-  // Householder vectors) and the weighted ordinates (overwritten by Q^T b).
-  const size_t rows = static_cast<size_t>(npts);
-  ws.qr_design.resize(rows * static_cast<size_t>(n));
-  ws.qr_ordinate.resize(rows);
-  long double* Design[kMaxTerms];
-  for (int j = 0; j < n; ++j) Design[j] = ws.qr_design.data() + static_cast<size_t>(j) * rows;
-  long double* WeightedOrdinate = ws.qr_ordinate.data();
-
-  // A = phi / err and b = y / err; then the column lengths.
-  long double length[kMaxTerms] = {};
-  for (int k = 1; k <= npts; ++k) {
-    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k - 1]));
-    long double phi[kMaxTerms];
-    ExtendedRow(p, basis, table, static_cast<size_t>(k - 1), n, phi);
-    for (int j = 0; j < n; ++j) Design[j][k - 1] = phi[j] * w;
-    WeightedOrdinate[k - 1] = p.y[k - 1] * w;
-  }
-  for (int j = 0; j < n; ++j) {
-    long double sum = 0;
-    for (int k = 0; k < npts; ++k) sum += Design[j][k] * Design[j][k];
-    length[j] = std::sqrt(sum);
-    if (!std::isfinite(length[j])) return QRStatus::NotFinite;
-  }
-  for (int k = 0; k < npts; ++k)
-    if (!std::isfinite(WeightedOrdinate[k])) return QRStatus::NotFinite;
-  for (int j = 0; j < n; ++j)
-    if (!(length[j] > 0)) return QRStatus::RankDeficient;
-  if (TraitsOf(basis.Species).bounded) {
-    long double largest[kMaxTerms] = {};
-    for (int k = 0; k < npts; ++k) {
-      long double phi[kMaxTerms];
-      ExtendedRow(p, basis, table, static_cast<size_t>(k), n, phi);
-      for (int j = 0; j < n; ++j) largest[j] = std::max(largest[j], std::fabs(phi[j]));
-    }
-    for (int j = 0; j < n; ++j)
-      if (!(largest[j] > kVanishingValue)) return QRStatus::RankDeficient;
-  }
-  // Scale A to unit columns.
-  for (int j = 0; j < n; ++j) {
-    const long double s = 1 / length[j];
-    for (int k = 0; k < npts; ++k) Design[j][k] *= s;
-  }
-
-  // Householder reflections H_j = I - v v^T / (sigma (sigma + |a_jj|)),
-  // v = a_j - alpha e_j with alpha = -sign(a_jj) sigma, column by column.
-  long double R[kMaxTerms][kMaxTerms] = {};
-  long double* b = WeightedOrdinate;
-  for (int j = 0; j < n; ++j) {
-    long double* v = Design[j];
-    long double s = 0;
-    for (int k = j; k < npts; ++k) s += v[k] * v[k];
-    const long double sigma = std::sqrt(s);
-    // The part of the unit column outside the span of the columns before it.
-    if (!(sigma > kDependentColumn)) return QRStatus::RankDeficient;
-    const long double alpha = v[j] > 0 ? -sigma : sigma;
-    const long double beta = 1 / (sigma * (sigma + std::fabs(v[j])));
-    v[j] -= alpha;
-    for (int c = j + 1; c < n; ++c) {
-      long double* col = Design[c];
-      long double t = 0;
-      for (int k = j; k < npts; ++k) t += v[k] * col[k];
-      t *= beta;
-      for (int k = j; k < npts; ++k) col[k] -= t * v[k];
-      R[j][c] = col[j];
-    }
-    long double t = 0;
-    for (int k = j; k < npts; ++k) t += v[k] * b[k];
-    t *= beta;
-    for (int k = j; k < npts; ++k) b[k] -= t * v[k];
-    R[j][j] = alpha;
-  }
+  long double length[kMaxTerms] = {}, R[kMaxTerms][kMaxTerms] = {}, b[kMaxTerms] = {};
+  const QRStatus factored = npts <= kMaxPoints ? ColumnFactor(p, basis, table, ws, n, length, R, b)
+                                               : StreamedFactor(p, basis, table, n, length, R, b);
+  if (factored != QRStatus::Solved) return factored;
 
   // z from R z = (Q^T b)[0..n); the residual is the rest of Q^T b.
   long double z[kMaxTerms];
@@ -289,26 +374,24 @@ QRStatus SolveQR(const Points& p, const Basis& basis, const BasisTableRows* tabl
   // precision, then R^T R d = g. While the condition is below 1/u, d is the
   // error of z to first order: z + d is taken, and |d| / |z| is the error
   // estimate of the solve (never less than u sqrt(condition)).
-  long double* r = WeightedOrdinate;
-  for (int k = 1; k <= npts; ++k) {
-    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k - 1]));
-    long double phi[kMaxTerms];
-    ExtendedRow(p, basis, table, static_cast<size_t>(k - 1), n, phi);
+  // The rows are formed again point by point; each g_j is summed over the
+  // points in order.
+  Compensated g[kMaxTerms];
+  for (int k = 0; k < npts; ++k) {
+    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[static_cast<size_t>(k)]));
+    long double phi[kMaxTerms], a[kMaxTerms];
+    ExtendedRow(p, basis, table, static_cast<size_t>(k), n, phi);
     Compensated sum;
-    sum.Add(p.y[k - 1] * w);  // rounded as b was
+    sum.Add(p.y[static_cast<size_t>(k)] * w);  // rounded as b was
     for (int j = 0; j < n; ++j) {
-      const long double a = phi[j] * w / length[j];
-      Design[j][k - 1] = a;
-      sum.AddProduct(-a, z[j]);
+      a[j] = phi[j] * w / length[j];
+      sum.AddProduct(-a[j], z[j]);
     }
-    r[k - 1] = sum.Value();
+    const long double r = sum.Value();
+    for (int j = 0; j < n; ++j) g[j].AddProduct(a[j], r);
   }
   long double d[kMaxTerms];
-  for (int j = 0; j < n; ++j) {
-    Compensated sum;
-    for (int k = 0; k < npts; ++k) sum.AddProduct(Design[j][k], r[k]);
-    d[j] = sum.Value();
-  }
+  for (int j = 0; j < n; ++j) d[j] = g[j].Value();
   for (int i = 0; i < n; ++i) {  // R^T w = g
     long double sum = d[i];
     for (int l = 0; l < i; ++l) sum -= R[l][i] * d[l];

@@ -142,11 +142,13 @@ void FinishParameters(Species species, int last, double xmin, const double inver
 // The log form of the points into the workspace (log_y, log_err,
 // log_variance): ln y, err/y and its square. A y of 0 or below keeps its
 // error and gets a variance that is not a number, so the solve refuses the
-// fit. Also back_err and back_variance: the error the linear form restores,
-// err/y*y rounded twice, which the session's data set holds after a
-// log-linear fit and its chi-square in y units weighs with. Gives the
-// points in log form (x as given).
+// fit. Also back_err: the error the linear form restores, err/y*y rounded
+// twice, which the session's data set holds after a log-linear fit and its
+// chi-square in y units weighs with. Gives the points in log form (x as given).
 Points ToLogPoints(const Points& points, FitWorkspaceRecord& ws);
+// Once the log form is solved: the squares of back_err, in place of the
+// log form's variances (whose room they take), for the chi-square in y units.
+std::span<const double> ToYUnitVariances(FitWorkspaceRecord& ws);
 
 // ---- one fit, whole ----
 
@@ -169,9 +171,12 @@ struct FitRequest {
   bool background = false;   // --background: with a constant background term
   // The batch fit's full-precision outputs: a linear family's coefficients,
   // covariance and chi-square from the accurate solve (fit/Precise.h),
-  // whatever solve the automatic choice keeps for the five-digit screens.
+  // whatever solve the automatic choice keeps for the five-digit screens,
+  // for fits of at most kPreciseMaxPoints points (it holds every basis
+  // value in twice extended precision, 32 bytes each).
   bool precise = false;
 };
+inline constexpr size_t kPreciseMaxPoints = 10000;
 
 // The mapping the range dialogue leaves with its defaults, or with the
 // equivalents or cycles given (has_* false: the default); sets len.

@@ -118,7 +118,7 @@ struct FitWorkspaceRecord {
   std::vector<long double> qr_ordinate;        // its weighted ordinates (then Q^T b, then the residual)
   std::vector<double> mapped;                  // x' of every point (the rank remedy)
   std::vector<double> log_y, log_err, log_variance;  // the log form of the points
-  std::vector<double> back_err, back_variance;       // the errors the linear form restores
+  std::vector<double> back_err;                      // the errors the linear form restores
 };
 extern FitWorkspaceRecord FitWorkspace;
 

@@ -41,16 +41,19 @@ Points ToLogPoints(const Points& p, FitWorkspaceRecord& ws) {
   ws.log_err.resize(n);
   ws.log_variance.resize(n);
   ws.back_err.resize(n);
-  ws.back_variance.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const double y = p.y[k];
     ws.log_y[k] = LogOf(y);
     ws.log_err[k] = RelativeError(p.err[k], y);
     ws.log_variance[k] = LogVariance(ws.log_err[k], y);
     ws.back_err[k] = BackError(ws.log_err[k], y);
-    ws.back_variance[k] = SquareOfError(ws.back_err[k]);
   }
   return Points{p.x, ws.log_y, ws.log_err, ws.log_variance};
+}
+
+std::span<const double> ToYUnitVariances(FitWorkspaceRecord& ws) {
+  for (size_t k = 0; k < ws.back_err.size(); ++k) ws.log_variance[k] = SquareOfError(ws.back_err[k]);
+  return ws.log_variance;
 }
 
 void ExponentialFromPolynomial(const long double* c, const long double* dc, double* p, double* dp) {

@@ -58,6 +58,7 @@ void FinishRefined(const Points& p, std::span<const double> err, std::span<const
 // the accurate residuals. Nothing changes when it finds no solution.
 void UsePreciseSolve(const Points& pts, const Basis& basis, double* a, double cov[kMaxTerms][kMaxTerms],
                      double* scaled_da, std::vector<double>& ycalc, double& chisq) {
+  if (pts.count() > kPreciseMaxPoints) return;
   const PreciseResult p = SolvePrecisely(PreciseProblemOf(pts, basis));
   if (!p.solved) return;
   const int n = basis.last + 1;
@@ -192,9 +193,7 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
     }
     // The y-unit errors: as given, or as the linear form restores them.
     const std::span<const double> err = out.logfit ? std::span<const double>(ws.back_err) : points.err;
-    const std::span<const double> variance =
-        out.logfit ? std::span<const double>(ws.back_variance) : points.variance;
-    if (out.logfit) out.back_err.assign(ws.back_err.begin(), ws.back_err.end());
+    const std::span<const double> variance = out.logfit ? ToYUnitVariances(ws) : points.variance;
     const RefineProblem pr = ProblemOf(points, err, request);
     if (RefinementOf(request)) {
       Say(sink, "Refining in y units");
@@ -219,6 +218,7 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
       }
     }
   }
+  if (out.logfit) out.back_err = std::move(ws.back_err);  // the workspace makes it again for the next fit
   out.status = FitStatus::Fitted;
   out.conflevel = ShownConfidenceLevel(out.chisq, out.dof);
   out.upper_tail = ChisqUpperTail(out.chisq, out.dof);

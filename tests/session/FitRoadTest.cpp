@@ -208,6 +208,39 @@ TEST(Fit, TwoWorkspacesInTurnGiveWhatEachGivesAlone) {
   }
 }
 
+TEST(Fit, TheStreamedOrthogonalSolveOfManyPointsIsTheSolveOfTheirWeights) {
+  // Given 800 points of a 12-power fit (solved by QR), and the same points
+  // each twice with twice the variance: 1600 rows, streamed in blocks.
+  std::vector<double> x, y, err, var, x2, y2, err2, var2;
+  for (int k = 0; k < 800; ++k) {
+    const double xv = 0.01 * k, yv = std::exp(-xv / 3) + 0.01 * std::sin(3.7 * k), e = 0.01 + 0.001 * (k % 5);
+    x.push_back(xv), y.push_back(yv), err.push_back(e), var.push_back(e * e);
+    for (int twice = 0; twice < 2; ++twice)
+      x2.push_back(xv), y2.push_back(yv), err2.push_back(e * std::sqrt(2.0)), var2.push_back(2 * e * e);
+  }
+  FitRequest q;
+  q.Species = Species::Powerseries;
+  q.nterms = 12;
+  q.xmin = 0, q.xmax = 8;
+  q.solver = SolverQR;
+  SetDefaultMapping(q, false, 0, 0, false, 0);
+  FitWorkspaceRecord ws;
+  const FitOutcome once = Fit(Points{x, y, err, var}, q, ws, nullptr);
+  const FitOutcome streamed = Fit(Points{x2, y2, err2, var2}, q, ws, nullptr);
+  ASSERT_EQ(once.status, FitStatus::Fitted);
+  ASSERT_EQ(streamed.status, FitStatus::Fitted);
+  ASSERT_EQ(streamed.solve, SolverQR);
+  // Then the coefficients, their covariance and chi-square agree to the
+  // digits the solve vouches for.
+  const double tolerance = 1e3 * std::max(once.errorbound, 1e-15);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_NEAR(streamed.coef[i], once.coef[i], tolerance * (std::fabs(once.coef[i]) + once.coef_err[i])) << i;
+    EXPECT_NEAR(streamed.cov[i][i], once.cov[i][i], 1e-8 * once.cov[i][i]) << i;
+  }
+  EXPECT_NEAR(streamed.chisq, once.chisq, 1e-9 * once.chisq);
+  EXPECT_NEAR(streamed.condition, once.condition, 1e-6 * once.condition);
+}
+
 class FitBatchFileThreads : public InTempDir {};
 
 TEST_F(FitBatchFileThreads, TwoThreadsGiveWhatOneFitAfterTheOtherGives) {
