@@ -1,0 +1,13 @@
+#pragma once
+// The batch fit's outputs drawn beside the fit (session/BatchDraw.cpp).
+
+#include "fit/Engine.h"
+#include "session/Batch.h"
+
+// The figure (--figure) from the fit as a value; the plot (--plot) from
+// the session's records, put there under the lock of the one graphics
+// screen as the terms step leaves them when it draws the plot; and the
+// fit left in the records as FinishFit leaves it when the request asks.
+// False, with the message in outcome, for the one that could not be made.
+bool DrawBatchOutputs(const BatchRequest& request, const BatchData& data, const FitRequest& fit_request,
+                      const FitOutcome& fit, BatchOutcome& outcome);
