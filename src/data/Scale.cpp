@@ -123,6 +123,10 @@ PlotLimits LimitsOf(const double* x, const double* y, size_t n) {
     while (r > 100.0000000001) r = static_cast<double>(r / 10.0L);
     while (r < 9.9999999999) r = static_cast<double>(r * 10.0L);
     own_extremes = std::fmod(std::trunc(r), 5.0) == 0;
+    // A range too small for the steps (a twentieth of it not above the
+    // 1e-10 the steps are measured against: x of 1e-200) is used as it is:
+    // limits of 0 and a step would map every point onto one x'.
+    if (static_cast<long double>(hi) - lo <= 20 * kEps) own_extremes = true;
   }
   if (own_extremes) {
     L.xmin = lo;

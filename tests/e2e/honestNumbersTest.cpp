@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -383,6 +384,29 @@ TEST(HonestNumbers, ErrorsOf1e160FitAsErrorsOfOne) {
   for (int i = 0; i < 2; ++i)
     EXPECT_NEAR(t["coefficients"][i]["error"].get<double>(), 1e-160 * u["coefficients"][i]["error"].get<double>(),
                 1e-12 * 1e-160 * u["coefficients"][i]["error"].get<double>());
+}
+
+TEST(HonestNumbers, XOf1e200FitAsXOf1e100) {
+  // Given ten points at x = i 1e-200 and at x = i 1e-100, fitted by three
+  // Legendre terms on -1..1 (the first refused as singular: plot limits of
+  // 0 and a step of the steps' table put every x' at -1)
+  std::string tiny, small;
+  for (int i = 1; i <= 10; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%de-200 %.17g 0.1\n", i, 1 + 2 * i + 0.1 * (i % 2));
+    tiny += line;
+    std::snprintf(line, sizeof line, "%de-100 %.17g 0.1\n", i, 1 + 2 * i + 0.1 * (i % 2));
+    small += line;
+  }
+  const json t = BatchJson({"--fit=L:3", "--xequiv=-1,1", "T.DAT"}, {{"T.DAT", tiny}});
+  const json s = BatchJson({"--fit=L:3", "--xequiv=-1,1", "S.DAT"}, {{"S.DAT", small}});
+  ASSERT_TRUE(t.is_object() && s.is_object());
+  // Then the same fit: the mapping from the data's own extremes
+  EXPECT_EQ(t["mapping"]["xmin"], 1e-200);
+  EXPECT_EQ(t["mapping"]["xmax"], 1e-199);
+  EXPECT_NEAR(t["chisq"].get<double>(), s["chisq"].get<double>(), 1e-13 * s["chisq"].get<double>());
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(t["coefficients"][i]["value"].get<double>(), s["coefficients"][i]["value"].get<double>(), 1e-13) << i;
 }
 
 }  // namespace
