@@ -13,6 +13,9 @@
 
 namespace {
 
+// The most points whose scratch a workspace keeps between fits.
+constexpr size_t kKeptWorkspacePoints = 1 << 16;
+
 Basis BasisOf(const FitRequest& r, int nterms) {
   Basis b;
   b.Species = r.Species;
@@ -219,6 +222,9 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
     }
   }
   if (out.logfit) out.back_err = std::move(ws.back_err);  // the workspace makes it again for the next fit
+  // The per-point columns of a large fit are given back: a workspace that
+  // goes on to small fits keeps no more than they need.
+  if (n > kKeptWorkspacePoints) ws.column = ws.column_before = std::vector<double>();
   out.status = FitStatus::Fitted;
   out.conflevel = ShownConfidenceLevel(out.chisq, out.dof);
   out.upper_tail = ChisqUpperTail(out.chisq, out.dof);
