@@ -406,7 +406,6 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (!ParseBatchOptions(batch, request, why)) UsageError(why);
-    if (request.model && !figure.file.empty()) UsageError("--figure draws no fit of your own model yet (--plot does)");
     request.png_bytes = GraphicsPng;
     request.scale_errors = options.scale_errors;
     request.figure = figure;

@@ -7,6 +7,7 @@
 
 #include "data/Scale.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 
 namespace {
 
@@ -44,7 +45,35 @@ double GradientVariance(const double* g, const double c[][kMaxTerms], int n) {
   return sum >= 0 ? static_cast<double>(sum) : std::nan("");
 }
 
+double FormulaValueAndGradient(const Formula& f, const std::vector<double>& p, double x, double* g) {
+  const int n = static_cast<int>(f.names.size());
+  std::vector<long double> q(p.begin(), p.end()), grad(static_cast<size_t>(n > 0 ? n : 1));
+  q.resize(static_cast<size_t>(n), 0);
+  std::vector<int> dir(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) dir[static_cast<size_t>(i)] = i;
+  FormulaStack<long double> stack;
+  stack.Reserve(f, n);
+  const long double v = EvaluateFormula<long double>(f, x, q.data(), dir.data(), -1, n, grad.data(), stack);
+  for (int i = 0; i < n; ++i) g[i] = static_cast<double>(grad[static_cast<size_t>(i)]);
+  return static_cast<double>(v);
+}
+
+double FormulaSigma(const Formula& f, const std::vector<double>& p, const std::vector<double>& cov, double x) {
+  const size_t n = f.names.size();
+  if (cov.size() != n * n) return std::nan("");
+  std::vector<double> g(n > 0 ? n : 1);
+  FormulaValueAndGradient(f, p, x, g.data());
+  long double sum = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) sum += static_cast<long double>(g[i]) * cov[i * n + j] * g[j];
+  return sum >= 0 ? static_cast<double>(std::sqrt(sum)) : std::nan("");
+}
+
 double FittedValue(double x, double* g, int& n) {
+  if (UserModel.shown && UserModel.formula) {
+    n = static_cast<int>(UserModel.formula->names.size());
+    return FormulaValueAndGradient(*UserModel.formula, UserModel.p, x, g);
+  }
   if (Refinement.shown)
     return RefinedGradient(Refinement.problem, Refinement.outcome.p, x, g, n);
   n = FitSetup.maxterm + 1;
@@ -59,7 +88,7 @@ double FittedValue(double x, double* g, int& n) {
 }
 
 double FittedValue(double x) {
-  double g[kMaxTerms];
+  double g[kMaxGradient];
   int n = 0;
   return FittedValue(x, g, n);
 }
@@ -91,13 +120,13 @@ double OutcomeValue(const FitRequest& q, const FitOutcome& o, double x, double* 
 }
 
 double OutcomeValue(const FitRequest& q, const FitOutcome& o, double x) {
-  double g[kMaxTerms];
+  double g[kMaxGradient];
   int n = 0;
   return OutcomeValue(q, o, x, g, n);
 }
 
 double OutcomeSigma(const FitRequest& q, const FitOutcome& o, double x) {
-  double g[kMaxTerms];
+  double g[kMaxGradient];
   int n = 0;
   OutcomeValue(q, o, x, g, n);
   if (o.refine_shown) {
@@ -111,7 +140,11 @@ double OutcomeSigma(const FitRequest& q, const FitOutcome& o, double x) {
 }
 
 double FittedSigma(double x) {
-  double g[kMaxTerms];
+  if (UserModel.shown && UserModel.formula) {
+    if (UserModel.outcome.status != ModelStatus::Converged) return std::nan("");
+    return FormulaSigma(*UserModel.formula, UserModel.p, UserModel.outcome.covariance, x);
+  }
+  double g[kMaxGradient];
   int n = 0;
   FittedValue(x, g, n);
   if (Refinement.shown) {

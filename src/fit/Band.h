@@ -11,14 +11,26 @@
 // These read the last fit as FinishFit left it (the data set back in
 // linear form), like the screens do.
 
+#include <vector>
+
 #include "fit/Engine.h"
 #include "fit/Fit.h"
+#include "fit/Formula.h"
+
+// The most parameters a gradient has: a family's terms, or the user's formula's.
+inline constexpr int kMaxGradient = kMaxTerms > kMaxFormulaParams ? kMaxTerms : kMaxFormulaParams;
 
 // g^T C g for the n x n covariance c (rows kMaxTerms apart), in long double;
 // NaN when negative (a covariance spoilt by rounding) or not a number.
 double GradientVariance(const double* g, const double c[][kMaxTerms], int n);
-// The last fit's model in y units at x, and the number of its parameters
-// with their gradient there in g (up to kMaxTerms values).
+// The user's formula at x with parameters p, and its exact gradient in them
+// (g, p.size() values, from the formula on dual numbers).
+double FormulaValueAndGradient(const Formula& f, const std::vector<double>& p, double x, double* g);
+// sigma_f at x of the formula with the covariance cov of p (row by row).
+double FormulaSigma(const Formula& f, const std::vector<double>& p, const std::vector<double>& cov, double x);
+// The last fit's model in y units at x (the user's formula when it was
+// fitted), and the number of its parameters with their gradient there in
+// g (up to kMaxGradient values).
 double FittedValue(double x, double* g, int& n);
 double FittedValue(double x);
 // sigma_f at x; NaN when the fit has no covariance (a refinement that did

@@ -11,11 +11,22 @@
 #include "fit/Band.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/UserModel.h"
 #include "platform/Format.h"
 #include "platform/OutputFile.h"
 #include "session/Session.h"
 
 FigureRequest SessionFigure;
+
+namespace {
+
+// The caption's name of a formula: "y = FORMULA", cut with "..." past 60 characters.
+std::string FormulaLegend(const std::string& text) {
+  constexpr size_t kLongest = 60;
+  return "y = " + (text.size() > kLongest ? text.substr(0, kLongest - 3) + "..." : text);
+}
+
+}  // namespace
 
 bool ParseFigureOptions(const FigureOptionText& t, FigureRequest& r, std::string& why) {
   r = FigureRequest{};
@@ -48,22 +59,27 @@ Figure FigureOfLastFit(const FigureRequest& r) {
   // --xlabel and --ylabel, else the table's header names, else x and y.
   f.xlabel = !r.xlabel.empty() ? r.xlabel : !DataFile.XName.empty() ? DataFile.XName : "x";
   f.ylabel = !r.ylabel.empty() ? r.ylabel : !DataFile.YName.empty() ? DataFile.YName : "y";
-  f.legend = FitSpeciesLabel() + ", " + FormatInteger(FitSetup.nterms) + " terms";
+  f.legend = UserModel.shown && UserModel.formula ? FormulaLegend(UserModel.formula->text)
+                                                  : FitSpeciesLabel() + ", " + FormatInteger(FitSetup.nterms) + " terms";
   f.chisq = FitResult.Chisq;
   f.dof = FitResult.dof;
   f.conflevel = FitResult.conflevel;
   // The Exponential is a straight line on a log scale; a fit with a
   // background is not, and may go below 0.
-  f.logy = r.logy || (FitSetup.Species == Species::Exponential && !BackgroundFitChosen());
+  f.logy = r.logy || (FitSetup.Species == Species::Exponential && !BackgroundFitChosen() && !UserModel.shown);
   f.width_mm = r.width_mm;
   f.height_mm = r.height_mm;
   return f;
 }
 
 Figure FigureOfOutcome(const FigureRequest& r, const Points& points, const std::string& x_name,
-                       const std::string& y_name, const FitRequest& q, const FitOutcome& o) {
+                       const std::string& y_name, const FitRequest& q, const FitOutcome& o,
+                       const std::vector<uint8_t>* excluded) {
   Figure f;
-  for (size_t k = 0; k < points.count(); ++k) f.points.push_back({points.x[k], points.y[k], points.err[k], false});
+  for (size_t k = 0; k < points.count(); ++k) {
+    const bool out = excluded && k < excluded->size() && (*excluded)[k] != 0;
+    f.points.push_back({points.x[k], points.y[k], points.err[k], out});
+  }
   // The figure holds copies: it outlives neither the request nor the outcome.
   f.curve = [q, o](double x) { return OutcomeValue(q, o, x); };
   f.sigma = [q, o](double x) { return OutcomeSigma(q, o, x); };
@@ -80,6 +96,29 @@ Figure FigureOfOutcome(const FigureRequest& r, const Points& points, const std::
   f.dof = o.dof;
   f.conflevel = o.conflevel;
   f.logy = r.logy || (q.Species == Species::Exponential && !o.background);
+  f.width_mm = r.width_mm;
+  f.height_mm = r.height_mm;
+  return f;
+}
+
+
+Figure FigureOfModel(const FigureRequest& r, std::vector<FigurePoint> points, const std::string& x_name,
+                     const std::string& y_name, const Formula& formula, const ModelOutcome& out, double xmin,
+                     double xmax, double chisq, double conflevel) {
+  Figure f;
+  f.points = std::move(points);
+  f.curve = [formula, p = out.p](double x) { return ModelFormulaValue(formula, p, x); };
+  if (out.status == ModelStatus::Converged)
+    f.sigma = [formula, p = out.p, c = out.covariance](double x) { return FormulaSigma(formula, p, c, x); };
+  f.curve_xmin = xmin;
+  f.curve_xmax = xmax;
+  f.xlabel = !r.xlabel.empty() ? r.xlabel : !x_name.empty() ? x_name : "x";
+  f.ylabel = !r.ylabel.empty() ? r.ylabel : !y_name.empty() ? y_name : "y";
+  f.legend = FormulaLegend(formula.text);
+  f.chisq = chisq;
+  f.dof = out.dof;
+  f.conflevel = conflevel;
+  f.logy = r.logy;
   f.width_mm = r.width_mm;
   f.height_mm = r.height_mm;
   return f;

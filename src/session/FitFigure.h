@@ -4,10 +4,14 @@
 // fit. The options: --figure=FILE.svg|.pdf|.png, --figure-size=W×H,
 // --xlabel, --ylabel, --logy.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "figure/Figure.h"
 #include "fit/Engine.h"
+#include "fit/Formula.h"
+#include "fit/ModelFit.h"
 
 struct FigureOptionText {
   std::string file, size, xlabel, ylabel;
@@ -36,8 +40,16 @@ Figure FigureOfLastFit(const FigureRequest& request);
 // The figure of a fit as a value (the road's request and outcome, the
 // points it was fitted to, the table's header names), reading no shared
 // record: the batch fit draws it on any thread.
+// excluded (when given and not empty): each point's exclusion, nonzero for one left out (drawn hollow).
 Figure FigureOfOutcome(const FigureRequest& request, const Points& points, const std::string& x_name,
-                       const std::string& y_name, const FitRequest& fit_request, const FitOutcome& outcome);
+                       const std::string& y_name, const FitRequest& fit_request, const FitOutcome& outcome,
+                       const std::vector<uint8_t>* excluded = nullptr);
+// The figure of a fit of the user's formula (fit/ModelFit.h) as a value:
+// its points (excluded ones hollow), the formula's curve over xmin..xmax
+// and its band from the covariance, with the exact gradient.
+Figure FigureOfModel(const FigureRequest& request, std::vector<FigurePoint> points, const std::string& x_name,
+                     const std::string& y_name, const Formula& formula, const ModelOutcome& outcome, double xmin,
+                     double xmax, double chisq, double conflevel);
 // The file the next figure of the request goes to: its name for the first,
 // then NAME-2.EXT, NAME-3.EXT, ...
 std::string NextFigureFile(const FigureRequest& request);

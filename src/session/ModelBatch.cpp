@@ -214,6 +214,21 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   }
   AddBatchNotes(r, FitOutcome{}, 0, b);  // --scale-errors, and the note on a confidence level at an end
 
+  // The figure, from the fit as a value: every point, the ones left out hollow.
+  if (!r.figure.file.empty()) {
+    std::vector<FigurePoint> points;
+    for (size_t k = 0; k < all.x.size(); ++k)
+      points.push_back({all.x[k], all.y[k], all.err[k], k < all.excluded.size() && all.excluded[k] != 0});
+    // The curve over the plot's x range of every point, as a session draws it.
+    const PlotLimits limits = LimitsOf(all.x.data(), all.y.data(), all.x.size());
+    const Figure figure = FigureOfModel(r.figure, std::move(points), d.x_name, d.y_name, f, out, limits.xmin,
+                                        limits.xmax, b.chisq, b.conflevel);
+    std::string why;
+    if (!RenderFigure(figure, r.figure.format, o.figure, why)) {
+      o.messages.push_back({false, "cannot draw the figure " + r.figure.file + ": " + why});
+      return o.status = 2;
+    }
+  }
   // The plot, and the fit left in the session's records, from the one graphics screen.
   if (r.plot_file.empty() && !r.leave_in_records) return o.status = 0;
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);

@@ -170,7 +170,7 @@ Step TermsStep() {
   if (!model) FinishFit();  // the model's fit is finished by its own road
   ExcludedPointsFinished();
   PointsInXOrder();
-  if (!model && !SessionFigure.file.empty()) {  // no figure of the user's model yet
+  if (!SessionFigure.file.empty()) {
     // --figure: each accepted fit's figure; a failure is said before the results.
     std::string why;
     if (!WriteFitFigure(SessionFigure, why)) {

@@ -131,6 +131,26 @@ TEST(Figure, ASessionsFigureShowsThePointsItLeftOutHollow) {
   EXPECT_EQ(facts["dots"], "75") << "37 points in use in each panel, and the caption's";
 }
 
+TEST(Figure, OfTheUsersOwnModelInTheBatchFitAndInASession) {
+  const std::map<std::string, std::string> files = {{"DECAY.DAT", Example("DECAY.DAT")}};
+  // The batch fit's: the formula in the caption, a band, a bar and two dots a point
+  const RunResult batch =
+      RunChifitWith({"--fit=model", "--model=a*exp(-x/t) + c", "--figure=fit.pdf", "DECAY.DAT"}, files);
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  const ShellRun text = RunShell("pdftotext " + ShellQuote(batch.dir + "/fit.pdf") + " - 2>&1");
+  EXPECT_NE(text.out.find("y = a*exp(-x/t) + c"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("χ²/dof = 29.64/27"), std::string::npos) << text.out;
+  const RunResult svg = RunChifitWith({"--fit=model", "--model=a*exp(-x/t) + c", "--figure=fit.svg", "DECAY.DAT"}, files);
+  auto facts = SvgFacts(svg.dir + "/fit.svg");
+  EXPECT_EQ(facts["band"], "2");
+  EXPECT_EQ(facts["bars"], "30");
+  EXPECT_EQ(facts["dots"], "61");
+  // and a session's, the same bytes for the same fit
+  const RunResult session = RunChifit({"--model=a*exp(-x/t) + c", "--figure=fit.svg", "DECAY.DAT"}, "Uy{Enter}QN", files);
+  ASSERT_EQ(session.status, 0) << session.err;
+  EXPECT_TRUE(session.File("fit.svg") == svg.File("fit.svg"));
+}
+
 TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
   const RunResult r = RunChifitWith({"--fit=E", "--figure=fit.pdf", "--xlabel=time (s)", "--ylabel=counts a second",
                                      "--format=json", "DECAY.DAT"},

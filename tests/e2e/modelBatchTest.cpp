@@ -156,7 +156,6 @@ TEST(ModelBatch, UsageErrorsAndFailuresWithTheirStatuses) {
       {{"--fit=model", kDecayModel, "--start=t1=3", "--fix=t1=3", "DECAY.DAT"}, 2, "--fix: t1 has a start too"},
       {{"--fit=model", kDecayModel, "--bounds=t1=5..1", "DECAY.DAT"}, 2, "lower bound is not below its upper"},
       {{"--fit=model", kDecayModel, "--start=t1=9", "--bounds=t1=..5", "DECAY.DAT"}, 2, "t1's start lies outside its bounds"},
-      {{"--fit=model", kDecayModel, "--figure=fit.svg", "DECAY.DAT"}, 2, "--figure draws no fit of your own model yet"},
       {{"--fit=model", "--model=a*b*x", "--start=b=1", "LINE.DAT"}, 5, "the data cannot determine b apart from the others"},
       {{"--fit=model", "--model=a*sqrt(x - c)", "--start=c=10", "LINE.DAT"}, 5,
        "the model is not a finite number at a point (x = 1)"},

@@ -11,14 +11,18 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "fit/Engine.h"
 #include "fit/Fit.h"
+#include "fit/Formula.h"
+#include "fit/ModelFit.h"
 #include "session/Batch.h"
 #include "session/FitFigure.h"
+#include "support/E2E.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -194,6 +198,48 @@ TEST_F(FigureBand, ItsHalfWidthIsTheCurvesStandardErrorFromTheJsonCovarianceForE
     EXPECT_EQ(value.logy, figure.logy);
     EXPECT_EQ(value.points.size(), figure.points.size());
   }
+}
+
+TEST(FigureBandOfAModel, IsTheFormulasStandardErrorFromTheJsonCovarianceWithItsExactGradient) {
+  // Given the batch fit of the user's model a*exp(-x/t) + c to DECAY.DAT, in JSON
+  const std::string formula = "a*exp(-x/t) + c";
+  const RunResult run = RunChifitWith({"--fit=model", "--model=" + formula, "--format=json", "DECAY.DAT"},
+                                      {{"DECAY.DAT", ReadWholeFile(CHIFIT_SOURCE_DIR "/examples/DECAY.DAT")}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json fit = json::parse(run.out);
+  // When the same model is fitted to the JSON's points and its figure made
+  std::vector<double> x, y, err;
+  std::vector<FigurePoint> points;
+  for (const json& p : fit["points"]) {
+    x.push_back(p["x"].get<double>());
+    y.push_back(p["y"].get<double>());
+    err.push_back(p["err"].get<double>());
+    points.push_back({x.back(), y.back(), err.back(), false});
+  }
+  const std::optional<Formula> f = ParseFormula(formula);
+  ASSERT_TRUE(f);
+  ModelProblem problem;
+  problem.formula = &*f;
+  problem.npts = static_cast<int>(x.size());
+  problem.x = x.data(), problem.y = y.data(), problem.err = err.data();
+  problem.params.resize(f->names.size());
+  const ModelOutcome out = FitModel(problem);
+  ASSERT_EQ(out.status, ModelStatus::Converged);
+  FigureRequest request;
+  request.file = "fit.pdf";
+  const Figure figure = FigureOfModel(request, points, "", "", *f, out, 0, 14.5, fit["chisq"].get<double>(),
+                                      fit["confidence_level"].get<double>());
+  // Then its band's half-width is sqrt(g^T C g) with g = (e, a x e / t^2, 1),
+  // e = exp(-x/t), and C the JSON's covariance of (a, t, c)
+  const double a = fit["parameters"][0]["value"].get<double>(), t = fit["parameters"][1]["value"].get<double>();
+  ASSERT_EQ(fit["parameters"][1]["name"], "t");
+  for (double at : {0.0, 1.7, 5.0, 9.3, 14.5}) {
+    const double e = std::exp(-at / t);
+    const double expected = std::sqrt(QuadraticForm({e, a * at * e / (t * t), 1}, fit["covariance"]));
+    EXPECT_NEAR(figure.sigma(at), expected, 1e-8 * expected) << at;
+  }
+  EXPECT_EQ(figure.legend, "y = " + formula);
+  EXPECT_FALSE(figure.logy);
 }
 
 TEST(FigureFile, TheFirstKeepsItsNameTheNextAreNumbered) {
