@@ -112,7 +112,8 @@ bool DrawBatchOutputs(const BatchRequest& r, const BatchData& d, const FitReques
     // The figure is drawn from the fit as a value, outside the lock.
     const Points points{d.x, d.y, d.err, d.variance};
     std::string why;
-    const Figure figure = FigureOfOutcome(r.figure, points, d.x_name, d.y_name, q, fit, &d.excluded);
+    Figure figure = FigureOfOutcome(r.figure, points, d.x_name, d.y_name, q, fit, &d.excluded);
+    ScaleBand(figure, o.fit.error_scale);
     if (!RenderFigure(figure, r.figure.format, o.figure, why)) {
       o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
       return false;

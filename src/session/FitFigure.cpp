@@ -124,6 +124,11 @@ Figure FigureOfModel(const FigureRequest& r, std::vector<FigurePoint> points, co
   return f;
 }
 
+void ScaleBand(Figure& f, double scale) {
+  if (!(scale > 0) || !f.sigma) return;
+  f.sigma = [sigma = f.sigma, scale](double x) { return scale * sigma(x); };
+}
+
 std::string NextFigureFile(const FigureRequest& r) {
   if (r.written == 0) return r.file;
   const size_t dot = r.file.rfind('.');

@@ -50,6 +50,8 @@ Figure FigureOfOutcome(const FigureRequest& request, const Points& points, const
 Figure FigureOfModel(const FigureRequest& request, std::vector<FigurePoint> points, const std::string& x_name,
                      const std::string& y_name, const Formula& formula, const ModelOutcome& outcome, double xmin,
                      double xmax, double chisq, double conflevel);
+// --scale-errors: the band times the errors' scale, sqrt(chisq/dof) (0: not scaled).
+void ScaleBand(Figure& figure, double scale);
 // The file the next figure of the request goes to: its name for the first,
 // then NAME-2.EXT, NAME-3.EXT, ...
 std::string NextFigureFile(const FigureRequest& request);

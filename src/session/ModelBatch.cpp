@@ -221,8 +221,9 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
       points.push_back({all.x[k], all.y[k], all.err[k], k < all.excluded.size() && all.excluded[k] != 0});
     // The curve over the plot's x range of every point, as a session draws it.
     const PlotLimits limits = LimitsOf(all.x.data(), all.y.data(), all.x.size());
-    const Figure figure = FigureOfModel(r.figure, std::move(points), d.x_name, d.y_name, f, out, limits.xmin,
-                                        limits.xmax, b.chisq, b.conflevel);
+    Figure figure = FigureOfModel(r.figure, std::move(points), d.x_name, d.y_name, f, out, limits.xmin,
+                                  limits.xmax, b.chisq, b.conflevel);
+    ScaleBand(figure, b.error_scale);
     std::string why;
     if (!RenderFigure(figure, r.figure.format, o.figure, why)) {
       o.messages.push_back({false, "cannot draw the figure " + r.figure.file + ": " + why});
