@@ -38,6 +38,19 @@ def _scan_rows(self):
     return self.to_dict()["scan"]
 
 
+def _result_repr(self):
+    what = self.formula if self.family == "Model" else f"{self.family}, {self.nterms} terms"
+    return (f"<chifit.Result {what}: chisq={self.chisq!r}, dof={self.dof}, "
+            f"confidence_level={self.confidence_level!r}>")
+
+
+def _scan_repr(self):
+    return f"<chifit.Scan {self.first}..{self.last} terms: suggested {self.suggested}>"
+
+
+Result.__repr__ = _result_repr
+Scan.__repr__ = _scan_repr
+
 for _cls in (Result, Scan):
     _cls.to_dict = _to_dict
     _cls.__getattr__ = _json_field
