@@ -81,7 +81,7 @@ struct Options {
   std::optional<std::pair<double, double>> xequiv;
   std::optional<double> cycles;
   std::string solver;
-  bool precise, refine, background;
+  bool precise, scale_errors, refine, background;
   std::optional<std::pair<std::optional<double>, std::optional<double>>> range;
   std::optional<std::vector<size_t>> exclude;
 };
@@ -100,6 +100,7 @@ chifit::Request MakeRequest(const Options& o) {
   q.cycles = o.cycles;
   q.solver = SolverOf(o.solver);
   q.precise = o.precise;
+  q.scale_errors = o.scale_errors;
   q.refine = o.refine;
   q.background = o.background;
   if (o.range)
@@ -171,6 +172,8 @@ precise     True (the default): a linear family's coefficients, covariance
             extended precision, refined in twice that), correct to the last
             digit or two; False: from the solver's solve, about ten times
             faster for 1024 points and 12 terms.
+scale_errors  the errors (and the covariance) times sqrt(chisq/dof), as
+            --scale-errors, gnuplot and SciPy report them.
 refine      the Exponential and the Gaussian refined by least squares in y units.
 background  with refine: a constant background fitted too.
 range       (lo, hi): only the points with lo <= x <= hi are fitted (None
@@ -196,7 +199,7 @@ fit before it, and the suggested number of terms.
 x, y, err   the points, as for fit().
 family      the family, as for fit().
 first, last  the range of numbers of terms, 2 <= first < last <= 12.
-xequiv, cycles, solver, precise, refine, background, range, exclude  as for fit().
+xequiv, cycles, solver, precise, scale_errors, refine, background, range, exclude  as for fit().
 
 Returns a Scan with rows (a list of dicts, one a number of terms),
 suggested, reached_cl, fit (the Result of the suggestion) and to_dict().
@@ -276,13 +279,12 @@ PYBIND11_MODULE(_chifit, m) {
          std::optional<std::map<std::string, double>> fix,
          std::optional<std::map<std::string, std::pair<std::optional<double>, std::optional<double>>>> bounds,
          std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles, const std::string& solver,
-         bool precise, bool refine, bool background,
+         bool precise, bool scale_errors, bool refine, bool background,
          std::optional<std::pair<std::optional<double>, std::optional<double>>> range,
          std::optional<std::vector<size_t>> exclude) {
         const Columns c = ReadColumns(x, y, err);
-        const chifit::Request q = MakeRequest(
-            {family, terms, model, start, fix, bounds, xequiv, cycles, solver, precise, refine, background, range,
-             exclude});
+        const chifit::Request q = MakeRequest({family, terms, model, start, fix, bounds, xequiv, cycles, solver,
+                                               precise, scale_errors, refine, background, range, exclude});
         chifit::Result r;
         {
           py::gil_scoped_release release;
@@ -294,20 +296,21 @@ PYBIND11_MODULE(_chifit, m) {
       kFitDoc, py::arg("x"), py::arg("y"), py::arg("err"), py::arg("family") = "Legendre", py::arg("terms") = 0,
       py::kw_only(), py::arg("model") = py::none(), py::arg("start") = py::none(), py::arg("fix") = py::none(),
       py::arg("bounds") = py::none(), py::arg("xequiv") = py::none(), py::arg("cycles") = py::none(),
-      py::arg("solver") = "auto", py::arg("precise") = true, py::arg("refine") = false,
-      py::arg("background") = false, py::arg("range") = py::none(), py::arg("exclude") = py::none());
+      py::arg("solver") = "auto", py::arg("precise") = true, py::arg("scale_errors") = false,
+      py::arg("refine") = false, py::arg("background") = false, py::arg("range") = py::none(),
+      py::arg("exclude") = py::none());
 
   m.def(
       "scan",
       [](const py::object& x, const py::object& y, const py::object& err, const std::string& family, int first,
          int last, std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles,
-         const std::string& solver, bool precise, bool refine, bool background,
+         const std::string& solver, bool precise, bool scale_errors, bool refine, bool background,
          std::optional<std::pair<std::optional<double>, std::optional<double>>> range,
          std::optional<std::vector<size_t>> exclude) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest({family, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                               xequiv, cycles, solver, precise, refine, background, range,
-                                               exclude});
+                                               xequiv, cycles, solver, precise, scale_errors, refine,
+                                               background, range, exclude});
         chifit::ScanResult s;
         {
           py::gil_scoped_release release;
@@ -318,6 +321,7 @@ PYBIND11_MODULE(_chifit, m) {
       },
       kScanDoc, py::arg("x"), py::arg("y"), py::arg("err"), py::arg("family") = "Legendre", py::arg("first") = 2,
       py::arg("last") = 12, py::kw_only(), py::arg("xequiv") = py::none(), py::arg("cycles") = py::none(),
-      py::arg("solver") = "auto", py::arg("precise") = true, py::arg("refine") = false,
-      py::arg("background") = false, py::arg("range") = py::none(), py::arg("exclude") = py::none());
+      py::arg("solver") = "auto", py::arg("precise") = true, py::arg("scale_errors") = false,
+      py::arg("refine") = false, py::arg("background") = false, py::arg("range") = py::none(),
+      py::arg("exclude") = py::none());
 }

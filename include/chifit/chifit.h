@@ -84,6 +84,7 @@ struct Request {
   // program's screens show (the solver above), about ten times faster for
   // 1024 points and 12 terms, its coefficients trusted to the error bound.
   bool precise = true;
+  bool scale_errors = false;  // the errors times sqrt(chisq/dof), as --scale-errors gives them
   bool refine = false;      // the Exponential and the Gaussian refined in y units
   bool background = false;  // with refine: a constant background fitted too
   // The user's own model: a formula of x and named parameters (as

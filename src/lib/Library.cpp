@@ -287,6 +287,7 @@ bool RunFit(const Points& points, const Request& q, int first, int last, BatchOu
   if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
   br.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
   br.precise = q.precise;
+  br.scale_errors = q.scale_errors;
   br.refine = q.refine;
   br.background = q.background;
   PointSelection selection;

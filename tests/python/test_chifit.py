@@ -41,6 +41,8 @@ FAMILIES = [
     ("SMOOTH.DAT", "Tchebychev:6", ["--xequiv=-1,1"], {"family": "Tchebychev", "terms": 6, "xequiv": (-1, 1)}),
     ("PEAKBG.DAT", "Legendre:12", [], {"family": "Legendre", "terms": 12}),
     ("PEAK.DAT", "Legendre:5", ["--solver=qr"], {"family": "Legendre", "terms": 5, "solver": "qr"}),
+    ("PEAK.DAT", "Legendre:5", ["--scale-errors"], {"family": "Legendre", "terms": 5, "scale_errors": True}),
+    ("PEAK.DAT", "Gaussian", ["--refine", "--scale-errors"], {"family": "Gaussian", "refine": True, "scale_errors": True}),
     ("DECAY.DAT", "Exponential", [], {"family": "Exponential"}),
     ("DECAY.DAT", "Exponential", ["--refine"], {"family": "Exponential", "refine": True}),
     ("PEAK.DAT", "Gaussian", [], {"family": "Gaussian"}),
@@ -157,6 +159,7 @@ MODELS = [
     ("a*exp(-x/t)+c", [], {}),  # no start: the start scan finds one
     ("a*exp(-x/t)+c", ["--fix=c=0", "--bounds=t=1..10"], {"fix": {"c": 0}, "bounds": {"t": (1, 10)}}),
     ("a*exp(-x/t)+c", ["--start=t=3", "--xrange=..12"], {"start": {"t": 3}, "range": (None, 12)}),
+    ("a*exp(-x/t)+c", ["--start=t=3", "--scale-errors"], {"start": {"t": 3}, "scale_errors": True}),
 ]
 
 
@@ -282,7 +285,7 @@ def test_help_documents_every_argument():
         return names
 
     fit_args = ["x", "y", "err", "family", "terms", "model", "start", "fix", "bounds", "xequiv", "cycles",
-                "solver", "precise", "refine", "background", "range", "exclude"]
+                "solver", "precise", "scale_errors", "refine", "background", "range", "exclude"]
     assert set(fit_args) <= documented(chifit.fit.__doc__)
     assert {"x", "y", "err", "family", "first", "last", "range", "exclude"} <= documented(chifit.scan.__doc__)
     # The signature that help() shows first names them all.
