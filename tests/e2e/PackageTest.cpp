@@ -249,8 +249,13 @@ TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
   const fs::path root = MakeTempDir("chifit-uninstall");
   ASSERT_FALSE(root.empty());
   KeepOnFailure keep{root};
-  const std::vector<std::string> ours = {"bin/chifit", "share/man/man1/chifit.1", "share/doc/chifit/README.md",
-                                         "share/doc/chifit/examples/DECAY.DAT"};
+  const std::vector<std::string> ours = {"bin/chifit",
+                                         "share/man/man1/chifit.1",
+                                         "share/doc/chifit/README.md",
+                                         "share/doc/chifit/examples/DECAY.DAT",
+                                         "include/chifit/chifit.h",
+                                         "lib/cmake/chifit/chifitConfig.cmake",
+                                         "lib/python3.11/dist-packages/chifit/__init__.py"};
   struct Case {
     const char* name;
     std::vector<std::string> foreign;  // files that are not the install's
@@ -283,6 +288,11 @@ TEST(Package, UninstallRemovesTheListedFilesAndOnlyTheFoldersItLeftEmpty) {
     EXPECT_EQ(fs::exists(prefix / "share/doc/chifit"), c.doc_folder_stays) << c.name;
     EXPECT_TRUE(fs::is_directory(prefix / "share/doc")) << c.name;
     EXPECT_TRUE(fs::is_directory(prefix / "bin")) << c.name << ": only chifit's own folders go";
+    // The library's folders are chifit's alone too: none is left behind empty.
+    for (const char* own : {"include/chifit", "lib/cmake/chifit", "lib/python3.11/dist-packages/chifit"})
+      EXPECT_FALSE(fs::exists(prefix / own)) << c.name << ": " << own;
+    EXPECT_TRUE(fs::is_directory(prefix / "lib/cmake")) << c.name << ": only chifit's own folders go";
+    EXPECT_TRUE(fs::is_directory(prefix / "include")) << c.name << ": only chifit's own folders go";
     EXPECT_FALSE(fs::exists(root / "installed-files.txt")) << c.name << ": the list goes with the files";
   }
   const Shell again = Sh("cmake -DMANIFEST=" + Quote(root / "installed-files.txt") + " -P " +
@@ -303,6 +313,16 @@ TEST(Package, UninstallRemovesOnlyTheInstallsUnchangedFilesUnderItsFolderAndSays
   const fs::path docs = stage / "usr/local/share/doc/chifit";
   ASSERT_TRUE(fs::exists(stage / "usr/local/bin/chifit"));
   ASSERT_TRUE(fs::exists(docs / "examples/DECAY.DAT"));
+  // (every picture the installed README shows is installed beside it)
+  const std::string readme = ReadWholeFile((docs / "README.md").string());
+  int pictures = 0;
+  for (size_t at = readme.find("](docs/"); at != std::string::npos; at = readme.find("](docs/", at + 1)) {
+    const size_t end = readme.find(')', at);
+    const std::string picture = readme.substr(at + 2, end - at - 2);
+    EXPECT_TRUE(fs::exists(docs / picture)) << picture << ", which the README shows, is not installed";
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 8);
   // and an installed example the user edited, and a list with lines added:
   // a file outside the install (with its right checksum), one reached by
   // "..", one that is no line of the list's form
