@@ -101,8 +101,10 @@ LD SolveLinearCoarse(Engine& e, std::vector<LD>& p);
 // The Jacobian W J over the columns cols at p, into e.a (column-major, n
 // rows), the weighted residuals into e.b; false when not finite anywhere.
 bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point);
-// The same with the derivatives in double and the residuals e.res_cur.
-bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point);
+// The same with the derivatives in double and the residuals e.res_cur, into
+// e.ad and e.bd (in_double), or in long double into e.a and e.b where a
+// double is not finite.
+bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point, bool& in_double);
 
 // What one search from a start came to.
 struct Search {
@@ -112,6 +114,10 @@ struct Search {
   LD chisq = 0;
   int iterations = 0;
   int bad_point = -1;
+  // The last long double Jacobian W J at p (n rows, the columns of jac_cols)
+  // and its residuals, before any factoring: the finish takes them up.
+  std::vector<LD> jac, res;
+  std::vector<int> jac_cols;
 };
 
 // Levenberg-Marquardt in the searched parameters from p (the linear ones

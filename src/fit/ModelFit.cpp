@@ -47,6 +47,15 @@ constexpr int kScanPoints = 128;       // points the start scan looks at, at mos
 constexpr int kScanStartCap = 150;     // iterations from a start of the scan: beyond, a valley that leads nowhere
 constexpr LD kLambdaMax = 1e32L;
 
+// The moving columns (active, among those after the first nl) to the
+// front of them, in place.
+template <typename T>
+void MoveColumns(std::vector<T>& a, int n, int nl, const std::vector<int>& active) {
+  for (size_t c = 0; c < active.size(); ++c)
+    if (active[c] != static_cast<int>(c))
+      std::copy(a.begin() + (nl + active[c]) * n, a.begin() + (nl + active[c] + 1) * n, a.begin() + (nl + static_cast<int>(c)) * n);
+}
+
 // Solves min ||R d - q||^2 + lambda ||D d||^2 for the m x m upper triangle R
 // (column-major, its diagonal in place).
 void DampedStep(const LD* r, int m, const LD* q, const LD* dscale, LD lambda, LD* d) {
@@ -109,7 +118,8 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
     }
     e.cols = e.lin;
     for (int i : e.non) e.cols.push_back(i);
-    if (!(precise ? Jacobian(e, p, e.cols, &s.bad_point) : JacobianFast(e, p, e.cols, &s.bad_point))) {
+    bool in_double = false;  // the Jacobian in e.ad and e.bd: factored in double, its triangle then in e.a
+    if (!(precise ? Jacobian(e, p, e.cols, &s.bad_point) : JacobianFast(e, p, e.cols, &s.bad_point, in_double))) {
       s.status = ModelStatus::NotANumber;
       break;
     }
@@ -118,19 +128,31 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
     for (int j = 0; j < nn; ++j) {
       const int i = e.non[j];
       LD g = 0;
-      for (int k = 0; k < e.n; ++k) g += e.a[(nl + j) * e.n + k] * e.b[k];
+      for (int k = 0; k < e.n; ++k)
+        g += in_double ? e.ad[(nl + j) * e.n + k] * e.bd[k] : e.a[(nl + j) * e.n + k] * e.b[k];
       const bool held = (p[i] <= e.Lo(i) && g < 0) || (p[i] >= e.Hi(i) && g > 0);
       s.frozen[i] = held;
       if (!held) active.push_back(j);
     }
     const int na = static_cast<int>(active.size());
-    if (na < nn) {  // the moving columns to the front, in place
-      for (int c = 0; c < na; ++c)
-        if (active[c] != c)
-          std::copy(e.a.begin() + (nl + active[c]) * e.n, e.a.begin() + (nl + active[c] + 1) * e.n,
-                    e.a.begin() + (nl + c) * e.n);
+    if (precise) {  // kept for the finish, which needs it at the same point
+      s.jac.assign(e.a.begin(), e.a.begin() + static_cast<long>(e.n) * static_cast<long>(e.cols.size()));
+      s.res.assign(e.b.begin(), e.b.begin() + e.n);
+      s.jac_cols = e.cols;
     }
-    Householder(e.a.data(), e.n, nl + na, e.rdiag.data(), e.norms.data(), e.b.data());
+    if (in_double) {
+      MoveColumns(e.ad, e.n, nl, active);
+      Householder(e.ad.data(), e.n, nl + na, e.rdiagd.data(), e.normsd.data(), e.bd.data());
+      for (int c = 0; c < nl + na; ++c) {  // the triangle and Q^T r's first rows in long double
+        for (int row = 0; row < c; ++row) e.a[c * e.n + row] = e.ad[c * e.n + row];
+        e.rdiag[c] = e.rdiagd[c];
+        e.norms[c] = e.normsd[c];
+        e.b[c] = e.bd[c];
+      }
+    } else {
+      MoveColumns(e.a, e.n, nl, active);
+      Householder(e.a.data(), e.n, nl + na, e.rdiag.data(), e.norms.data(), e.b.data());
+    }
     // A double Jacobian whose columns cancel to fewer than about ten digits
     // in the projection (or among themselves) gives steps no better than
     // its rounding: from here on, the long double one.
@@ -211,6 +233,7 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
         chisq = tried;
         std::swap(e.res_cur, e.res_trial);
         moved = true;
+        s.jac.clear();
         break;
       }
       lambda *= nu;
@@ -251,7 +274,13 @@ void Finish(Engine& e, const Search& s, ModelOutcome& out) {
   for (int i = 0; i < e.np; ++i)
     if (!out.fixed[i] && !s.frozen[i]) cols.push_back(i);
   const int m = static_cast<int>(cols.size());
-  if (!Jacobian(e, s.p, cols, &out.bad_point)) {
+  if (!s.jac.empty()) {  // the search's last Jacobian, at this point: its columns of cols
+    for (int j = 0; j < m; ++j) {
+      const int from = static_cast<int>(std::find(s.jac_cols.begin(), s.jac_cols.end(), cols[j]) - s.jac_cols.begin());
+      std::copy(s.jac.begin() + from * e.n, s.jac.begin() + (from + 1) * e.n, e.a.begin() + j * e.n);
+    }
+    std::copy(s.res.begin(), s.res.end(), e.b.begin());
+  } else if (!Jacobian(e, s.p, cols, &out.bad_point)) {
     out.status = ModelStatus::NotANumber;
     return;
   }

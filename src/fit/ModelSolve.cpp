@@ -96,20 +96,24 @@ bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols,
 // need no more) and the residuals the last linear solve at p left in
 // e.res_cur, in long double (the minimum is where they are accurate). Falls
 // back on the long double Jacobian where a double is not finite.
-bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point) {
+bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point, bool& in_double) {
   const int n = e.n, m = static_cast<int>(cols.size());
   std::fill(e.dir.begin(), e.dir.end(), -1);
   for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
   e.pd.assign(p.begin(), p.end());
+  in_double = true;
   for (int k = 0; k < n; ++k) {
     EvaluateFormula<double>(e.f, e.pr.x[k], e.pd.data(), e.dir.data(), -1, m, e.gradd.data(), e.sd);
     bool finite = true;
     for (int j = 0; j < m; ++j) {
-      e.a[j * n + k] = e.w[k] * e.gradd[j];
-      finite = finite && std::isfinite(e.gradd[j]);
+      e.ad[j * n + k] = e.wd[k] * e.gradd[j];
+      finite = finite && std::isfinite(e.ad[j * n + k]);
     }
-    if (!finite) return Jacobian(e, p, cols, bad_point);
-    e.b[k] = e.res_cur[k];
+    if (!finite) {
+      in_double = false;
+      return Jacobian(e, p, cols, bad_point);
+    }
+    e.bd[k] = static_cast<double>(e.res_cur[k]);
   }
   return true;
 }
