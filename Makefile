@@ -29,7 +29,7 @@ build-asan: deps
 build-tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIFIT_TSAN=ON \
 	  -DCHIFIT_SDL=OFF -DCHIFIT_TERMINAL=OFF -DCHIFIT_BENCHMARKS=OFF
-	cmake --build build-tsan -j $(JOBS) --target chifit e2e_tests
+	cmake --build build-tsan -j $(JOBS) --target chifit e2e_tests unit_tests
 
 # Starts chifit in examples/, so the data file chooser lists the examples.
 run: program

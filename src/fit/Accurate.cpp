@@ -472,6 +472,18 @@ std::string RankWarning() { return RankWarningFor(SessionPoints(), SessionBasis(
 
 std::string ConditionWarning() { return ConditionWarningFor(FitResult.errorbound, FitResult.condition); }
 
+bool SolveAndCheckFit() {
+  SolveState st = TakeSolveState();
+  ConsoleSink console;
+  const size_t n = SessionPoints().count();
+  double chisq = FitResult.Chisq;
+  const bool ok = SolveAndCheck(SessionPoints(), SessionBasis(), FitSetup.solver, &FitWorkspace.BasisTable,
+                                FitWorkspace, st, {DataSet.ycalc + 1, n}, chisq, &console);
+  PutSolveState(st);
+  FitResult.Chisq = chisq;
+  return ok;
+}
+
 void CheckFit() {
   const int last = std::clamp(FitSetup.maxterm, 0, kMaxTerms - 1);
   const std::string reason = RefusalOf(FitSetup.Species, last, FitResult.a, FitResult.InverseMatrix, FitResult.Chisq);

@@ -150,6 +150,26 @@ Points ToLogPoints(const Points& points, FitWorkspaceRecord& ws);
 // log form's variances (whose room they take), for the chi-square in y units.
 std::span<const double> ToYUnitVariances(FitWorkspaceRecord& ws);
 
+// ---- the stages of a fit, which the session's terms step, the term scan
+// and Fit all run ----
+
+// The solve, its chi-square and its checks (what SolveFit, ComputeChisq and
+// CheckFit make in a session): true with the coefficients in state, the
+// model at each point in ycalc (count() values) and chisq; false for a
+// singular or refused solve (a refusal is said and kept in state.refusal;
+// ycalc and chisq are written once the solve gave coefficients).
+bool SolveAndCheck(const Points& points, const Basis& basis, uint8_t solver, const BasisTableRows* table,
+                   FitWorkspaceRecord& ws, SolveState& state, std::span<double> ycalc, double& chisq,
+                   ProgressSink* sink);
+// The refinement in y units of a log-linear solve's coefficients coef (the
+// Exponential's or the Gaussian's, problem.Species): true when it converged.
+bool RefineLogLinear(const RefineProblem& problem, const double* coef, double xmin, RefineOutcome& outcome,
+                     ProgressSink* sink);
+// The fit with a background: its log-linear start (start_err its errors)
+// and the refinement; false, with outcome NoStart, when there is no start.
+bool RefineWithBackground(const RefineProblem& problem, double* start_err, RefineOutcome& outcome,
+                          ProgressSink* sink);
+
 // ---- one fit, whole ----
 
 enum class FitStatus : uint8_t {
@@ -227,6 +247,7 @@ struct FitOutcome {
 FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceRecord& ws, ProgressSink* sink);
 
 // One solve of a linear family with the request's mapping, for the term
-// scan: the state and chi-square (NaN on failure) of nterms terms.
+// scan: the state and chi-square (NaN when the solve gave no coefficients)
+// of nterms terms, the checks of SolveAndCheck made.
 void SolveTerms(const Points& points, const FitRequest& request, int nterms, FitWorkspaceRecord& ws,
                 SolveState& state, double& chisq, ProgressSink* sink);

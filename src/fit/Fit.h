@@ -161,6 +161,10 @@ std::string ConditionWarning();
 // reason is written on the console and kept in refusal, MatrixFailed is set.
 void CheckFit();
 const char* SolverName(uint8_t solver);
+// The terms step's solve: SolveFit, then (when it gave coefficients)
+// ComputeChisq and CheckFit, as one stage of the fit road; false when
+// MatrixFailed is set.
+bool SolveAndCheckFit();
 
 double ModelValue(double x);
 void ComputeChisq();

@@ -12,6 +12,7 @@
 #include "fit/Families.h"
 #include "fit/Fit.h"
 #include "fit/Refine.h"
+#include "fit/SessionRoad.h"
 #include "platform/Console.h"
 
 RefinementRecord Refinement;
@@ -77,28 +78,19 @@ void ForgetRefinement() {
 void RefineLogLinearFit() {
   ForgetRefinement();
   if (!RefinementChosen()) return;
-  ConWriteLn("Refining in y units");
   TakeProblem();
-  double start[kMaxRefineParams] = {};
-  LogLinearStart(FitSetup.Species, FitResult.a, PlotScale.xmin, start);
+  ConsoleSink console;
   Refinement.tried = true;
-  Refinement.outcome = RefineFit(Refinement.problem, start);
-  Refinement.shown = Refinement.outcome.status == RefineStatus::Converged;
+  Refinement.shown = RefineLogLinear(Refinement.problem, FitResult.a, PlotScale.xmin, Refinement.outcome, &console);
 }
 
 bool FitWithBackground() {
   ForgetRefinement();
-  ConWriteLn("Refining in y units");
   TakeProblem();
   RefinementRecord& r = Refinement;
-  double start[kMaxRefineParams] = {};
+  ConsoleSink console;
   r.tried = true;
-  if (!BackgroundStart(r.problem, start, r.start_err)) {
-    r.outcome = RefineOutcome{};
-    r.outcome.status = RefineStatus::NoStart;
-    return false;
-  }
-  r.outcome = RefineFit(r.problem, start);
+  if (!RefineWithBackground(r.problem, r.start_err, r.outcome, &console)) return false;
   r.shown = true;  // the refined fit, or the log-linear start it kept
   ComputeChisq();
   return true;

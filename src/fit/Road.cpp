@@ -127,27 +127,53 @@ void SetDefaultMapping(FitRequest& r, bool has_xequiv, double xequivmin, double 
   r.len = MappingLength(r.Species, r.xmin, r.xmax, r.xequivmin, r.xequivmax, r.cycles);
 }
 
+bool SolveAndCheck(const Points& pts, const Basis& basis, uint8_t solver, const BasisTableRows* table,
+                   FitWorkspaceRecord& ws, SolveState& st, std::span<double> ycalc, double& chisq,
+                   ProgressSink* sink) {
+  SolveCoefficients(pts, basis, solver, table, ws, st, sink);
+  if (st.failed) return false;
+  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAt(basis, st.a, pts.x[k]);
+  chisq = ChisqOf(pts.y, pts.variance, ycalc);
+  const std::string reason = RefusalOf(basis.Species, basis.last, st.a, st.inverse, chisq);
+  if (reason.empty()) return true;
+  st.refusal = reason;
+  st.failed = true;
+  Say(sink, "FIT REFUSED: " + reason);
+  return false;
+}
+
+bool RefineLogLinear(const RefineProblem& problem, const double* coef, double xmin, RefineOutcome& outcome,
+                     ProgressSink* sink) {
+  Say(sink, "Refining in y units");
+  double start[kMaxRefineParams] = {};
+  LogLinearStart(problem.Species, coef, xmin, start);
+  outcome = RefineFit(problem, start);
+  return outcome.status == RefineStatus::Converged;
+}
+
+bool RefineWithBackground(const RefineProblem& problem, double* start_err, RefineOutcome& outcome,
+                          ProgressSink* sink) {
+  Say(sink, "Refining in y units");
+  double start[kMaxRefineParams] = {};
+  if (!BackgroundStart(problem, start, start_err)) {
+    outcome = RefineOutcome{};
+    outcome.status = RefineStatus::NoStart;
+    return false;
+  }
+  outcome = RefineFit(problem, start);
+  return true;
+}
+
 void SolveTerms(const Points& points, const FitRequest& request, int nterms, FitWorkspaceRecord& ws,
                 SolveState& st, double& chisq, ProgressSink* sink) {
   const Basis basis = BasisOf(request, nterms);
   const Points pts = LogFitOf(request) ? ToLogPoints(points, ws) : points;
   st = SolveState{};
   chisq = std::nan("");
-  SolveCoefficients(pts, basis, request.solver, nullptr, ws, st, sink);
-  if (st.failed) return;
-  // chi-square of the solve, and the checks of CheckFit.
   ws.column.resize(pts.count());
-  for (size_t k = 0; k < pts.count(); ++k) ws.column[k] = ModelAt(basis, st.a, pts.x[k]);
-  chisq = ChisqOf(pts.y, pts.variance, ws.column);
-  const std::string reason = RefusalOf(basis.Species, basis.last, st.a, st.inverse, chisq);
-  if (reason.empty()) {
-    if (request.precise && !LogFitOf(request))
-      UsePreciseSolve(pts, basis, st.a, st.inverse, st.scaled_da, ws.column, chisq);
-    return;
-  }
-  st.refusal = reason;
-  st.failed = true;
-  Say(sink, "FIT REFUSED: " + reason);
+  if (!SolveAndCheck(pts, basis, request.solver, nullptr, ws, st, ws.column, chisq, sink)) return;
+  if (request.precise && !LogFitOf(request))
+    UsePreciseSolve(pts, basis, st.a, st.inverse, st.scaled_da, ws.column, chisq);
 }
 
 FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceRecord& ws, ProgressSink* sink) {
@@ -162,32 +188,19 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
   if (out.background) {
     // In y units throughout, from the log-linear start (no normal equations:
     // nothing to warn of); without a start nothing to show.
-    Say(sink, "Refining in y units");
     const RefineProblem pr = ProblemOf(points, points.err, request);
-    double start[kMaxRefineParams] = {};
     out.refine_tried = true;
-    if (!BackgroundStart(pr, start, out.start_err)) {
-      out.refinement = RefineOutcome{};
-      out.refinement.status = RefineStatus::NoStart;
-      return out;
-    }
-    out.refinement = RefineFit(pr, start);
+    if (!RefineWithBackground(pr, out.start_err, out.refinement, sink)) return out;
     out.refine_shown = true;  // the refined fit, or the log-linear start it kept
     FinishRefined(points, points.err, points.variance, pr, out);
   } else {
     const Basis basis = BasisOf(request, out.nterms);
     const Points pts = out.logfit ? ToLogPoints(points, ws) : points;
     SolveState st;
-    SolveCoefficients(pts, basis, request.solver, nullptr, ws, st, sink);
+    double solved_chisq = 0;
+    const bool solved = SolveAndCheck(pts, basis, request.solver, nullptr, ws, st, out.ycalc, solved_chisq, sink);
     TakeSolve(st, out);
-    if (st.failed) return out;
-    for (size_t k = 0; k < n; ++k) out.ycalc[k] = ModelAt(basis, out.coef, pts.x[k]);
-    double solved_chisq = ChisqOf(pts.y, pts.variance, out.ycalc);
-    out.refusal = RefusalOf(basis.Species, basis.last, st.a, st.inverse, solved_chisq);
-    if (!out.refusal.empty()) {
-      Say(sink, "FIT REFUSED: " + out.refusal);
-      return out;
-    }
+    if (!solved) return out;
     if (request.precise && !out.logfit)
       UsePreciseSolve(pts, basis, out.coef, out.cov, out.scaled_da, out.ycalc, solved_chisq);
     for (int i = 0; i < out.nterms; ++i) {
@@ -199,12 +212,8 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
     const std::span<const double> variance = out.logfit ? ToYUnitVariances(ws) : points.variance;
     const RefineProblem pr = ProblemOf(points, err, request);
     if (RefinementOf(request)) {
-      Say(sink, "Refining in y units");
-      double start[kMaxRefineParams] = {};
-      LogLinearStart(request.Species, out.coef, request.xmin, start);
       out.refine_tried = true;
-      out.refinement = RefineFit(pr, start);
-      out.refine_shown = out.refinement.status == RefineStatus::Converged;
+      out.refine_shown = RefineLogLinear(pr, out.coef, request.xmin, out.refinement, sink);
     }
     if (out.refine_shown) {
       FinishRefined(points, err, variance, pr, out);

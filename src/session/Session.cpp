@@ -123,11 +123,7 @@ Step TermsStep() {
     }
     if (Refinement.outcome.status != RefineStatus::Converged) SayRefinementFailed();
   } else {
-    SolveFit();
-    if (!FitResult.MatrixFailed) {
-      ComputeChisq();
-      CheckFit();
-    }
+    SolveAndCheckFit();
     if (FitResult.MatrixFailed) {
       SeeAllPoints();
       // Its reason, or the remedy for a rank lost to rounding, is on the
