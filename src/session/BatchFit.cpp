@@ -405,7 +405,10 @@ int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord
   }
 
   const FitRequest q = RequestOf(r, all, nterms);
-  const FitOutcome fit = Fit(PointsOf(d), q, ws, nullptr);
+  BatchData scaled = d;  // a series' errors of 1e-300 fitted as errors near 1 (the log forms weigh err/y)
+  const double factor = family.log_linear ? 1 : ScaleErrorsIntoRange(scaled.err, scaled.variance);
+  FitOutcome fit = Fit(PointsOf(factor == 1 ? d : scaled), q, ws, nullptr);
+  UnscaleOutcome(factor, fit);
   if (fit.status != FitStatus::Fitted) {
     if (fit.background) {
       o.Say(RefinementFailedReasonOf(fit));

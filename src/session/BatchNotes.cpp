@@ -4,9 +4,11 @@
 #include "session/BatchNotes.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "fit/Refine.h"
+#include "fit/Scan.h"
 
 namespace {
 
@@ -23,6 +25,50 @@ void Scale(std::vector<std::vector<double>>& m, double factor) {
 }
 
 }  // namespace
+
+double ScaleErrorsIntoRange(std::vector<double>& err, std::vector<double>& variance) {
+  double largest = 0;
+  bool outside = false;
+  for (size_t k = 0; k < err.size(); ++k) {
+    if (!(err[k] > 0) || !std::isfinite(err[k])) return 1;  // refused as it is
+    largest = std::max(largest, err[k]);
+    outside = outside || !(variance[k] >= DBL_MIN) || !std::isfinite(variance[k]);
+  }
+  if (!outside) return 1;
+  // The largest error into 1..2: exact, and every square in range unless the
+  // errors themselves span more than the doubles' range of squares.
+  const double factor = std::ldexp(1.0, -std::ilogb(largest));
+  for (size_t k = 0; k < err.size(); ++k) {
+    err[k] *= factor;
+    variance[k] = static_cast<double>(static_cast<long double>(err[k]) * err[k]);
+  }
+  return factor;
+}
+
+void UnscaleOutcome(double factor, FitOutcome& o) {
+  if (factor == 1) return;
+  const long double f = factor, f2 = f * f;
+  auto down = [f](double& v) { v = static_cast<double>(v / f); };
+  auto down2 = [f2](double& v) { v = static_cast<double>(v / f2); };
+  for (int i = 0; i < kMaxTerms; ++i) {
+    down(o.coef_err[i]);
+    down(o.scaled_da[i]);
+    down(o.da[i]);
+    // (not linear in the error: 100 da / |a + 0.0001 da|)
+    o.coef_percent[i] = PercentError(o.coef[i], o.coef_err[i]);
+    o.relerr[i] = PercentError(o.a[i], o.da[i]);
+    for (int j = 0; j < kMaxTerms; ++j) down2(o.cov[i][j]);
+  }
+  for (int i = 0; i < kMaxRefineParams; ++i) {
+    down(o.refinement.dp[i]);
+    down(o.start_err[i]);
+    for (int j = 0; j < kMaxRefineParams; ++j) down2(o.refinement.covariance[i][j]);
+  }
+  o.chisq = static_cast<double>(o.chisq * f2);
+  o.refinement.chisq = static_cast<double>(o.refinement.chisq * f2);
+  o.conflevel = ShownConfidenceLevel(o.chisq, static_cast<int16_t>(o.dof));
+  o.upper_tail = ChisqUpperTail(o.chisq, o.dof);
+}
 
 std::string NoFitReason(const std::vector<double>& x, const FitRequest& request, int nterms, const SolveState& state) {
   if (!state.refusal.empty()) return state.refusal;

@@ -15,6 +15,14 @@
 // words: "8 distinct x for 9 terms", the refusal, or the singular matrix.
 std::string NoFitReason(const std::vector<double>& x, const FitRequest& request, int nterms, const SolveState& state);
 
+// Errors whose squares leave the doubles' normal range (1e-300: the
+// variance 0, a fit refused as singular) are fitted as errors times a power
+// of 2, which moves no coefficient: the factor, or 1 when none is needed;
+// the points scaled in place.
+double ScaleErrorsIntoRange(std::vector<double>& err, std::vector<double>& variance);
+// The outcome of errors scaled by that factor brought back to the errors as given.
+void UnscaleOutcome(double factor, FitOutcome& outcome);
+
 // For a log-linear fit without --refine: the chi-square in y units the
 // refinement reaches on the same points, or 0 when it does not converge.
 double RefinedChisqOf(const Points& points, const FitRequest& request, FitWorkspaceRecord& ws);

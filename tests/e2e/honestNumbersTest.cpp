@@ -409,4 +409,20 @@ TEST(HonestNumbers, XOf1e200FitAsXOf1e100) {
     EXPECT_NEAR(t["coefficients"][i]["value"].get<double>(), s["coefficients"][i]["value"].get<double>(), 1e-13) << i;
 }
 
+TEST(HonestNumbers, ErrorsOf1e300WhoseSquaresUnderflowFitAsErrorsOfOne) {
+  // Given a line y = 1e-301 x with errors of 1e-300 (variance 0 in a double:
+  // refused as singular before), and y = 0.1 x with errors of 1
+  const json t = BatchJson({"--fit=P:2", "T.DAT"}, {{"T.DAT", "0 0 1e-300\n1 1e-301 1e-300\n2 2e-301 1e-300\n3 3e-301 1e-300\n"}});
+  const json u = BatchJson({"--fit=P:2", "U.DAT"}, {{"U.DAT", "0 0 1\n1 0.1 1\n2 0.2 1\n3 0.3 1\n"}});
+  ASSERT_TRUE(t.is_object() && u.is_object());
+  // Then the slope 1e-301 with 1e-300 times the errors of the fit in units of 1
+  EXPECT_NEAR(t["coefficients"][1]["value"].get<double>(), 1e-301, 1e-315);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(t["coefficients"][i]["error"].get<double>(), 1e-300 * u["coefficients"][i]["error"].get<double>(),
+                1e-12 * 1e-300 * u["coefficients"][i]["error"].get<double>())
+        << i;
+  EXPECT_NEAR(t["coefficients"][1]["percent_error"].get<double>(), u["coefficients"][1]["percent_error"].get<double>(),
+              1e-9 * u["coefficients"][1]["percent_error"].get<double>());
+}
+
 }  // namespace
