@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A 1,024-point, 12-term weighted fit called from Python: chifit beside
-numpy and SciPy, in one process, on the same points.
+numpy and SciPy, in one process, on the same points; and a 5-parameter
+model of 1,024 points beside SciPy's curve_fit.
 
     PYTHONPATH=build/python python3 bench/python_bench.py
 
@@ -67,6 +68,26 @@ if scipy is not None:
     sc, _ = scipy_legendre()
     rows.append(("scipy.linalg lstsq + pinv", best_ms(scipy_legendre, number=100),
                  f"{np.max(np.abs(sc - legendre) / np.abs(legendre)):.1e} from chifit Legendre"))
+
+# The user's own model: two exponentials and a background (5 parameters, 3 of them linear).
+tm = np.linspace(0.0, 10.0, N)
+ym = 3 * np.exp(-tm / 1.5) + 2 * np.exp(-tm / 4) + 0.5 + 0.01 * np.sin(977.0 * np.arange(N))
+formula = "a1*exp(-x/t1) + a2*exp(-x/t2) + c"
+rows.append(("chifit.fit model, starts t1, t2",
+             best_ms(lambda: chifit.fit(tm, ym, err, model=formula, start={"t1": 1, "t2": 5}), number=20),
+             "5 parameters, 3 of them linear"))
+rows.append(("chifit.fit model, no start", best_ms(lambda: chifit.fit(tm, ym, err, model=formula), number=3),
+             "the start scan finds t1, t2"))
+if scipy is not None:
+    import scipy.optimize
+
+    def two_exp(x, a1, t1, a2, t2, c):
+        return a1 * np.exp(-x / t1) + a2 * np.exp(-x / t2) + c
+
+    rows.append(("scipy curve_fit, starts for all five",
+                 best_ms(lambda: scipy.optimize.curve_fit(two_exp, tm, ym, p0=[1, 1, 1, 5, 0], sigma=err,
+                                                          absolute_sigma=True), number=20),
+                 "finite-difference Jacobian"))
 
 print(f"{N} points, {TERMS} terms, Python {sys.version.split()[0]}, numpy {np.__version__}"
       + (f", scipy {scipy.__version__}" if scipy is not None else ""))
