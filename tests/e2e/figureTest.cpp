@@ -151,6 +151,29 @@ TEST(Figure, OfTheUsersOwnModelInTheBatchFitAndInASession) {
   EXPECT_TRUE(session.File("fit.svg") == svg.File("fit.svg"));
 }
 
+TEST(Figure, WithScaledErrorsTheBandIsWider) {
+  // Given a fit whose chi-square per degree of freedom is far above 1 (46.5)
+  const std::map<std::string, std::string> files = {{"WAVE.DAT", Example("WAVE.DAT")}};
+  const RunResult plain = RunChifitWith({"--fit=P:4", "--figure=fit.svg", "WAVE.DAT"}, files);
+  const RunResult scaled = RunChifitWith({"--fit=P:4", "--scale-errors", "--figure=fit.svg", "WAVE.DAT"}, files);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  // Then the band (times sqrt(46.5) = 6.8) reaches further beyond the
+  // curve: the y axis, which holds the band, is widened, and the curve
+  // takes less of the frame's height
+  auto p = SvgFacts(plain.dir + "/fit.svg"), s = SvgFacts(scaled.dir + "/fit.svg");
+  const std::vector<double> band_p = Box(p["band-reach"]), band_s = Box(s["band-reach"]);
+  const std::vector<double> curve_p = Box(p["curve-reach"]), curve_s = Box(s["curve-reach"]);
+  ASSERT_EQ(band_p.size(), 4u);
+  ASSERT_EQ(band_s.size(), 4u);
+  ASSERT_EQ(curve_p.size(), 4u);
+  ASSERT_EQ(curve_s.size(), 4u);
+  const double margin_p = (curve_p[1] - band_p[1]) + (band_p[3] - curve_p[3]);
+  const double margin_s = (curve_s[1] - band_s[1]) + (band_s[3] - curve_s[3]);
+  EXPECT_GT(margin_s, margin_p + 1) << "points of band beyond the curve";
+  EXPECT_LT(curve_s[3] - curve_s[1], curve_p[3] - curve_p[1]);
+}
+
 TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
   const RunResult r = RunChifitWith({"--fit=E", "--figure=fit.pdf", "--xlabel=time (s)", "--ylabel=counts a second",
                                      "--format=json", "DECAY.DAT"},
