@@ -16,6 +16,18 @@
 namespace {
 
 constexpr int kFailure_ms = 2000;  // the pause after a fit that found no minimum
+constexpr size_t kScreenColumns = 80;
+
+// A line written on lines of the screen's width, broken between words.
+void WriteWrapped(std::string text) {
+  while (text.size() >= kScreenColumns) {
+    const size_t space = text.rfind(' ', kScreenColumns - 1);
+    if (space == std::string::npos || space == 0) break;
+    ConWriteLn(std::string_view(text).substr(0, space));
+    text.erase(0, space + 1);
+  }
+  ConWriteLn(text);
+}
 
 }  // namespace
 
@@ -37,8 +49,9 @@ bool FitUserModelInSession() {
   if (out.status != ModelStatus::Converged) {
     std::string why = std::string("The fit of your model failed: ") + ModelStatusText(out.status);
     if (out.status == ModelStatus::Singular) why += " (" + f.names[out.culprit] + ")";
-    ConWriteLn(why);
+    WriteWrapped(why);
     ConWriteLn(out.status == ModelStatus::TooFewPoints ? "Too few points for its parameters."
+               : out.status == ModelStatus::Singular   ? "Fix it (--fix) or take it out of the formula, and try again."
                                                        : "Give starts or bounds (--start, --bounds) and try again.");
     Beep();
     Pause(kFailure_ms);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -76,6 +77,16 @@ TEST(ModelSession, AFitWithNoMinimumIsSaidAndTheCatalogComesAgain) {
   const std::string screen = r.Text(1);
   EXPECT_NE(screen.find("The fit of your model failed: a parameter the data cannot determine"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Catalog of Functions"), std::string::npos);
+  // the reason is broken between words, not at the screen's 80th column
+  // ("Ja" / "cobian"), and the advice is the one for a parameter the data
+  // cannot determine: fix it or take it out
+  const std::vector<std::string> rows = r.Rows(1);
+  const auto said = std::find(rows.begin(), rows.end(),
+                              "The fit of your model failed: a parameter the data cannot determine (singular");
+  ASSERT_NE(said, rows.end()) << screen;
+  ASSERT_LE(said + 2, rows.end() - 1);
+  EXPECT_EQ(*(said + 1), "Jacobian) (b)");
+  EXPECT_EQ(*(said + 2), "Fix it (--fix) or take it out of the formula, and try again.");
   bool beeped = false;
   for (const std::string& e : r.events) beeped = beeped || e == "beep";
   EXPECT_TRUE(beeped);
