@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +40,37 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 constexpr long double kE = 2.718281828459045235360287471352662498L;
 constexpr long double kLn10 = 2.302585092994045684017991454684364208L;
 constexpr long double kTwoOverSqrtPi = 1.128379167095512573896158903121545172L;
+
+// sin and cos at once. In long double, below 2^20 by a reduction of our
+// own (Cody and Waite's: pi/2 in three parts, the first two of 32 bits, so
+// that k times them is exact), which leaves the library's fast path for
+// |r| <= pi/4: its own reduction of every argument beyond pi/4 runs the
+// general one and took most of a sine model's time.
+constexpr long double kTwoOverPi = 0.636619772367581343075535053490057448L;
+constexpr long double kPio2Part1 = 0x6487ed51p-30L;
+constexpr long double kPio2Part2 = 0x85a308d3p-65L;
+constexpr long double kPio2Part3 = 0x98cc51701b839a25p-132L;
+
+template <typename T>
+void SinCos(T a, T& s, T& c) {
+  if constexpr (std::is_same_v<T, long double>) {
+    if (std::fabs(a) < 1048576.0L) {
+      // The nearest whole number, by the addition of 1.5 * 2^63 (the sum has no bits below the unit).
+      volatile long double shifted = a * kTwoOverPi + 0x1.8p63L;
+      const long double k = shifted - 0x1.8p63L;
+      const long double r = ((a - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
+      const long double sr = std::sin(r), cr = std::cos(r);
+      switch (static_cast<long long>(k) & 3) {
+        case 0: s = sr, c = cr; return;
+        case 1: s = cr, c = -sr; return;
+        case 2: s = -sr, c = -cr; return;
+        default: s = -cr, c = sr; return;
+      }
+    }
+  }
+  s = std::sin(a);
+  c = std::cos(a);
+}
 
 bool IsBinary(FormulaOp op) { return op >= FormulaOp::Add && op <= FormulaOp::Pow; }
 
@@ -436,8 +468,8 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
       case FormulaOp::Log10: v = std::log10(a), c = 1 / (a * static_cast<T>(kLn10)); break;
       case FormulaOp::Sqrt: v = std::sqrt(a), c = 1 / (2 * v); break;
       case FormulaOp::Abs: v = std::fabs(a), c = a < 0 ? -1 : 1; break;
-      case FormulaOp::Sin: v = std::sin(a), c = std::cos(a); break;
-      case FormulaOp::Cos: v = std::cos(a), c = -std::sin(a); break;
+      case FormulaOp::Sin: SinCos(a, v, c); break;
+      case FormulaOp::Cos: SinCos(a, c, v), c = -c; break;
       case FormulaOp::Tan: v = std::tan(a), c = 1 + v * v; break;
       case FormulaOp::Asin: v = std::asin(a), c = 1 / std::sqrt(1 - a * a); break;
       case FormulaOp::Acos: v = std::acos(a), c = -1 / std::sqrt(1 - a * a); break;

@@ -100,6 +100,28 @@ TEST(EvaluateFormula, ExactDerivativesOfEveryFunction) {
   }
 }
 
+// sin and cos in long double reduce their arguments their own way below
+// 2^20: the values and the derivatives as the library gives them there and
+// beyond, within a few units of the last place of the argument's size.
+TEST(EvaluateFormula, SineAndCosineOfLargeArgumentsAsTheLibraryGivesThem) {
+  const std::optional<Formula> s = ParseFormula("sin(a*x)"), c = ParseFormula("cos(a*x)");
+  ASSERT_TRUE(s && c);
+  FormulaStack<long double> st;
+  st.Reserve(*s, 2);
+  const int dir[] = {0};
+  for (long double u : {0.1L, -0.7L, 0.785398L, 2.5L, -3.9L, 100.25L, -1234.5678L, 99999.125L, 1048575.5L, 3e6L, -7.77e9L}) {
+    const long double one = 1;
+    long double g[1];
+    const long double vs = EvaluateFormula<long double>(*s, u, &one, dir, -1, 1, g, st);
+    const long double tol = 4e-19L * std::max(1.0L, std::fabs(u));
+    EXPECT_NEAR(static_cast<double>(vs - std::sin(u)), 0, static_cast<double>(tol)) << static_cast<double>(u);
+    EXPECT_NEAR(static_cast<double>(g[0] - u * std::cos(u)), 0, static_cast<double>(tol * std::fabs(u) + tol)) << static_cast<double>(u);
+    const long double vc = EvaluateFormula<long double>(*c, u, &one, dir, -1, 1, g, st);
+    EXPECT_NEAR(static_cast<double>(vc - std::cos(u)), 0, static_cast<double>(tol)) << static_cast<double>(u);
+    EXPECT_NEAR(static_cast<double>(g[0] + u * std::sin(u)), 0, static_cast<double>(tol * std::fabs(u) + tol)) << static_cast<double>(u);
+  }
+}
+
 TEST(EvaluateFormula, DerivativesOfPowersQuotientsAndProducts) {
   // f = a / (x + b)^c + b^x at a = 2, b = 1.5, c = 0.7, x = 1.2
   const std::optional<Formula> f = ParseFormula("a/(x+b)^c + b^x");
