@@ -34,15 +34,18 @@ Set PeakOnSlope(int n, bool shuffled) {
 }
 
 TEST(LibraryFit, FitsOnManyThreadsAtOnceEqualTheFitAlone) {
-  // Given three requests and their results made one at a time
+  // Given four requests (a model among them) and their results made one at a time
   const Set set = PeakOnSlope(200, true);
-  std::vector<chifit::Request> requests(3);
+  std::vector<chifit::Request> requests(4);
   requests[0].family = chifit::Family::Legendre;
   requests[0].terms = 9;
   requests[1].family = chifit::Family::Gaussian;
   requests[1].refine = requests[1].background = true;
   requests[2].family = chifit::Family::Fourier;
   requests[2].terms = 7;
+  requests[2].range = {{1.0, 9.0}};
+  requests[3].model = "h*exp(-(x-m)^2/(2*w^2)) + b + s*x";
+  requests[3].start = {{"m", 4}, {"w", 1}};
   std::vector<std::string> alone;
   for (const chifit::Request& q : requests) alone.push_back(chifit::ToJson(chifit::Fit(set.Points(), q)));
   for (const std::string& json : alone) ASSERT_FALSE(json.empty());
@@ -52,14 +55,14 @@ TEST(LibraryFit, FitsOnManyThreadsAtOnceEqualTheFitAlone) {
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < 30; ++i) {
-        const chifit::Result r = chifit::Fit(set.Points(), requests[(t + i) % 3]);
-        got[t].push_back(chifit::ToJson(r) + std::to_string((t + i) % 3));
+        const chifit::Result r = chifit::Fit(set.Points(), requests[(t + i) % 4]);
+        got[t].push_back(chifit::ToJson(r) + std::to_string((t + i) % 4));
       }
     });
   for (std::thread& t : threads) t.join();
   // Then every result is the one made alone
   for (int t = 0; t < 8; ++t)
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(got[t][i], alone[(t + i) % 3] + std::to_string((t + i) % 3));
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(got[t][i], alone[(t + i) % 4] + std::to_string((t + i) % 4));
 }
 
 TEST(LibraryFit, RefusalsAreAStatusWithTheReason) {
