@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 
 namespace {
@@ -91,16 +92,34 @@ struct Accumulator {
 };
 
 
+// The scratch of the solve, kept by each thread and grown to the largest
+// problem it has seen: no allocation a fit once it has its size.
+struct Workspace {
+  std::vector<long double> w, a, b;  // a column by column: a[j * m + k]
+  std::vector<Split> A, yw;          // A row by row: A[k * n + j]
+};
+
+Workspace& ThreadWorkspace() {
+  thread_local Workspace ws;
+  return ws;
+}
+
 }  // namespace
 
 PreciseResult SolvePrecisely(const PreciseProblem& p) {
   PreciseResult out;
   const int m = p.npts, n = p.nterms;
   if (n < 1 || m < n) return out;
+  const size_t mm = static_cast<size_t>(m), mn = mm * static_cast<size_t>(n);
   auto phi = [&](int k, int j) { return DD{p.basis_hi[static_cast<size_t>(k * n + j)], p.basis_lo[static_cast<size_t>(k * n + j)]}; };
+  Workspace& ws = ThreadWorkspace();
+  if (ws.w.size() < mm) ws.w.resize(mm), ws.b.resize(mm), ws.yw.resize(mm);
+  if (ws.a.size() < mn) ws.a.resize(mn), ws.A.resize(mn);
+  long double* w = ws.w.data();
+  long double* a = ws.a.data();
+  long double* b = ws.b.data();
 
   // Column lengths of A = phi / err, and the scaled design in long double.
-  std::vector<long double> w(static_cast<size_t>(m)), a(static_cast<size_t>(m * n)), b(static_cast<size_t>(m));
   long double length[kMaxTerms] = {};
   for (int k = 0; k < m; ++k) {
     w[k] = 1 / static_cast<long double>(p.err[k]);
@@ -113,30 +132,32 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     if (!(length[j] > 0) || !std::isfinite(length[j])) return out;
   }
   for (int k = 0; k < m; ++k) {
-    for (int j = 0; j < n; ++j) a[k * n + j] = phi(k, j).hi * w[k] / length[j];
+    for (int j = 0; j < n; ++j) a[j * mm + k] = phi(k, j).hi * w[k] / length[j];
     b[k] = p.y[k] * w[k];
   }
-  // Householder QR, column by column (a is row-major: a[k * n + j]).
+  // Householder QR, column by column.
   long double R[kMaxTerms][kMaxTerms] = {};
   for (int j = 0; j < n; ++j) {
+    long double* aj = a + j * mm;
     long double s = 0;
-    for (int k = j; k < m; ++k) s += a[k * n + j] * a[k * n + j];
+    for (int k = j; k < m; ++k) s += aj[k] * aj[k];
     const long double sigma = std::sqrt(s);
     if (!(sigma > 0x1p-50L)) return out;
-    const long double alpha = a[j * n + j] > 0 ? -sigma : sigma;
-    const long double beta = 1 / (sigma * (sigma + std::fabs(a[j * n + j])));
-    a[j * n + j] -= alpha;
+    const long double alpha = aj[j] > 0 ? -sigma : sigma;
+    const long double beta = 1 / (sigma * (sigma + std::fabs(aj[j])));
+    aj[j] -= alpha;
     for (int c = j + 1; c < n; ++c) {
+      long double* ac = a + c * mm;
       long double t = 0;
-      for (int k = j; k < m; ++k) t += a[k * n + j] * a[k * n + c];
+      for (int k = j; k < m; ++k) t += aj[k] * ac[k];
       t *= beta;
-      for (int k = j; k < m; ++k) a[k * n + c] -= t * a[k * n + j];
-      R[j][c] = a[j * n + c];
+      for (int k = j; k < m; ++k) ac[k] -= t * aj[k];
+      R[j][c] = ac[j];
     }
     long double t = 0;
-    for (int k = j; k < m; ++k) t += a[k * n + j] * b[k];
+    for (int k = j; k < m; ++k) t += aj[k] * b[k];
     t *= beta;
-    for (int k = j; k < m; ++k) b[k] -= t * a[k * n + j];
+    for (int k = j; k < m; ++k) b[k] -= t * aj[k];
     R[j][j] = alpha;
   }
   // (R^T R)^-1 v in place.
@@ -152,7 +173,41 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
       v[i] = s / R[i][i];
     }
   };
-  // The scaled coefficients z (a_j = z_j / length_j) in twice long double.
+  // The scaled basis in twice long double, phi_j w / length_j (w / length
+  // rounded to long double: a relative change of the weights of 1e-19,
+  // which moves the solution far less than the data's digits), and y w.
+  Split* A = ws.A.data();
+  Split* yw = ws.yw.data();
+  long double inverse_length[kMaxTerms];
+  for (int j = 0; j < n; ++j) inverse_length[j] = 1 / length[j];
+  for (int k = 0; k < m; ++k) {
+    for (int j = 0; j < n; ++j) A[k * n + j] = MakeSplit(Mul(phi(k, j), {w[k] * inverse_length[j], 0}));
+    yw[k] = MakeSplit(TwoProd(static_cast<long double>(p.y[k]), w[k]));
+  }
+  // One pass over the points: the scaled normal matrix M = (A D)^T (A D)
+  // and the right side g = (A D)^T y w, each a sum over the points in
+  // their order, in twice long double. Every refinement below works on
+  // these p x p sums alone.
+  Accumulator normal[kMaxTerms][kMaxTerms], right[kMaxTerms];
+  for (int k = 0; k < m; ++k) {
+    const Split* row = A + k * n;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i; j < n; ++j) normal[i][j].AddProduct(row[i], row[j]);
+      right[i].AddProduct(row[i], yw[k]);
+    }
+  }
+  DD M[kMaxTerms][kMaxTerms];
+  Split Ms[kMaxTerms][kMaxTerms];
+  DD g[kMaxTerms];
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) M[i][j] = M[j][i] = normal[i][j].Value();
+    g[i] = right[i].Value();
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) Ms[i][j] = MakeSplit(M[i][j]);
+
+  // The scaled coefficients z (a_j = z_j / length_j) in twice long double,
+  // refined by z += (R^T R)^-1 (g - M z).
   DD z[kMaxTerms];
   {
     long double z0[kMaxTerms];
@@ -163,41 +218,15 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     }
     for (int j = 0; j < n; ++j) z[j] = {z0[j], 0};
   }
-  // The scaled basis in twice long double: phi_j w / length_j.
-  std::vector<Split> A(static_cast<size_t>(m * n));
-  // (w / length rounded to long double: a relative change of the weights
-  // of 1e-19, which moves the solution far less than the data's digits)
-  long double inverse_length[kMaxTerms];
-  for (int j = 0; j < n; ++j) inverse_length[j] = 1 / length[j];
-  for (int k = 0; k < m; ++k)
-    for (int j = 0; j < n; ++j) A[k * n + j] = MakeSplit(Mul(phi(k, j), {w[k] * inverse_length[j], 0}));
-  std::vector<Split> r(static_cast<size_t>(m));
-  auto Residuals = [&]() {  // r = (y - sum_j phi_j a_j) w, in twice long double
+  for (int step = 0; step < kMaxSteps; ++step) {
     Split minus_z[kMaxTerms];
     for (int j = 0; j < n; ++j) minus_z[j] = MakeSplit(Neg(z[j]));
-    for (int k = 0; k < m; ++k) {
-      Accumulator s;
-      const DD yw = TwoProd(static_cast<long double>(p.y[k]), w[k]);
-      s.AddValue(yw);
-      long double size = std::fabs(yw.hi);
-      for (int j = 0; j < n; ++j) {
-        s.AddProduct(A[k * n + j], minus_z[j]);
-        size += std::fabs(A[k * n + j].hi * minus_z[j].hi);
-      }
-      // A residual within the sums' own rounding is 0: the points of an
-      // exact fit (a line through its points with errors of 1e-160 would
-      // otherwise get a chi-square of 1e244 from the last of 38 digits).
-      const DD v = s.Value();
-      r[k] = std::fabs(v.hi) <= kResidualFloor * size ? Split{} : MakeSplit(v);
-    }
-  };
-  for (int step = 0; step < kMaxSteps; ++step) {
-    Residuals();
     long double d[kMaxTerms];
-    for (int j = 0; j < n; ++j) {
-      Accumulator g;
-      for (int k = 0; k < m; ++k) g.AddProduct(A[k * n + j], r[k]);
-      d[j] = g.hi + g.lo;
+    for (int i = 0; i < n; ++i) {
+      Accumulator s;
+      s.AddValue(g[i]);
+      for (int l = 0; l < n; ++l) s.AddProduct(Ms[i][l], minus_z[l]);
+      d[i] = s.hi + s.lo;
     }
     SolveNormal(d);
     long double dz = 0, zz = 0;
@@ -210,36 +239,49 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     if (!std::isfinite(dz)) return out;
     if (dz <= kConverged * zz) break;
   }
-  Residuals();
+  // The residuals r = (y - sum_j phi_j a_j) w in twice long double, once.
+  Split minus_z[kMaxTerms];
+  for (int j = 0; j < n; ++j) minus_z[j] = MakeSplit(Neg(z[j]));
   Accumulator sum_of_squares;
-  for (int k = 0; k < m; ++k) sum_of_squares.AddProduct(r[k], r[k]);
+  out.ycalc.resize(mm);
+  for (int k = 0; k < m; ++k) {
+    Accumulator s;
+    s.AddValue({yw[k].hi, yw[k].lo});
+    long double size = std::fabs(yw[k].hi);
+    for (int j = 0; j < n; ++j) {
+      s.AddProduct(A[k * n + j], minus_z[j]);
+      size += std::fabs(A[k * n + j].hi * minus_z[j].hi);
+    }
+    // A residual within the sums' own rounding is 0: the points of an
+    // exact fit (a line through its points with errors of 1e-160 would
+    // otherwise get a chi-square of 1e244 from the last of 38 digits).
+    const DD v = s.Value();
+    const Split r = std::fabs(v.hi) <= kResidualFloor * size ? Split{} : MakeSplit(v);
+    sum_of_squares.AddProduct(r, r);
+    // y - r err, the model at the point
+    const DD model = Add({static_cast<long double>(p.y[k]), 0}, Neg(Mul({r.hi, r.lo}, {static_cast<long double>(p.err[k]), 0})));
+    out.ycalc[static_cast<size_t>(k)] = static_cast<double>(model.hi + model.lo);
+  }
   const DD chisq = sum_of_squares.Value();
 
-  // The inverse of the scaled normal matrix M = (A D)^T (A D), refined.
-  DD M[kMaxTerms][kMaxTerms];
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j) {
-      Accumulator s;
-      for (int k = 0; k < m; ++k) s.AddProduct(A[k * n + i], A[k * n + j]);
-      M[i][j] = M[j][i] = s.Value();
-    }
-  long double X[kMaxTerms][kMaxTerms];
+  // The inverse X of M, refined by X += (R^T R)^-1 (I - M X).
+  DD Xd[kMaxTerms][kMaxTerms];
   for (int j = 0; j < n; ++j) {
     long double e[kMaxTerms] = {};
     e[j] = 1;
     SolveNormal(e);
-    for (int i = 0; i < n; ++i) X[i][j] = e[i];
+    for (int i = 0; i < n; ++i) Xd[i][j] = {e[i], 0};
   }
-  DD Xd[kMaxTerms][kMaxTerms];
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) Xd[i][j] = {X[i][j], 0};
   for (int step = 0; step < kMaxSteps; ++step) {
     long double worst = 0, size = 0;
     for (int j = 0; j < n; ++j) {  // column j of I - M X, then (R^T R)^-1 of it
+      Split minus_x[kMaxTerms];
+      for (int l = 0; l < n; ++l) minus_x[l] = MakeSplit(Neg(Xd[l][j]));
       long double e[kMaxTerms];
       for (int i = 0; i < n; ++i) {
-        DD s = {i == j ? 1.0L : 0.0L, 0};
-        for (int l = 0; l < n; ++l) s = Add(s, Neg(Mul(M[i][l], Xd[l][j])));
+        Accumulator s;
+        s.AddValue({i == j ? 1.0L : 0.0L, 0});
+        for (int l = 0; l < n; ++l) s.AddProduct(Ms[i][l], minus_x[l]);
         e[i] = s.hi + s.lo;
       }
       SolveNormal(e);
@@ -264,12 +306,6 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     if (!std::isfinite(out.a[i]) || !std::isfinite(out.covariance[i][i])) return out;
   }
   out.chisq = static_cast<double>(chisq.hi + chisq.lo);
-  out.ycalc.resize(static_cast<size_t>(m));
-  for (int k = 0; k < m; ++k) {
-    // y - r err, the model at the point
-    const DD model = Add({static_cast<long double>(p.y[k]), 0}, Neg(Mul({r[k].hi, r[k].lo}, {static_cast<long double>(p.err[k]), 0})));
-    out.ycalc[static_cast<size_t>(k)] = static_cast<double>(model.hi + model.lo);
-  }
   out.solved = std::isfinite(out.chisq);
   return out;
 }
