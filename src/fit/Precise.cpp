@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 
@@ -30,6 +31,9 @@ constexpr long double kConverged = 1e-19L;
 // The rounding of a sum in twice long double (2^-128, 2.9e-39, per step),
 // with room for the steps of twelve terms.
 constexpr long double kResidualFloor = 1e-36L;
+// A change of chi-square below this, relative to it, changes none of its
+// digits in a double.
+constexpr long double kNegligible = 1e-30L;
 
 struct DD {
   long double hi = 0, lo = 0;
@@ -92,11 +96,32 @@ struct Accumulator {
 };
 
 
+__extension__ typedef __int128 Int128;
+
+// v (|v| < 2) as (q1 + (q2 + q3 2^-63) 2^-63) 2^-62 with whole q1, q2 and
+// q3: the twice long double value to 2^-188.
+void ToFixed(DD v, int64_t* q) {
+  const long double s = v.hi * 0x1p62L;
+  q[0] = std::llrint(s);
+  const long double high = (s - static_cast<long double>(q[0])) * 0x1p63L, low = v.lo * 0x1p125L;
+  q[1] = std::llrint(high + low);
+  const long double rest = (high - static_cast<long double>(q[1])) + low;
+  q[2] = std::llrint(rest * 0x1p63L);
+}
+
+// A whole number of units of scale (a power of two) in twice long double.
+DD FromFixed(Int128 v, long double scale) {
+  const long double hi = static_cast<long double>(v);
+  const long double lo = static_cast<long double>(v - static_cast<Int128>(hi));
+  return TwoSum(hi * scale, lo * scale);
+}
+
 // The scratch of the solve, kept by each thread and grown to the largest
 // problem it has seen: no allocation a fit once it has its size.
 struct Workspace {
   std::vector<long double> w, a, b;  // a column by column: a[j * m + k]
   std::vector<Split> A, yw;          // A row by row: A[k * n + j]
+  std::vector<int64_t> fixed;        // A in fixed point, two words a value
 };
 
 Workspace& ThreadWorkspace() {
@@ -114,7 +139,7 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
   auto phi = [&](int k, int j) { return DD{p.basis_hi[static_cast<size_t>(k * n + j)], p.basis_lo[static_cast<size_t>(k * n + j)]}; };
   Workspace& ws = ThreadWorkspace();
   if (ws.w.size() < mm) ws.w.resize(mm), ws.b.resize(mm), ws.yw.resize(mm);
-  if (ws.a.size() < mn) ws.a.resize(mn), ws.A.resize(mn);
+  if (ws.a.size() < mn) ws.a.resize(mn), ws.A.resize(mn), ws.fixed.resize(3 * mn);
   long double* w = ws.w.data();
   long double* a = ws.a.data();
   long double* b = ws.b.data();
@@ -184,25 +209,53 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     for (int j = 0; j < n; ++j) A[k * n + j] = MakeSplit(Mul(phi(k, j), {w[k] * inverse_length[j], 0}));
     yw[k] = MakeSplit(TwoProd(static_cast<long double>(p.y[k]), w[k]));
   }
-  // One pass over the points: the scaled normal matrix M = (A D)^T (A D)
-  // and the right side g = (A D)^T y w, each a sum over the points in
-  // their order, in twice long double. Every refinement below works on
-  // these p x p sums alone.
-  Accumulator normal[kMaxTerms][kMaxTerms], right[kMaxTerms];
-  for (int k = 0; k < m; ++k) {
-    const Split* row = A + k * n;
-    for (int i = 0; i < n; ++i) {
-      for (int j = i; j < n; ++j) normal[i][j].AddProduct(row[i], row[j]);
-      right[i].AddProduct(row[i], yw[k]);
-    }
-  }
+  // The scaled normal matrix M = (A D)^T (A D) and the right side
+  // g = (A D)^T y w. Every refinement below works on these p x p sums alone.
+  // The columns of A D have length 1, so each value is below 1 and M is
+  // summed in integers: each value in fixed point to 2^-188 (the twice long
+  // double value whole down to 2^-60), the sums exact to a unit of 2^-187 a
+  // point; far quicker than twice long double's split products. The right
+  // side in twice long double.
   DD M[kMaxTerms][kMaxTerms];
   Split Ms[kMaxTerms][kMaxTerms];
   DD g[kMaxTerms];
-  for (int i = 0; i < n; ++i) {
-    for (int j = i; j < n; ++j) M[i][j] = M[j][i] = normal[i][j].Value();
-    g[i] = right[i].Value();
+  long double largest = 0;
+  for (size_t i = 0; i < mn; ++i) largest = std::max(largest, std::fabs(A[i].hi));
+  if (largest < 1.5L) {
+    int64_t* q = ws.fixed.data();
+    for (size_t i = 0; i < mn; ++i) ToFixed({A[i].hi, A[i].lo}, q + 3 * i);
+    // In units of 2^-124 (high) and 2^-187 (low): a1 b1 and the high part
+    // of a1 b2 + a2 b1 exactly, its low 63 bits and the next products.
+    Int128 high[kMaxTerms][kMaxTerms] = {}, low[kMaxTerms][kMaxTerms] = {};
+    constexpr Int128 kLow63 = (Int128{1} << 63) - 1;
+    for (int k = 0; k < m; ++k) {
+      const int64_t* row = q + 3 * k * n;
+      for (int i = 0; i < n; ++i) {
+        const Int128 a1 = row[3 * i], a2 = row[3 * i + 1], a3 = row[3 * i + 2];
+        for (int j = i; j < n; ++j) {
+          const int64_t* b = row + 3 * j;
+          const Int128 middle = a1 * b[1] + a2 * b[0];
+          high[i][j] += a1 * b[0] + (middle >> 63);
+          low[i][j] += (middle & kLow63) + ((a1 * b[2] + a2 * b[1] + a3 * b[0]) >> 63);
+        }
+      }
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) M[i][j] = M[j][i] = Add(FromFixed(high[i][j], 0x1p-124L), FromFixed(low[i][j], 0x1p-187L));
+  } else {
+    Accumulator normal[kMaxTerms][kMaxTerms];
+    for (int k = 0; k < m; ++k) {
+      const Split* row = A + k * n;
+      for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) normal[i][j].AddProduct(row[i], row[j]);
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) M[i][j] = M[j][i] = normal[i][j].Value();
   }
+  Accumulator right[kMaxTerms];
+  for (int k = 0; k < m; ++k)
+    for (int i = 0; i < n; ++i) right[i].AddProduct(A[k * n + i], yw[k]);
+  for (int i = 0; i < n; ++i) g[i] = right[i].Value();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) Ms[i][j] = MakeSplit(M[i][j]);
 
@@ -239,30 +292,52 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     if (!std::isfinite(dz)) return out;
     if (dz <= kConverged * zz) break;
   }
-  // The residuals r = (y - sum_j phi_j a_j) w in twice long double, once.
-  Split minus_z[kMaxTerms];
-  for (int j = 0; j < n; ++j) minus_z[j] = MakeSplit(Neg(z[j]));
-  Accumulator sum_of_squares;
-  out.ycalc.resize(mm);
-  for (int k = 0; k < m; ++k) {
-    Accumulator s;
-    s.AddValue({yw[k].hi, yw[k].lo});
-    long double size = std::fabs(yw[k].hi);
-    for (int j = 0; j < n; ++j) {
-      s.AddProduct(A[k * n + j], minus_z[j]);
-      size += std::fabs(A[k * n + j].hi * minus_z[j].hi);
+  // The residuals r = (y - sum_j phi_j a_j) w in twice long double, with
+  // chi-square and the gradient (A D)^T r in the same pass. The solution of
+  // the normal equations as formed is off by about the condition times
+  // 1e-38, which shows in chi-square where the residuals are that small (an
+  // exact fit): while the seminormal step d = (R^T R)^-1 (A D)^T r would
+  // lower chi-square by g.d more than 1e-30 of it, take it and pass again.
+  DD chisq;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    Split minus_z[kMaxTerms];
+    for (int j = 0; j < n; ++j) minus_z[j] = MakeSplit(Neg(z[j]));
+    Accumulator sum_of_squares, gradient[kMaxTerms];
+    out.ycalc.resize(mm);
+    for (int k = 0; k < m; ++k) {
+      Accumulator s;
+      s.AddValue({yw[k].hi, yw[k].lo});
+      long double size = std::fabs(yw[k].hi);
+      const Split* row = A + k * n;
+      for (int j = 0; j < n; ++j) {
+        s.AddProduct(row[j], minus_z[j]);
+        size += std::fabs(row[j].hi * minus_z[j].hi);
+      }
+      // A residual within the sums' own rounding is 0: the points of an
+      // exact fit (a line through its points with errors of 1e-160 would
+      // otherwise get a chi-square of 1e244 from the last of 38 digits).
+      const DD v = s.Value();
+      if (std::fabs(v.hi) <= kResidualFloor * size) {
+        out.ycalc[static_cast<size_t>(k)] = p.y[k];
+        continue;
+      }
+      const Split r = MakeSplit(v);
+      sum_of_squares.AddProduct(r, r);
+      for (int j = 0; j < n; ++j) gradient[j].AddProduct(row[j], r);
+      // y - r err, the model at the point
+      const DD model = Add({static_cast<long double>(p.y[k]), 0}, Neg(Mul({r.hi, r.lo}, {static_cast<long double>(p.err[k]), 0})));
+      out.ycalc[static_cast<size_t>(k)] = static_cast<double>(model.hi + model.lo);
     }
-    // A residual within the sums' own rounding is 0: the points of an
-    // exact fit (a line through its points with errors of 1e-160 would
-    // otherwise get a chi-square of 1e244 from the last of 38 digits).
-    const DD v = s.Value();
-    const Split r = std::fabs(v.hi) <= kResidualFloor * size ? Split{} : MakeSplit(v);
-    sum_of_squares.AddProduct(r, r);
-    // y - r err, the model at the point
-    const DD model = Add({static_cast<long double>(p.y[k]), 0}, Neg(Mul({r.hi, r.lo}, {static_cast<long double>(p.err[k]), 0})));
-    out.ycalc[static_cast<size_t>(k)] = static_cast<double>(model.hi + model.lo);
+    chisq = sum_of_squares.Value();
+    long double d[kMaxTerms], grad[kMaxTerms];
+    for (int j = 0; j < n; ++j) d[j] = grad[j] = gradient[j].hi + gradient[j].lo;
+    SolveNormal(d);
+    long double decrease = 0;
+    for (int j = 0; j < n; ++j) decrease += grad[j] * d[j];
+    if (!std::isfinite(decrease)) return out;
+    if (!(decrease > kNegligible * (chisq.hi + chisq.lo))) break;
+    for (int j = 0; j < n; ++j) z[j] = Add(z[j], {d[j], 0});
   }
-  const DD chisq = sum_of_squares.Value();
 
   // The inverse X of M, refined by X += (R^T R)^-1 (I - M X).
   DD Xd[kMaxTerms][kMaxTerms];
