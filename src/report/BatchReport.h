@@ -129,8 +129,9 @@ std::string CsvRow(const std::vector<std::string>& fields);
 std::string BatchJsonLine(const std::string& json, const std::string& file);
 // The line of a file that was not fitted: its name, status and reason.
 std::string BatchFailureJsonLine(const std::string& file, int status, const std::string& reason);
-// The header of the rows of results, for at most max_terms coefficients.
-std::string BatchRowsHeader(int max_terms);
+// The header of the rows of results, for at most max_terms coefficients
+// a0.., or, for a model, its parameters by name (names).
+std::string BatchRowsHeader(int max_terms, const std::vector<std::string>& names = {});
 // A file's row of results: fit (null when it was not fitted: family and
 // terms as asked, then its status and reason).
 std::string BatchRow(const std::string& file, const BatchFit* fit, const std::string& family,

@@ -61,11 +61,12 @@ std::string BatchFailureJsonLine(const std::string& file, int status, const std:
          ",\"reason\":" + JsonString(reason) + "}\n";
 }
 
-std::string BatchRowsHeader(int max_terms) {
+std::string BatchRowsHeader(int max_terms, const std::vector<std::string>& names) {
   std::vector<std::string> fields = {"file", "family", "terms"};
   for (int i = 0; i < max_terms; ++i) {
     std::string name(1, 'a');
     name += std::to_string(i);
+    if (static_cast<size_t>(i) < names.size()) name = names[static_cast<size_t>(i)];
     fields.push_back(name);
     fields.push_back(name + "_error");
   }
@@ -78,8 +79,9 @@ std::string BatchRow(const std::string& file, const BatchFit* fit, const std::st
                      const std::string& terms, int max_terms, int status, const std::string& reason) {
   std::vector<std::string> fields = {file, fit ? fit->family : family, fit ? std::to_string(fit->nterms) : terms};
   // The values the results screen shows: the Exponential's and the
-  // Gaussian's parameters, else the coefficients.
-  const std::vector<BatchTerm>* shown = fit ? (fit->logfit ? &fit->parameters : &fit->coefficients) : nullptr;
+  // Gaussian's parameters, a model's, else the coefficients.
+  const std::vector<BatchTerm>* shown =
+      fit ? (fit->logfit || fit->model ? &fit->parameters : &fit->coefficients) : nullptr;
   for (int i = 0; i < max_terms; ++i) {
     const bool have = shown && i < static_cast<int>(shown->size());
     fields.push_back(have ? FieldReal((*shown)[static_cast<size_t>(i)].value) : "");

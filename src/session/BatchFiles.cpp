@@ -19,6 +19,7 @@
 
 #include "data/Data.h"
 #include "fit/Fit.h"
+#include "fit/Formula.h"
 #include "platform/AsciiText.h"
 #include "platform/Services.h"
 #include "report/BatchReport.h"
@@ -57,10 +58,11 @@ FileOutput FitAndFormat(const BatchRequest& request, const BatchRequest& each, c
       o.out = fitted ? BatchJsonLine(r.output, file) : BatchFailureJsonLine(file, r.status, r.reason);
       break;
     case BatchFormat::Csv: {
-      const std::string terms =
-          request.first_terms == request.last_terms ? std::to_string(request.first_terms + extra) : "";
-      o.out = BatchRow(file, fitted ? &r.outcome.fit : nullptr, SpeciesNames[request.row], terms, max_terms,
-                       r.status, r.reason);
+      const std::string terms = request.model ? std::to_string(max_terms)
+                                : request.first_terms == request.last_terms ? std::to_string(request.first_terms + extra)
+                                                                            : "";
+      o.out = BatchRow(file, fitted ? &r.outcome.fit : nullptr, request.model ? "Model" : SpeciesNames[request.row],
+                       terms, max_terms, r.status, r.reason);
       break;
     }
   }
@@ -117,7 +119,14 @@ int RunBatchFiles(const BatchRequest& request, const std::vector<std::string>& w
   const Species species = CatalogSpecies[request.row];
   const bool background =
       each.refine && each.background && (species == Species::Exponential || species == Species::Gaussian);
-  const int extra = background ? 1 : 0, max_terms = request.last_terms + extra;
+  const int extra = background ? 1 : 0;
+  // A model's columns are its parameters, by name.
+  std::vector<std::string> names;
+  if (request.model) {
+    const std::optional<Formula> f = ParseFormula(request.model_text);
+    if (f) names = f->names;
+  }
+  const int max_terms = request.model ? static_cast<int>(names.size()) : request.last_terms + extra;
 
   const size_t n = files.size();
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -143,7 +152,7 @@ int RunBatchFiles(const BatchRequest& request, const std::vector<std::string>& w
 
   FitWorkspaceRecord ws;  // for one thread, this one
   int worst = 0;
-  if (request.format == BatchFormat::Csv) std::fputs(BatchRowsHeader(max_terms).c_str(), stdout);
+  if (request.format == BatchFormat::Csv) std::fputs(BatchRowsHeader(max_terms, names).c_str(), stdout);
   if (request.format == BatchFormat::Json) std::fputs("[\n", stdout);
   for (size_t i = 0; i < n; ++i) {
     FileOutput o;

@@ -159,6 +159,29 @@ TEST(BatchFiles, CsvGivesOneRowAFileUnderOneHeader) {
   EXPECT_EQ(Lines(quoted.out)[1], "\"BAD,\"\"NAME\"\".DAT\",Legendre,3,,,,,,,,,,,4,******* file not found *******,\r");
 }
 
+TEST(BatchFiles, CsvOfYourOwnModelHasItsParametersByName) {
+  const std::vector<std::string> options = {"--fit=model", "--model=a*exp(-x/t) + c", "--start=t=3"};
+  const RunResult run = RunChifitWith(With(With(options, {"--format=csv"}), {"DECAY.DAT", "NOSUCH.DAT"}), Files());
+  EXPECT_EQ(run.status, 4) << run.err;
+  std::vector<std::string> rows = Lines(run.out);
+  ASSERT_EQ(rows.size(), 3u) << run.out;
+  for (std::string& r : rows) r.pop_back();  // the CR of the line end
+  EXPECT_EQ(rows[0], "file,family,terms,a,a_error,t,t_error,c,c_error,chisq,dof,confidence_level,"
+                     "chisq_upper_tail,status,reason,warnings");
+  const ordered_json doc = ordered_json::parse(FitAlone(With(options, {"--format=json"}), "DECAY.DAT").out);
+  std::string expected = "DECAY.DAT,Model,3";
+  auto add = [&](const ordered_json& v) {
+    expected += ',';
+    expected += v.dump();
+  };
+  for (const auto& p : doc["parameters"]) add(p["value"]), add(p["error"]);
+  for (const char* field : {"chisq", "dof", "confidence_level", "chisq_upper_tail"}) add(doc[field]);
+  expected += ",0,,";
+  EXPECT_EQ(rows[1], expected);
+  // a file not fitted names the model and its parameters' count, not a family of the catalog
+  EXPECT_EQ(rows[2], "NOSUCH.DAT,Model,3,,,,,,,,,,,4,******* file not found *******,");
+}
+
 TEST(BatchFiles, TextIsTheOneFileBlocksApartByAnEmptyLine) {
   const RunResult run = RunChifitWith({"--fit=T:4", "SMOOTH.DAT", "TWO.DAT", "WAVE.DAT"}, Files());
   EXPECT_EQ(run.status, 4);
