@@ -8,8 +8,12 @@
 // alone for a pair. One or two parameters: every point of the grid. More:
 // three rounds of the parameters in turn, each scanned over the grid with
 // the others at the best values found so far (all at 0 to begin with). A
-// value outside a parameter's bounds is left out, its finite bounds put in.
-// The best few distinct points tried are the starts of the search.
+// value outside a parameter's bounds is left out, its finite bounds put in,
+// and between two finite bounds kBetween values more, evenly spaced (on a
+// logarithmic scale where the bounds have one sign and a ratio above 10):
+// bounds that hold one grid value or none, as around a period, are still
+// searched through. The best few distinct points tried are the starts of
+// the search.
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,7 @@ constexpr int kLowDecade = -8, kHighDecade = 8;
 constexpr int kRounds = 3;
 constexpr int kPolishCap = 30;          // iterations of a search between two scans
 constexpr double kPairBudget = 2e7;     // program steps of a pair's fine grid
+constexpr int kBetween = 32;            // values between two finite bounds
 
 std::vector<double> Grid(const Engine& e, int param, bool fine) {
   std::vector<double> g;
@@ -43,6 +48,13 @@ std::vector<double> Grid(const Engine& e, int param, bool fine) {
   }
   if (std::isfinite(lo)) g.push_back(lo);
   if (std::isfinite(hi)) g.push_back(hi);
+  if (std::isfinite(lo) && std::isfinite(hi)) {
+    const bool geometric = (lo > 0 && hi > 10 * lo) || (hi < 0 && lo < 10 * hi);
+    for (int i = 1; i <= kBetween; ++i) {
+      const double t = static_cast<double>(i) / (kBetween + 1);
+      g.push_back(geometric ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t);
+    }
+  }
   return g;
 }
 

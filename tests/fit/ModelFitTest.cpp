@@ -224,6 +224,20 @@ TEST(FitModel, BoundsFixedValuesAndSettingsRefused) {
             ModelStatus::TooFewPoints);
 }
 
+TEST(FitModel, BothBoundsOfAParameterAreScannedBetweenAsWell) {
+  // A sine over eleven periods: its chi-square has a valley at every few
+  // tenths of the period. Bounds around the period that hold one grid
+  // value alone (10) are searched between them too, so the fit comes to
+  // the period, not to the valley of the grid's value or a bound.
+  const Data d = Make(120, 0, 119, [](double x) { return 30 * std::sin(2 * M_PI * x / 11) + 10 * std::cos(2 * M_PI * x / 11) + 50; });
+  for (const Setting& bound : {Setting{"p", NAN, 8, 14}, Setting{"p", NAN, 10.5, 20}}) {
+    const Fit fit = FitText("a*sin(2*pi*x/p) + b*cos(2*pi*x/p) + c", d, {bound});
+    ASSERT_EQ(fit.out.status, ModelStatus::Converged) << bound.lo << ".." << bound.hi;
+    EXPECT_NEAR(fit["p"], 11, 1e-9) << bound.lo << ".." << bound.hi;
+    EXPECT_LT(fit.out.chisq, 1e-12) << bound.lo << ".." << bound.hi;
+  }
+}
+
 TEST(FitModel, NoHiddenState) {
   const Data d = Make(25, 0, 6, [](double x) { return 1 / (1 + std::exp(-(x - 3))) + 0.01 * std::sin(7 * x); });
   const Fit a = FitText("h/(1 + exp(-(x - m)/w))", d);
