@@ -119,7 +119,7 @@ DD FromFixed(Int128 v, long double scale) {
 // The scratch of the solve, kept by each thread and grown to the largest
 // problem it has seen: no allocation a fit once it has its size.
 struct Workspace {
-  std::vector<long double> w, a, b;  // a column by column: a[j * m + k]
+  std::vector<long double> w;
   std::vector<Split> A, yw;          // A row by row: A[k * n + j]
   std::vector<int64_t> fixed;        // A in fixed point, two words a value
 };
@@ -138,11 +138,9 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
   const size_t mm = static_cast<size_t>(m), mn = mm * static_cast<size_t>(n);
   auto phi = [&](int k, int j) { return DD{p.basis_hi[static_cast<size_t>(k * n + j)], p.basis_lo[static_cast<size_t>(k * n + j)]}; };
   Workspace& ws = ThreadWorkspace();
-  if (ws.w.size() < mm) ws.w.resize(mm), ws.b.resize(mm), ws.yw.resize(mm);
-  if (ws.a.size() < mn) ws.a.resize(mn), ws.A.resize(mn), ws.fixed.resize(3 * mn);
+  if (ws.w.size() < mm) ws.w.resize(mm), ws.yw.resize(mm);
+  if (ws.A.size() < mn) ws.A.resize(mn), ws.fixed.resize(3 * mn);
   long double* w = ws.w.data();
-  long double* a = ws.a.data();
-  long double* b = ws.b.data();
 
   // Column lengths of A = phi / err, and the scaled design in long double.
   long double length[kMaxTerms] = {};
@@ -156,35 +154,7 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
     length[j] = std::sqrt(s);
     if (!(length[j] > 0) || !std::isfinite(length[j])) return out;
   }
-  for (int k = 0; k < m; ++k) {
-    for (int j = 0; j < n; ++j) a[j * mm + k] = phi(k, j).hi * w[k] / length[j];
-    b[k] = p.y[k] * w[k];
-  }
-  // Householder QR, column by column.
   long double R[kMaxTerms][kMaxTerms] = {};
-  for (int j = 0; j < n; ++j) {
-    long double* aj = a + j * mm;
-    long double s = 0;
-    for (int k = j; k < m; ++k) s += aj[k] * aj[k];
-    const long double sigma = std::sqrt(s);
-    if (!(sigma > 0x1p-50L)) return out;
-    const long double alpha = aj[j] > 0 ? -sigma : sigma;
-    const long double beta = 1 / (sigma * (sigma + std::fabs(aj[j])));
-    aj[j] -= alpha;
-    for (int c = j + 1; c < n; ++c) {
-      long double* ac = a + c * mm;
-      long double t = 0;
-      for (int k = j; k < m; ++k) t += aj[k] * ac[k];
-      t *= beta;
-      for (int k = j; k < m; ++k) ac[k] -= t * aj[k];
-      R[j][c] = ac[j];
-    }
-    long double t = 0;
-    for (int k = j; k < m; ++k) t += aj[k] * b[k];
-    t *= beta;
-    for (int k = j; k < m; ++k) b[k] -= t * aj[k];
-    R[j][j] = alpha;
-  }
   // (R^T R)^-1 v in place.
   auto SolveNormal = [&](long double* v) {
     for (int i = 0; i < n; ++i) {
@@ -258,17 +228,39 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
   for (int i = 0; i < n; ++i) g[i] = right[i].Value();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) Ms[i][j] = MakeSplit(M[i][j]);
+  // The Cholesky factor R^T R = M in twice long double, rounded to long
+  // double for the refinements' (R^T R)^-1. Its pivots are the squares of
+  // the diagonal of the QR of A D: a column whose part independent of the
+  // earlier ones is below 2^-50 of its length makes the problem
+  // rank-deficient.
+  {
+    DD F[kMaxTerms][kMaxTerms];
+    for (int j = 0; j < n; ++j) {
+      DD pivot = M[j][j];
+      for (int l = 0; l < j; ++l) pivot = Add(pivot, Neg(Mul(F[l][j], F[l][j])));
+      if (!(pivot.hi > 0x1p-100L) || !std::isfinite(pivot.hi)) return out;
+      const long double root = std::sqrt(pivot.hi);
+      const DD rest = Add(pivot, Neg(TwoProd(root, root)));
+      F[j][j] = TwoSum(root, rest.hi / (2 * root));
+      for (int c = j + 1; c < n; ++c) {
+        DD t = M[j][c];
+        for (int l = 0; l < j; ++l) t = Add(t, Neg(Mul(F[l][j], F[l][c])));
+        const long double q1 = t.hi / F[j][j].hi;
+        const DD r = Add(t, Neg(Mul(F[j][j], {q1, 0})));
+        F[j][c] = TwoSum(q1, r.hi / F[j][j].hi);
+      }
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) R[i][j] = F[i][j].hi + F[i][j].lo;
+  }
 
   // The scaled coefficients z (a_j = z_j / length_j) in twice long double,
   // refined by z += (R^T R)^-1 (g - M z).
   DD z[kMaxTerms];
   {
     long double z0[kMaxTerms];
-    for (int i = n - 1; i >= 0; --i) {
-      long double s = b[i];
-      for (int c = i + 1; c < n; ++c) s -= R[i][c] * z0[c];
-      z0[i] = s / R[i][i];
-    }
+    for (int j = 0; j < n; ++j) z0[j] = g[j].hi + g[j].lo;
+    SolveNormal(z0);
     for (int j = 0; j < n; ++j) z[j] = {z0[j], 0};
   }
   for (int step = 0; step < kMaxSteps; ++step) {
