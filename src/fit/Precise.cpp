@@ -4,13 +4,13 @@
 // doubles (about 38 digits): the error of each sum from Knuth's two-sum,
 // of each product from Dekker's split into halves of 32 bits.
 //
-// The seminormal refinement z += (R^T R)^-1 (A D)^T (b - A D z) converges
-// while the scaled normal matrix's condition times long double's rounding
-// (5.4e-20) is well below 1, each step by that factor, to the solution of
-// the normal equations as they are formed: in twice long double here, so
-// that the fixed point is the least-squares solution to about
-// condition x 1e-38. The inverse X of the scaled normal matrix M is refined
-// the same way, X += (R^T R)^-1 (I - M X).
+// The refinement z += (R^T R)^-1 (g - M z) converges while the scaled
+// normal matrix's condition times long double's rounding (5.4e-20) is well
+// below 1, each step by that factor, to the solution of the normal
+// equations as they are formed: M exactly from the design in twice long
+// double, g in twice long double, so that the fixed point is the
+// least-squares solution to about condition x 1e-38. The inverse X of M is
+// refined the same way, X += (R^T R)^-1 (I - M X).
 
 #include "fit/Precise.h"
 

@@ -28,12 +28,14 @@ struct PreciseResult {
   int steps = 0;              // refinement steps taken
 };
 
-// Householder QR of the column-scaled problem in long double, then
-// refinement of the coefficients by the seminormal equations with the
-// residuals and the gradient summed in twice long double's precision, and
-// of the inverse of the normal matrix by Newton's correction against the
-// normal matrix formed in that precision; chi-square from the residuals of
-// the last step.
+// The column-scaled normal matrix summed exactly (fixed point in integers)
+// and the right side in twice long double, once over the points; the
+// factor R from the Cholesky factorization of that matrix; refinement of
+// the coefficients on the normal equations as formed and of the inverse by
+// Newton's correction, each with (R^T R)^-1; chi-square from residuals
+// summed in twice long double (the seminormal step taken again while it
+// would still lower chi-square). A workspace a thread: no allocation a fit
+// once the thread has seen the size.
 PreciseResult SolvePrecisely(const PreciseProblem& p);
 
 struct Points;
