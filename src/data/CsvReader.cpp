@@ -384,7 +384,13 @@ class TableReader {
       }
       FieldFault fault = f.too_long ? FieldFault::kNotANumber : FieldFault::kNone;
       if (fault == FieldFault::kNone) v[j] = Value(j, f.text, fault);
-      if (fault != FieldFault::kNone) return Refuse(RefusedFieldSentence(name_, f.line, Trimmed(f.text), fault));
+      if (fault != FieldFault::kNone) {
+        std::string why = RefusedFieldSentence(name_, f.line, Trimmed(f.text), fault);
+        // Commas or semicolons in a whitespace table's field: a .csv file misnamed.
+        if (form_ == PointFileForm::kText && f.text.find_first_of(",;") != std::string::npos)
+          why += "\nA .txt table's fields are apart by blanks or tabs; name CSV files .csv.";
+        return Refuse(why);
+      }
     }
     row_taken_ = true;
     double err = v[2];

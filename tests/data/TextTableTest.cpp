@@ -90,6 +90,9 @@ TEST(TextTable, RefusesWhatIsNotATable) {
       {"a field that is not a number", "1 4 2\n2 n/a 3\n", Options(), "Data file T.TXT, line 2: \"n/a\" is not a number."},
       {"a short row", "1 4 2\n2 9\n", Options(), "Data file T.TXT, line 2: there is no column 3 for err (the row has 2)."},
       {"quotes are text", "1 4 2\n\"2\" 4 2\n", Options(), "Data file T.TXT, line 2: \"\"2\"\" is not a number."},
+      {"commas between the numbers (the first row taken for a header)", "1,2,0.1\n2,4,0.1\n", Options(),
+       "Data file T.TXT, line 2: \"2,4,0.1\" is not a number.\n"
+       "A .txt table's fields are apart by blanks or tabs; name CSV files .csv."},
   };
   for (const Case& c : cases) {
     PointFileResult r;
