@@ -44,10 +44,26 @@ DD Mul(DD a, DD b) {
 
 DD Neg(DD a) { return {-a.hi, -a.lo}; }
 
-DD Div(DD a, long double b) {
-  const long double q1 = a.hi / b;
-  const DD r = Add(a, Neg(TwoProd(q1, b)));
-  const long double q2 = r.hi / b;
+// The product of a long double and a small whole number j (of at most 32
+// bits, so that its split is j and 0): TwoProd without the split of j.
+DD TwoProdWhole(long double a, long double j) {
+  const long double p = a * j;
+  const long double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
+  return {p, (ah * j - p) + al * j};
+}
+
+// a times the whole number j: Mul(a, {j, 0}) with TwoProdWhole.
+DD MulWhole(DD a, long double j) {
+  DD p = TwoProdWhole(a.hi, j);
+  p.lo += a.lo * j;
+  return TwoSum(p.hi, p.lo);
+}
+
+// a over the whole number j.
+DD DivWhole(DD a, long double j) {
+  const long double q1 = a.hi / j;
+  const DD r = Add(a, Neg(TwoProdWhole(q1, j)));
+  const long double q2 = r.hi / j;
   return TwoSum(q1, q2);
 }
 
@@ -81,7 +97,7 @@ PreciseProblem PreciseProblemOf(const Points& points, const Basis& basis) {
       if (species == Species::Tchebychev)
         next = Add(Mul({2 * x.hi, 0}, cur), Neg(prev));
       else if (species == Species::Legendre)
-        next = Div(Add(Mul({static_cast<long double>(2 * j - 1) * x.hi, 0}, cur), Neg(Mul({static_cast<long double>(j - 1), 0}, prev))), j);
+        next = DivWhole(Add(Mul({static_cast<long double>(2 * j - 1) * x.hi, 0}, cur), Neg(MulWhole(prev, j - 1))), j);
       else
         next = Mul(cur, x);
       hi[j] = next.hi;
