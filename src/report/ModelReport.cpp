@@ -71,7 +71,8 @@ std::string FormatModelText(const BatchFit& fit) {
          (excluded > 0 ? " fitted, " + std::to_string(excluded) + " not fitted (x)" : "") + ")\n";
   out += "Function: Model  y = " + PrintableText(fit.formula) + "\n";
   out += "Fit: Levenberg-Marquardt with exact derivatives, the linear parameters solved at every step;\n";
-  out += "     " + fit.ending + " after " + std::to_string(fit.iterations) + " iterations" + HowItWasFound(fit) + "\n";
+  out += "     " + fit.ending + " after " + std::to_string(fit.iterations) +
+         (fit.iterations == 1 ? " iteration" : " iterations") + HowItWasFound(fit) + "\n";
   if (!fit.linear.empty()) out += "Solved linearly: " + Names(fit.linear) + "\n";
   if (!fit.fixed.empty()) out += "Fixed: " + Names(fit.fixed) + "\n";
   if (!fit.at_bound.empty()) out += "Held at a bound: " + Names(fit.at_bound) + " (no error for it)\n";

@@ -159,7 +159,8 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
       return o.status = 5;
     default:
       o.Say(std::string("the fit of the model failed: ") + ModelStatusText(out.status) +
-            " (after " + std::to_string(out.iterations) + " iterations): no minimum is shown; give starts with --start");
+            " (after " + std::to_string(out.iterations) +
+                (out.iterations == 1 ? " iteration)" : " iterations)") + ": no minimum is shown; give starts with --start");
       return o.status = 5;
   }
 

@@ -169,3 +169,11 @@ TEST(ModelBatch, UsageErrorsAndFailuresWithTheirStatuses) {
     EXPECT_EQ(r.out, "");
   }
 }
+
+TEST(ModelBatch, TheTextSaysOneIterationInTheSingular) {
+  // A model with no parameter at all ends after one evaluation
+  const RunResult r = RunChifitWith({"--fit=model", "--model=x", "LINE.DAT"}, {{"LINE.DAT", "1 2 1\n2 4 1\n3 6 1\n4 8 1\n"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("converged to a minimum of the chi-square after 1 iteration from"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("1 iterations"), std::string::npos) << r.out;
+}
