@@ -157,11 +157,18 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
             (out.bad_point >= 0 ? " (x = " + ShortestReal(d.x[out.bad_point]) + ")" : std::string()) +
             ": give starts (--start) or bounds (--bounds) where it is defined");
       return o.status = 5;
-    default:
-      o.Say(std::string("the fit of the model failed: ") + ModelStatusText(out.status) +
-            " (after " + std::to_string(out.iterations) +
-                (out.iterations == 1 ? " iteration)" : " iterations)") + ": no minimum is shown; give starts with --start");
+    default: {
+      // With starts given already, asking for starts is no advice: other starts,
+      // a parameter held or kept within bounds are what is left to try
+      bool started = false;
+      for (const ModelParamSetting& s : pr.params) started = started || s.has_start;
+      o.Say(std::string("the fit of the model failed: ") + ModelStatusText(out.status) + " (after " +
+            std::to_string(out.iterations) + (out.iterations == 1 ? " iteration)" : " iterations)") +
+            ": no minimum is shown; " +
+            (started ? "try other starts with --start, hold a parameter with --fix or keep one within --bounds"
+                     : "give starts with --start"));
       return o.status = 5;
+    }
   }
 
   BatchFit& b = o.fit;

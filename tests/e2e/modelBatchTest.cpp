@@ -177,3 +177,18 @@ TEST(ModelBatch, TheTextSaysOneIterationInTheSingular) {
   EXPECT_NE(r.out.find("converged to a minimum of the chi-square after 1 iteration from"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("1 iterations"), std::string::npos) << r.out;
 }
+
+TEST(ModelBatch, AFailureAfterStartsGivenAdvisesOtherStartsFixOrBounds) {
+  // Two peaks on a background that no step improves from the starts given
+  const std::string peaks = ReadWholeFile(CHIFIT_SOURCE_DIR "/examples/PEAKBG.DAT");
+  const RunResult r = RunChifitWith({"--fit=model", "--model=a1*exp(-(x-m1)^2/(2*s1^2)) + a2*exp(-(x-m2)^2/(2*s2^2)) + b0 + b1*x + b2*x^2",
+                                     "--start=m1=500,s1=15,m2=530,s2=10", "PEAKBG.DAT"},
+                                    {{"PEAKBG.DAT", peaks}});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no step lowers the chi-square"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("try other starts with --start, hold a parameter with --fix or keep one within --bounds"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("give starts with --start"), std::string::npos) << r.err;
+}
