@@ -7,6 +7,7 @@
 // model's own (correlation, linear, fixed, at_bound, iterations, ending,
 // start_found, start_scan_points).
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ Json Real(double v, const std::string& where, std::vector<std::string>& messages
     if (s == m) return nullptr;
   messages.push_back(m);
   return nullptr;
+}
+
+// A parameter held at a bound has no error: the minimum lies beyond the bound
+bool HeldAtBound(const BatchFit& fit, const std::string& name) {
+  return std::find(fit.at_bound.begin(), fit.at_bound.end(), name) != fit.at_bound.end();
 }
 
 std::string Names(const std::vector<std::string>& names) {
@@ -80,8 +86,9 @@ std::string FormatModelText(const BatchFit& fit) {
   size_t width = 4;
   for (const BatchTerm& t : fit.parameters) width = std::max(width, t.name.size());
   for (const BatchTerm& t : fit.parameters)
-    out += "  " + t.name + std::string(width - t.name.size(), ' ') + " = " + Col(t.value) + "   +/- " +
-           Col(t.error) + "  (" + ShortestReal(t.percent) + " % )\n";
+    out += "  " + t.name + std::string(width - t.name.size(), ' ') + " = " + Col(t.value) +
+           (HeldAtBound(fit, t.name) ? std::string("   (at its bound: no error)\n")
+                                     : "   +/- " + Col(t.error) + "  (" + ShortestReal(t.percent) + " % )\n");
   if (fit.error_scale > 0)
     out += "(errors scaled by sqrt(chisq/dof) = " + ShortestReal(fit.error_scale) + ", --scale-errors)\n";
   for (const auto& [title, m] : {std::pair<const char*, const std::vector<std::vector<double>>&>{"Covariance", fit.covariance},
@@ -129,11 +136,14 @@ std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls
   for (size_t i = 0; i < fit.parameters.size(); ++i) {
     const BatchTerm& t = fit.parameters[i];
     const std::string at = "parameters[" + std::to_string(i) + "]";
+    // held at a bound: no error, and at_bound and the warnings say why
+    const bool held = HeldAtBound(fit, t.name);
     params.push_back({{"name", t.name},
                       {"value", Real(t.value, at + ".value", messages)},
-                      {"error", Real(t.error, at + ".error", messages)},
-                      {"percent_error", Real(t.percent, at + ".percent_error", messages,
-                                             t.value == 0 && t.error == 0 ? "the value and its error are both 0" : "")}});
+                      {"error", held ? Json(nullptr) : Real(t.error, at + ".error", messages)},
+                      {"percent_error", held ? Json(nullptr)
+                                             : Real(t.percent, at + ".percent_error", messages,
+                                                    t.value == 0 && t.error == 0 ? "the value and its error are both 0" : "")}});
   }
   j["parameters"] = params;
   for (const auto& [key, m] : {std::pair<const char*, const std::vector<std::vector<double>>&>{"covariance", fit.covariance},

@@ -192,3 +192,26 @@ TEST(ModelBatch, AFailureAfterStartsGivenAdvisesOtherStartsFixOrBounds) {
       << r.err;
   EXPECT_EQ(r.err.find("give starts with --start"), std::string::npos) << r.err;
 }
+
+TEST(ModelBatch, AParameterHeldAtABoundHasNoErrorInJsonOrText) {
+  const std::map<std::string, std::string> files = {
+      {"DECAY.DAT", ReadWholeFile(CHIFIT_SOURCE_DIR "/examples/DECAY.DAT")}};
+  const std::vector<std::string> fit = {"--fit=model", "--model=a*log(x-b)+c", "--bounds=b=..-0.1", "DECAY.DAT"};
+  std::vector<std::string> as_json = fit;
+  as_json.push_back("--format=json");
+  const RunResult j = RunChifitWith(as_json, files);
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json doc = json::parse(j.out);
+  EXPECT_EQ(doc["at_bound"], std::vector<std::string>{"b"});
+  const json& b = doc["parameters"][1];
+  EXPECT_EQ(b["value"], -0.1);
+  EXPECT_TRUE(b["error"].is_null()) << b;
+  EXPECT_TRUE(b["percent_error"].is_null()) << b;
+  EXPECT_GT(doc["parameters"][0]["error"].get<double>(), 0);  // the others keep theirs
+  EXPECT_EQ(j.err.find("parameters[1]"), std::string::npos) << j.err;  // at_bound and the warning say why
+  const RunResult t = RunChifitWith(fit, files);
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("\n  b    =                     -0.1   (at its bound: no error)\n"), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("+/-                        0  (0 % )"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("\n  a    = "), std::string::npos);
+}
