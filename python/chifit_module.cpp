@@ -86,6 +86,25 @@ struct Options {
   std::optional<std::vector<size_t>> exclude;
 };
 
+// exclude's places as the fit takes them: 0-based non-negative integers, in
+// a list or any sequence (a numpy array of integers too); anything else is a
+// ValueError that says so, not pybind's dump of the whole signature.
+std::optional<std::vector<size_t>> Places(const std::optional<py::object>& places) {
+  if (!places || places->is_none()) return std::nullopt;
+  const char* what = "exclude: the places are 0-based non-negative integers, in a list";
+  if (!py::isinstance<py::iterable>(*places) || py::isinstance<py::str>(*places)) throw py::value_error(what);
+  std::vector<size_t> out;
+  for (const py::handle item : *places) {
+    if (!PyIndex_Check(item.ptr()) || PyBool_Check(item.ptr()))
+      throw py::value_error(std::string(what) + ", not " + py::repr(item).cast<std::string>());
+    const py::int_ place = py::reinterpret_steal<py::int_>(PyNumber_Index(item.ptr()));
+    if (!place || place < py::int_(0))
+      throw py::value_error(std::string(what) + ", not " + py::repr(item).cast<std::string>());
+    out.push_back(place.cast<size_t>());
+  }
+  return out;
+}
+
 chifit::Request MakeRequest(const Options& o) {
   chifit::Request q;
   q.family = FamilyOf(o.family);
@@ -281,10 +300,10 @@ PYBIND11_MODULE(_chifit, m) {
          std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles, const std::string& solver,
          bool precise, bool scale_errors, bool refine, bool background,
          std::optional<std::pair<std::optional<double>, std::optional<double>>> range,
-         std::optional<std::vector<size_t>> exclude) {
+         std::optional<py::object> exclude) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest({family, terms, model, start, fix, bounds, xequiv, cycles, solver,
-                                               precise, scale_errors, refine, background, range, exclude});
+                                               precise, scale_errors, refine, background, range, Places(exclude)});
         chifit::Result r;
         {
           py::gil_scoped_release release;
@@ -306,11 +325,11 @@ PYBIND11_MODULE(_chifit, m) {
          int last, std::optional<std::pair<double, double>> xequiv, std::optional<double> cycles,
          const std::string& solver, bool precise, bool scale_errors, bool refine, bool background,
          std::optional<std::pair<std::optional<double>, std::optional<double>>> range,
-         std::optional<std::vector<size_t>> exclude) {
+         std::optional<py::object> exclude) {
         const Columns c = ReadColumns(x, y, err);
         const chifit::Request q = MakeRequest({family, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                                xequiv, cycles, solver, precise, scale_errors, refine,
-                                               background, range, exclude});
+                                               background, range, Places(exclude)});
         chifit::ScanResult s;
         {
           py::gil_scoped_release release;

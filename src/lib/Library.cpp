@@ -65,6 +65,10 @@ bool ParseOptions(const BatchOptionText& t, BatchRequest& br, Status& status, st
   std::string why;
   if (ParseBatchOptions(t, br, why)) return true;
   if (why.rfind("--fit: ", 0) == 0) why = "terms: " + why.substr(7);
+  // terms is one number here: the command line's ranges A..B are no advice
+  const std::string ranges = " (a range A..B with A <= B)";
+  if (why.size() > ranges.size() && why.compare(why.size() - ranges.size(), ranges.size(), ranges) == 0)
+    why.erase(why.size() - ranges.size());
   if (why.rfind("--", 0) == 0) why.erase(0, 2);
   return Fail(Status::Usage, why, status, reason);
 }

@@ -7,6 +7,7 @@ build's binary in CHIFIT_BINARY; the example data files are the fixtures.
 import json
 import math
 import os
+import re
 import subprocess
 import threading
 
@@ -240,6 +241,13 @@ BAD = [
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (3, 1)}, ValueError, "range: (3, 1) is no interval"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": [4]}, ValueError, "exclude: there is no point 4 among 4"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1.5, 2.5)}, ValueError, "Not enough valid points"),
+    # terms is one number: the whole reason is the allowed numbers, no ranges A..B
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 13}, ValueError, "terms: the number of terms must lie within 2..12$"),
+    # places that are no 0-based places: a ValueError that says what they must be
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": [-1]}, ValueError,
+     "^exclude: the places are 0-based non-negative integers, in a list, not -1$"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": [1.5]}, ValueError, "integers, in a list, not 1.5$"),
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": 3}, ValueError, "0-based non-negative integers, in a list$"),
 ]
 
 
@@ -247,7 +255,11 @@ BAD = [
 def test_bad_input_raises_with_its_reason(points, kwargs, error, message):
     with pytest.raises(error) as raised:
         chifit.fit(*points, **kwargs)
-    assert message in str(raised.value)
+    if message.startswith("^") or message.endswith("$"):
+        assert re.search(message.replace("(", r"\(").replace(")", r"\)").replace(".", r"\."), str(raised.value)), \
+            str(raised.value)
+    else:
+        assert message in str(raised.value)
 
 
 def test_scan_refuses_a_range_that_is_no_scan():
