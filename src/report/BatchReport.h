@@ -127,6 +127,10 @@ std::string CsvRow(const std::vector<std::string>& fields);
 // file's name first (where the document has none: a term scan) and then
 // "status": 0.
 std::string BatchJsonLine(const std::string& json, const std::string& file);
+// The one-file JSON document json as an element of the array of several
+// files: "status": 0 after its file's name (the name first where it has
+// none: a term scan), as the line of a file not fitted has its status.
+std::string BatchJsonDocument(const std::string& json, const std::string& file);
 // The line of a file that was not fitted: its name, status and reason.
 std::string BatchFailureJsonLine(const std::string& file, int status, const std::string& reason);
 // The header of the rows of results, for at most max_terms coefficients

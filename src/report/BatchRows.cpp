@@ -56,6 +56,22 @@ std::string BatchJsonLine(const std::string& json, const std::string& file) {
   return line + "\n";
 }
 
+std::string BatchJsonDocument(const std::string& json, const std::string& file) {
+  // the members' indent, as the document has it
+  if (json.compare(0, 2, "{\n") != 0) return json;
+  size_t at = 2;
+  while (at < json.size() && json[at] == ' ') ++at;
+  const std::string indent = json.substr(2, at - 2);
+  const std::string head = "\"file\": ";
+  if (json.compare(at, head.size(), head) == 0) {
+    const size_t end = StringEnd(json, at + head.size());
+    if (end < json.size() && json[end] == ',')
+      return json.substr(0, end + 1) + "\n" + indent + "\"status\": 0," + json.substr(end + 1);
+    return json.substr(0, end) + ",\n" + indent + "\"status\": 0" + json.substr(end);
+  }
+  return json.substr(0, 2) + indent + head + JsonString(file) + ",\n" + indent + "\"status\": 0,\n" + json.substr(2);
+}
+
 std::string BatchFailureJsonLine(const std::string& file, int status, const std::string& reason) {
   return "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(status) +
          ",\"reason\":" + JsonString(reason) + "}\n";

@@ -52,7 +52,7 @@ FileOutput FitAndFormat(const BatchRequest& request, const BatchRequest& each, c
       o.out = fitted ? std::move(r.output) : BatchFailureText(file, r.status, r.reason);
       break;
     case BatchFormat::Json:
-      o.out = fitted ? std::move(r.output) : BatchFailureJsonLine(file, r.status, r.reason);
+      o.out = fitted ? BatchJsonDocument(r.output, file) : BatchFailureJsonLine(file, r.status, r.reason);
       break;
     case BatchFormat::JsonLines:
       o.out = fitted ? BatchJsonLine(r.output, file) : BatchFailureJsonLine(file, r.status, r.reason);

@@ -57,6 +57,17 @@ Alone FitAlone(const std::vector<std::string>& options, const std::string& file)
   return {run.status, run.out, run.err};
 }
 
+// The one-file document doc as it stands among several files': its file's
+// name (added first where it has none) and then "status": 0.
+ordered_json WithStatus(const ordered_json& doc, const std::string& file) {
+  ordered_json out = ordered_json::object();
+  out["file"] = doc.contains("file") ? doc["file"] : ordered_json(file);
+  out["status"] = 0;
+  for (const auto& [key, value] : doc.items())
+    if (key != "file") out[key] = value;
+  return out;
+}
+
 // The message of the first standard error line "chifit: FILE: message".
 std::string Reason(const std::string& err) {
   const std::string line = Lines(err).at(0);
@@ -195,8 +206,27 @@ TEST(BatchFiles, JsonOfSeveralFilesIsAnArrayOfTheDocuments) {
   EXPECT_EQ(run.status, 4);
   const ordered_json all = ordered_json::parse(run.out);
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0], ordered_json::parse(FitAlone({"--fit=C:3", "--format=json"}, "WAVE.DAT").out));
+  // a fitted document is the one-file document with its status after the
+  // file's name, as a failed one has its status
+  EXPECT_EQ(all[0], WithStatus(ordered_json::parse(FitAlone({"--fit=C:3", "--format=json"}, "WAVE.DAT").out), "WAVE.DAT"));
   EXPECT_EQ(all[1], ordered_json::parse(R"({"file":"NOSUCH.DAT","status":4,"reason":"******* file not found *******"})"));
+}
+
+TEST(BatchFiles, EveryJsonDocumentOfSeveralFilesHasItsStatus) {
+  // A model fit, a term scan (whose one-file document has no file's name)
+  // and a fixed number of terms, each of two files
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--fit=model", "--model=a*x+b"}, {"--fit=L:3..5"}, {"--fit=P:3"}}) {
+    SCOPED_TRACE(options[0]);
+    const RunResult run = RunChifitWith(With(options, {"--format=json", "SMOOTH.DAT", "WAVE.DAT"}), Files());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ordered_json all = ordered_json::parse(run.out);
+    ASSERT_EQ(all.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const char* file = i == 0 ? "SMOOTH.DAT" : "WAVE.DAT";
+      EXPECT_EQ(all[i], WithStatus(ordered_json::parse(FitAlone(With(options, {"--format=json"}), file).out), file));
+    }
+  }
 }
 
 TEST(BatchFiles, TheOutputIsTheSameForEveryNumberOfJobs) {
