@@ -118,6 +118,7 @@ bool DrawBatchOutputs(const BatchRequest& r, const BatchData& d, const FitReques
       o.messages.push_back({false, "cannot draw the figure " + PrintableText(r.figure.file) + ": " + why});
       return false;
     }
+    if (const std::string note = LogAxisNote(figure); !note.empty()) o.Say(note);
   }
   if (r.plot_file.empty() && !r.leave_in_records) return true;
   // The session's data set holds 1024 points.

@@ -124,6 +124,15 @@ Figure FigureOfModel(const FigureRequest& r, std::vector<FigurePoint> points, co
   return f;
 }
 
+std::string LogAxisNote(const Figure& f) {
+  if (!f.logy) return "";
+  size_t left = 0;
+  for (const FigurePoint& p : f.points) left += !(p.y > 0);
+  if (left == 0) return "";
+  return "the figure does not mark " + std::to_string(left) + (left == 1 ? " point" : " points") +
+         " with y <= 0: its y axis is logarithmic (--logy); the residuals show " + (left == 1 ? "it" : "them");
+}
+
 void ScaleBand(Figure& f, double scale) {
   if (!(scale > 0) || !f.sigma) return;
   f.sigma = [sigma = f.sigma, scale](double x) { return scale * sigma(x); };

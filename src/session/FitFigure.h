@@ -55,6 +55,9 @@ void ScaleBand(Figure& figure, double scale);
 // The file the next figure of the request goes to: its name for the first,
 // then NAME-2.EXT, NAME-3.EXT, ...
 std::string NextFigureFile(const FigureRequest& request);
+// What a log y axis leaves out of the figure f: "" when it draws every
+// point, else how many points with y <= 0 it does not mark, and why.
+std::string LogAxisNote(const Figure& f);
 // The last fit's figure in the request's format, in bytes; false with the reason.
 bool RenderFitFigure(const FigureRequest& request, std::string& bytes, std::string& why);
 // Draws the last fit's figure and writes it to NextFigureFile; counts it.

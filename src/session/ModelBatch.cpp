@@ -237,6 +237,7 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
       o.messages.push_back({false, "cannot draw the figure " + r.figure.file + ": " + why});
       return o.status = 2;
     }
+    if (const std::string note = LogAxisNote(figure); !note.empty()) o.Say(note);
   }
   // The plot, and the fit left in the session's records, from the one graphics screen.
   if (r.plot_file.empty() && !r.leave_in_records) return o.status = 0;

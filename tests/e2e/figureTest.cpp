@@ -290,3 +290,27 @@ TEST(Figure, UsageErrorsAndAFileThatCannotBeWritten) {
 }
 
 }  // namespace
+
+TEST(Figure, ALogYAxisSaysHowManyPointsWithYAtOrBelowZeroItDoesNotDraw) {
+  // Given five points, two of them at y <= 0, fitted by a family and by a model
+  const std::map<std::string, std::string> files = {{"NEG.DAT", "1 2 1\n2 -1 1\n3 0 1\n4 5 1\n5 6 1\n"},
+                                                    {"POS.DAT", "1 2 1\n2 3 1\n3 4 1\n4 5 1\n5 6 1\n"}};
+  for (const char* fit : {"--fit=P:2", "--model=a*x+b"}) {
+    SCOPED_TRACE(fit);
+    std::vector<std::string> args = {fit, "--figure=fit.svg", "--logy", "NEG.DAT"};
+    if (std::string(fit).rfind("--model", 0) == 0) args.insert(args.begin(), "--fit=model");
+    const RunResult r = RunChifitWith(args, files);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Then standard error says so
+    EXPECT_NE(r.err.find("chifit: NEG.DAT: the figure does not mark 2 points with y <= 0: its y axis is logarithmic "
+                         "(--logy); the residuals show them\n"),
+              std::string::npos)
+        << r.err;
+    // and a file whose points are all marked says nothing of it, with two marks more
+    args.back() = "POS.DAT";
+    const RunResult all = RunChifitWith(args, files);
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err.find("does not mark"), std::string::npos) << all.err;
+    EXPECT_EQ(std::stoi(SvgFacts(r.dir + "/fit.svg")["dots"]) + 2, std::stoi(SvgFacts(all.dir + "/fit.svg")["dots"]));
+  }
+}
