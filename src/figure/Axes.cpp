@@ -64,6 +64,27 @@ std::string LogLabel(int m, int k) {
   return (m == 1 ? std::string() : std::to_string(m) + "×") + "10" + Superscript(k);
 }
 
+constexpr size_t kMinXTicks = 4;
+
+// The labelled multiples of step inside lo..hi.
+std::vector<AxisTick> TicksAtStep(double lo, double hi, double step) {
+  std::vector<AxisTick> ticks;
+  const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
+  for (double k = first; k <= last; ++k) {
+    const double v = k == 0 ? 0.0 : k * step;
+    ticks.push_back({v, TickLabel(v, step)});
+  }
+  return ticks;
+}
+
+// The 1-2-5 step after step: 1 -> 2 -> 5 -> 10 up, the reverse down.
+double NextStep(double step, bool up) {
+  const double magnitude = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  const double m = std::nearbyint(step / magnitude);
+  if (up) return (m >= 5 ? 10 : m >= 2 ? 5 : 2) * magnitude;
+  return (m >= 5 ? 2 : m >= 2 ? 1 : 0.5) * magnitude;
+}
+
 std::string Short(double v) { return Printf("%.*g", v, 4); }
 
 struct Sampler {
@@ -170,10 +191,33 @@ std::vector<AxisTick> LinearTicks(double lo, double hi, int target, double* step
     }
   }
   if (step_out) *step_out = step;
-  const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
-  for (double k = first; k <= last; ++k) {
-    const double v = k == 0 ? 0.0 : k * step;
-    ticks.push_back({v, TickLabel(v, step)});
+  return TicksAtStep(lo, hi, step);
+}
+
+std::vector<AxisTick> FigureXTicks(double lo, double hi, double page_width,
+                                   const std::function<double(const std::string&)>& label_width, double gap) {
+  double step = 0;
+  std::vector<AxisTick> ticks = LinearTicks(lo, hi, 5, &step);
+  if (ticks.empty() || !(page_width > 0)) return ticks;
+  const auto overlap = [&](const std::vector<AxisTick>& t) {
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      const double apart = (t[i + 1].value - t[i].value) / (hi - lo) * page_width;
+      if (apart < (label_width(t[i].label) + label_width(t[i + 1].label)) / 2 + gap) return true;
+    }
+    return false;
+  };
+  // Finer steps while there are fewer than kMinXTicks labels and the finer ones still read apart.
+  for (int i = 0; i < 6 && ticks.size() < kMinXTicks; ++i) {
+    const double finer = NextStep(step, false);
+    std::vector<AxisTick> t = TicksAtStep(lo, hi, finer);
+    if (overlap(t)) break;
+    step = finer;
+    ticks = std::move(t);
+  }
+  // Coarser steps while labels would touch.
+  for (int i = 0; i < 12 && ticks.size() > 1 && overlap(ticks); ++i) {
+    step = NextStep(step, true);
+    ticks = TicksAtStep(lo, hi, step);
   }
   return ticks;
 }

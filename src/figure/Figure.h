@@ -72,6 +72,11 @@ struct AxisTick {
 // `target` of them; labels with the decimals of the step, so that no two
 // read alike and none reads "-0"; *step gets the step.
 std::vector<AxisTick> LinearTicks(double lo, double hi, int target, double* step = nullptr);
+// The x axis's ticks: the 1-2-5 step of LinearTicks, finer until there are
+// at least four labels, coarser while two neighbouring labels, measured by
+// label_width (points) on an axis page_width long, would come closer than gap.
+std::vector<AxisTick> FigureXTicks(double lo, double hi, double page_width,
+                                   const std::function<double(const std::string&)>& label_width, double gap);
 // Ticks of a logarithmic axis over lo..hi (both > 0): decades labelled
 // (as plain numbers from 0.001 to 10^5, else as 1e-7), with 2 and 5
 // labelled as well when the range spans fewer than three decades, and

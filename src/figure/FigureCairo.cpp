@@ -35,6 +35,7 @@ constexpr double kTickFont = 7, kTitleFont = 8, kCaptionFont = 7;
 constexpr double kMarker = 2.6, kHollowRadius = 1.25, kMinMarker = 1.0;
 constexpr double kPointsAtFullSize = 100, kMinBarWidth = 0.3;
 constexpr double kBarWidth = 0.6, kCurveWidth = 1.0, kFrameWidth = 0.6, kGuideWidth = 0.5;
+constexpr double kXLabelGap = 0.8;  // of the tick font: the least room between two x labels
 constexpr double kTickLength = 3, kMinorTickLength = 1.6;
 constexpr double kBandAlpha = 0.25;
 constexpr double kPad = 0.04;            // the margin inside the frame, of the range
@@ -212,7 +213,6 @@ Page LayOut(const Figure& fig, Painter& p, double width, double height) {
   Widen(g.y.lo, g.y.hi, fig.logy);
   const double rmax = std::max(2.0, std::isfinite(rr.hi) ? rr.hi : 0.0) * (1 + 2 * kPad);
   g.r = {-rmax, rmax, 0, 1, false};
-  g.xticks = Ticks(g.x);
   g.yticks = Ticks(g.y);
   g.rticks = LinearTicks(g.r.lo, g.r.hi, 4);
   const double n = static_cast<double>(fig.points.size());
@@ -225,7 +225,13 @@ Page LayOut(const Figure& fig, Painter& p, double width, double height) {
   // The left margin holds the y title and the widest tick label.
   const double labels = std::max(WidestLabel(p, g.yticks), WidestLabel(p, g.rticks));
   g.left = 3 + kTitleFont * 1.2 + 3 + labels + 3;
-  g.right = width - std::max(6.0, p.Width(g.xticks.empty() ? "" : g.xticks.back().label, kTickFont) / 2 + 2);
+  // The x ticks for the frame's width, which depends on the last label's: twice.
+  const auto label_width = [&](const std::string& s) { return p.Width(s, kTickFont); };
+  g.right = width - 6;
+  for (int pass = 0; pass < 2; ++pass) {
+    g.xticks = FigureXTicks(g.x.lo, g.x.hi, g.right - g.left, label_width, kTickFont * kXLabelGap);
+    g.right = width - std::max(6.0, p.Width(g.xticks.empty() ? "" : g.xticks.back().label, kTickFont) / 2 + 2);
+  }
   g.main_top = kCaptionFont * 2.4;
   g.res_bottom = height - (kTickFont * 1.7 + kTitleFont * 1.6);
   const double panels = g.res_bottom - g.main_top - kPanelGap;

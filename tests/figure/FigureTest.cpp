@@ -98,6 +98,40 @@ TEST(LinearTicks, StepsOf125TimesAPowerOfTenWithLabelsThatReadApart) {
   EXPECT_EQ(TickLabel(-0.2, 0.1), "−0.2");
 }
 
+// The x axis: at least four labels where they fit, never two that touch.
+// Labels are measured as 7-point DejaVu digits are, about 4.45 points each.
+TEST(FigureXTicks, AtLeastFourLabelsAndNoneOverlapping) {
+  const auto width = [](const std::string& s) {
+    double w = 0;
+    for (unsigned char c : s) w += (c & 0xC0) == 0x80 ? 0 : 4.45;
+    return w;
+  };
+  const double gap = 5.6;
+  struct Case {
+    double lo, hi, page;
+    size_t at_least;
+  };
+  const Case cases[] = {
+      {451, 559, 200, 4},      // the padded range of a peak over 455..555: was only 500 and 550
+      {0.8, 10.2, 200, 4},     {1e8, 5e8, 200, 4},
+      {-6.2e-4, 6.2e-4, 200, 3},  // at 2e-4 the seven-character labels would touch
+      {99990, 100010, 200, 4}, {1, 1.35, 200, 4},
+      {451, 559, 60, 2},        // a narrow figure: fewer labels, still apart
+      {1e8, 5e8, 60, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<AxisTick> ticks = FigureXTicks(c.lo, c.hi, c.page, width, gap);
+    const std::string where = std::to_string(c.lo) + ".." + std::to_string(c.hi) + " on " + std::to_string(c.page);
+    EXPECT_GE(ticks.size(), c.at_least) << where;
+    for (size_t i = 0; i + 1 < ticks.size(); ++i) {
+      const double apart = (ticks[i + 1].value - ticks[i].value) / (c.hi - c.lo) * c.page;
+      EXPECT_GE(apart, (width(ticks[i].label) + width(ticks[i + 1].label)) / 2 + gap)
+          << where << ": " << ticks[i].label << " " << ticks[i + 1].label;
+    }
+  }
+  EXPECT_EQ(Labels(FigureXTicks(451, 559, 200, width, gap)), (Strings{"460", "480", "500", "520", "540"}));
+}
+
 TEST(LogTicks, DecadesLabelledAnd2And5OverAFewDecades) {
   // 10..2000: fewer than three decades, 2 and 5 labelled too, minor ticks between
   const std::vector<AxisTick> few = LogTicks(10, 2000);
