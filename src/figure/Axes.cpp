@@ -251,6 +251,18 @@ std::vector<AxisTick> LogTicks(double lo, double hi) {
   return ticks;
 }
 
+std::string FigureCutToFit(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+  if (fits(text)) return text;
+  size_t keep = text.size();
+  std::string cut;
+  do {
+    do --keep;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80);
+    cut = text.substr(0, keep) + "…";
+  } while (keep > 0 && !fits(cut));
+  return cut;
+}
+
 std::string FigureStatistics(const Figure& f) {
   std::string s;
   if (std::isfinite(f.chisq)) {

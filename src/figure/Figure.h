@@ -88,6 +88,9 @@ std::vector<AxisTick> LogTicks(double lo, double hi);
 // decimals or over seven digits. A negative value has a minus sign (U+2212).
 std::string TickLabel(double v, double step);
 
+// The text whole when it fits, else cut short, whole characters at a time, with
+// an ellipsis "…" until it fits (at worst the ellipsis alone).
+std::string FigureCutToFit(const std::string& text, const std::function<bool(const std::string&)>& fits);
 // The caption's statistics: "χ²/dof = 12.3/16 = 0.77   CL = 0.5123".
 std::string FigureStatistics(const Figure& figure);
 

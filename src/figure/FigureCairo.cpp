@@ -7,8 +7,8 @@
 // Every coordinate is rounded to 1/8 point before it is drawn, so that the
 // SVG's numbers are short (1,024 points stay well under 200 kB); the bars
 // are one path, the points another, each point a round cap on a segment of
-// no length. A PNG is encoded by the platform's picture writer. The PDF has no creation date, so a figure's bytes depend on
-// the figure alone.
+// no length. A PNG is encoded by the platform's picture writer. The PDF has
+// no creation date, so a figure's bytes depend on the figure alone.
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -35,6 +35,7 @@ constexpr double kTickFont = 7, kTitleFont = 8, kCaptionFont = 7;
 constexpr double kMarker = 2.6, kHollowRadius = 1.25, kMinMarker = 1.0;
 constexpr double kPointsAtFullSize = 100, kMinBarWidth = 0.3;
 constexpr double kBarWidth = 0.6, kCurveWidth = 1.0, kFrameWidth = 0.6, kGuideWidth = 0.5;
+constexpr double kCaptionLeastShrink = 0.8, kCaptionLine = 1.3;  // one line to 0.8 of the size; a 2nd 1.3 lower
 constexpr double kXLabelGap = 0.8;  // of the tick font: the least room between two x labels
 constexpr double kTickLength = 3, kMinorTickLength = 1.6;
 constexpr double kBandAlpha = 0.25;
@@ -151,6 +152,43 @@ class Painter {
   cairo_t* cr_;
 };
 
+// The caption over the main panel: a dot for the data (a circle for the points left out), a stroke
+// for the curve, a swatch for the band, the statistics. A line a little too long is set in smaller
+// type; a longer one is broken in two, the keys (the curve's name cut short by an ellipsis where
+// they are still too wide) over the statistics, always whole, in smaller type where they must be.
+struct Caption {
+  std::string data = "data", out = "left out", curve, band = "±1σ", stats;
+  bool has_band = false, has_out = false, wrapped = false;
+  double size = kCaptionFont, stats_size = kCaptionFont;
+};
+double KeysWidth(Painter& p, const Caption& c, double s) {
+  double w = s * 1.2 + p.Width(c.data, s) + s * 1.5 + s * 1.8 + p.Width(c.curve, s) + s * 1.5;
+  if (c.has_out) w += s * 1.2 + p.Width(c.out, s) + s * 1.5;
+  if (c.has_band) w += s * 1.8 + p.Width(c.band, s) + s * 1.5;
+  return w;
+}
+Caption PlanCaption(Painter& p, const Figure& fig, double space) {
+  Caption c;
+  c.curve = fig.legend.empty() ? "fit" : fig.legend;
+  c.stats = FigureStatistics(fig);
+  c.has_band = fig.curve ? static_cast<bool>(fig.sigma) : !fig.sample_sigma.empty();
+  for (const FigurePoint& pt : fig.points) c.has_out = c.has_out || pt.excluded;
+  const double natural = KeysWidth(p, c, kCaptionFont) + p.Width(c.stats, kCaptionFont);
+  if (natural <= space) return c;
+  const double shrunk = kCaptionFont * space / natural;
+  if (shrunk >= kCaptionFont * kCaptionLeastShrink) {
+    c.size = c.stats_size = shrunk;
+    return c;
+  }
+  c.wrapped = true;
+  Caption t = c;
+  const auto fits = [&](const std::string& cut) { return t.curve = cut, KeysWidth(p, t, kCaptionFont) <= space; };
+  c.curve = FigureCutToFit(c.curve, fits);
+  c.size = std::min(kCaptionFont, kCaptionFont * space / KeysWidth(p, c, kCaptionFont));  // the ellipsis alone too wide
+  c.stats_size = std::min(kCaptionFont, kCaptionFont * space / p.Width(c.stats, kCaptionFont));
+  return c;
+}
+
 struct Page {
   double width = 0, height = 0;
   double left = 0, right = 0, main_top = 0, main_bottom = 0, res_top = 0, res_bottom = 0;
@@ -158,6 +196,7 @@ struct Page {
   std::vector<AxisTick> xticks, yticks, rticks;
   std::vector<double> residual;  // (y - f)/err of each point, NaN where there is none
   double marker = kMarker, hollow_radius = kHollowRadius, bar = kBarWidth;  // for this many points
+  Caption caption;
 };
 
 std::vector<AxisTick> Ticks(const Axis& a) {
@@ -232,7 +271,8 @@ Page LayOut(const Figure& fig, Painter& p, double width, double height) {
     g.xticks = FigureXTicks(g.x.lo, g.x.hi, g.right - g.left, label_width, kTickFont * kXLabelGap);
     g.right = width - std::max(6.0, p.Width(g.xticks.empty() ? "" : g.xticks.back().label, kTickFont) / 2 + 2);
   }
-  g.main_top = kCaptionFont * 2.4;
+  g.caption = PlanCaption(p, fig, g.right - g.left);
+  g.main_top = kCaptionFont * 2.4 + (g.caption.wrapped ? kCaptionFont * kCaptionLine : 0);
   g.res_bottom = height - (kTickFont * 1.7 + kTitleFont * 1.6);
   const double panels = g.res_bottom - g.main_top - kPanelGap;
   g.main_bottom = g.main_top + panels * (1 - kResidualShare);
@@ -370,59 +410,42 @@ void DrawCurveOrBand(Painter& p, const CurveSamples& s, const Page& g, bool band
   p.Stroke(kCurveWidth, CAIRO_LINE_CAP_ROUND);
 }
 
-// The caption line over the main panel: a dot for the data (a circle for
-// the points left out, when there are any), a stroke for
-// the curve, a swatch for the band, the statistics; smaller type when the
-// line would not fit.
-void DrawCaption(Painter& p, const Figure& fig, const Page& g) {
-  const std::string data = "data", out = "left out", curve = fig.legend.empty() ? "fit" : fig.legend, band = "±1σ";
-  const std::string stats = FigureStatistics(fig);
-  const bool has_band = fig.curve ? static_cast<bool>(fig.sigma) : !fig.sample_sigma.empty();
-  bool has_out = false;
-  for (const FigurePoint& pt : fig.points) has_out = has_out || pt.excluded;
-  const double space = g.right - g.left;
-  double size = kCaptionFont;
-  const auto width_at = [&](double s) {
-    double w = s * 1.2 + p.Width(data, s) + s * 1.5 + s * 1.8 + p.Width(curve, s) + s * 1.5;
-    if (has_out) w += s * 1.2 + p.Width(out, s) + s * 1.5;
-    if (has_band) w += s * 1.8 + p.Width(band, s) + s * 1.5;
-    return w + p.Width(stats, s);
-  };
-  const double natural = width_at(size);
-  if (natural > space) size = std::max(4.0, size * space / natural);
-  const double y = g.main_top - size * 0.9;
+void DrawCaption(Painter& p, const Caption& c, const Page& g) {
+  const double size = c.size;
+  const double y = g.main_top - size * 0.9 - (c.wrapped ? kCaptionFont * kCaptionLine : 0);
   double x = g.left;
   p.Colour(kInk);
   p.Segment(x + size * 0.4, y, x + size * 0.4, y);
   p.Stroke(kMarker, CAIRO_LINE_CAP_ROUND);
   x += size * 1.2;
-  p.Text(data, size, x, y, 0, 0.35);
-  x += p.Width(data, size) + size * 1.5;
-  if (has_out) {
+  p.Text(c.data, size, x, y, 0, 0.35);
+  x += p.Width(c.data, size) + size * 1.5;
+  if (c.has_out) {
     cairo_new_sub_path(p.cr());
     cairo_arc(p.cr(), Snap(x + size * 0.4), Snap(y), kHollowRadius, 0, 2 * M_PI);
     p.Stroke(kBarWidth);
     x += size * 1.2;
-    p.Text(out, size, x, y, 0, 0.35);
-    x += p.Width(out, size) + size * 1.5;
+    p.Text(c.out, size, x, y, 0, 0.35);
+    x += p.Width(c.out, size) + size * 1.5;
   }
   p.Colour(kCurveColour);
   p.Segment(x, y, x + size * 1.4, y);
   p.Stroke(kCurveWidth);
   x += size * 1.8;
   p.Colour(kInk);
-  p.Text(curve, size, x, y, 0, 0.35);
-  x += p.Width(curve, size) + size * 1.5;
-  if (has_band) {
+  p.Text(c.curve, size, x, y, 0, 0.35);
+  x += p.Width(c.curve, size) + size * 1.5;
+  if (c.has_band) {
     p.Colour(kCurveColour, kBandAlpha);
     p.Rect(x, y - size * 0.35, x + size * 1.4, y + size * 0.35);
     cairo_fill(p.cr());
     x += size * 1.8;
     p.Colour(kInk);
-    p.Text(band, size, x, y, 0, 0.35);
-    x += p.Width(band, size) + size * 1.5;
+    p.Text(c.band, size, x, y, 0, 0.35);
+    x += p.Width(c.band, size) + size * 1.5;
   }
-  p.Text(stats, size, x, y, 0, 0.35);
+  if (c.wrapped) p.Text(c.stats, c.stats_size, g.left, g.main_top - c.stats_size * 0.9, 0, 0.35);
+  else p.Text(c.stats, size, x, y, 0, 0.35);
 }
 
 void Draw(const Figure& fig, Painter& p, double width, double height) {
@@ -465,7 +488,7 @@ void Draw(const Figure& fig, Painter& p, double width, double height) {
   const double residual_size = natural > room ? std::max(4.0, kTickFont * room / natural) : kTickFont;
   p.Text(residual_title, residual_size, title_x, (g.res_top + g.res_bottom) / 2, 0.5, 0, true);
   p.Text(fig.xlabel, kTitleFont, (g.left + g.right) / 2, height - kTitleFont * 0.45, 0.5, 0);
-  DrawCaption(p, fig, g);
+  DrawCaption(p, g.caption, g);
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -204,6 +205,38 @@ TEST(Figure, ThePdfsTextHoldsTheAxisTitlesAndTheCaption) {
   EXPECT_NE(named_text.out.find("\ntime\n"), std::string::npos) << named_text.out;
   EXPECT_NE(named_text.out.find("R (1/s)"), std::string::npos) << named_text.out;
   EXPECT_EQ(named_text.out.find("rate"), std::string::npos) << named_text.out;
+}
+
+// The caption stays within the page: a long formula is cut short with an
+// ellipsis and the statistics go to a second line, whole; so in a narrow figure.
+TEST(Figure, TheCaptionStaysWithinThePageWithTheStatisticsWhole) {
+  const std::string peak = "--model=amplitude*exp(-(x-center)^2/(2*width^2)) + background + slope*(x-500)";
+  const std::vector<std::vector<std::string>> runs = {
+      {"--fit=model", peak, "--start=center=500,width=15"},
+      {"--fit=model", peak, "--start=center=500,width=15", "--figure-size=40x40"},
+      {"--fit=L:4", "--figure-size=40x40"},
+      {"--fit=L:4"},
+  };
+  for (std::vector<std::string> args : runs) {
+    args.push_back("--figure=fit.pdf");
+    args.push_back("PEAKBG.DAT");
+    const RunResult r = RunChifitWith(args, {{"PEAKBG.DAT", Example("PEAKBG.DAT")}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ShellRun box = RunShell("pdftotext -bbox " + ShellQuote(r.dir + "/fit.pdf") + " - 2>&1");
+    ASSERT_EQ(box.status, 0) << box.out;
+    std::smatch page;
+    ASSERT_TRUE(std::regex_search(box.out, page, std::regex("<page width=\"([0-9.]+)\"")));
+    const double width = std::stod(page[1]);
+    const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\"[^>]*>([^<]*)</word>");
+    std::string words;
+    for (auto it = std::sregex_iterator(box.out.begin(), box.out.end(), word); it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      EXPECT_GE(std::stod(m[1]), 0) << m[3] << " with " << args[0] << " " << args[args.size() - 3];
+      EXPECT_LE(std::stod(m[2]), width) << m[3] << " with " << args[0] << " " << args[args.size() - 3];
+      words += m[3].str() + " ";
+    }
+    EXPECT_TRUE(std::regex_search(words, std::regex("χ²/dof = [0-9.]+/[0-9]+ = [0-9.]+ CL = 0\\.[0-9]{4} "))) << words;
+  }
 }
 
 TEST(Figure, ThePngHasTheSizeAskedAt300DpiAndTheSameFitGivesTheSameBytes) {
