@@ -13,6 +13,7 @@
 // refined the same way, X += (R^T R)^-1 (I - M X).
 
 #include "fit/Precise.h"
+#include "fit/TwiceLongDouble.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr long double kSplitter = 0x1p32L + 1;
+using twice::DD, twice::TwoSum, twice::TwoProd, twice::Add, twice::Mul, twice::Neg;
+using twice::kSplitter;
 constexpr int kMaxSteps = 12;
 // A correction below this, relative to the largest value, changes no digit
 // a double keeps.
@@ -35,35 +37,6 @@ constexpr long double kResidualFloor = 1e-36L;
 // digits in a double.
 constexpr long double kNegligible = 1e-30L;
 
-struct DD {
-  long double hi = 0, lo = 0;
-};
-
-DD TwoSum(long double a, long double b) {
-  const long double s = a + b, bv = s - a;
-  return {s, (a - (s - bv)) + (b - bv)};
-}
-
-DD TwoProd(long double a, long double b) {
-  const long double p = a * b;
-  const long double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
-  const long double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
-
-DD Add(DD a, DD b) {
-  DD s = TwoSum(a.hi, b.hi);
-  s.lo += a.lo + b.lo;
-  return TwoSum(s.hi, s.lo);
-}
-
-DD Mul(DD a, DD b) {
-  DD p = TwoProd(a.hi, b.hi);
-  p.lo += a.hi * b.lo + a.lo * b.hi;
-  return TwoSum(p.hi, p.lo);
-}
-
-DD Neg(DD a) { return {-a.hi, -a.lo}; }
 
 // A value in twice long double with its high part split into halves of 32
 // bits once, for the products of the sums below.

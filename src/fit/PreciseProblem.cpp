@@ -8,41 +8,13 @@
 #include "fit/Engine.h"
 #include "fit/Families.h"
 #include "fit/Precise.h"
+#include "fit/TwiceLongDouble.h"
 #include "fit/SessionRoad.h"
 
 namespace {
 
-constexpr long double kSplitter = 0x1p32L + 1;
-
-struct DD {
-  long double hi = 0, lo = 0;
-};
-
-DD TwoSum(long double a, long double b) {
-  const long double s = a + b, bv = s - a;
-  return {s, (a - (s - bv)) + (b - bv)};
-}
-
-DD TwoProd(long double a, long double b) {
-  const long double p = a * b;
-  const long double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
-  const long double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
-
-DD Add(DD a, DD b) {
-  DD s = TwoSum(a.hi, b.hi);
-  s.lo += a.lo + b.lo;
-  return TwoSum(s.hi, s.lo);
-}
-
-DD Mul(DD a, DD b) {
-  DD p = TwoProd(a.hi, b.hi);
-  p.lo += a.hi * b.lo + a.lo * b.hi;
-  return TwoSum(p.hi, p.lo);
-}
-
-DD Neg(DD a) { return {-a.hi, -a.lo}; }
+using twice::DD, twice::TwoSum, twice::TwoProd, twice::Add, twice::Mul, twice::Neg;
+using twice::kSplitter;
 
 // The product of a long double and a small whole number j (of at most 32
 // bits, so that its split is j and 0): TwoProd without the split of j.
