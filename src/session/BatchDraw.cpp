@@ -18,15 +18,8 @@
 #include "report/Report.h"
 #include "session/FitFigure.h"
 
-namespace {
-
-// The fit in the session's records as the terms step leaves them when it
-// draws the plot (a log-linear fit in log form).
-void PutPlottedFit(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
+void PutBatchPoints(const BatchData& d) {
   const size_t n = std::min<size_t>(d.x.size(), kMaxPoints);
-  ResetFitResult();
-  ResetRefinement();
-  UserModel.shown = false;
   DataSet.npts = static_cast<uint16_t>(n);
   for (size_t k = 0; k < n; ++k) {
     DataSet.x[k + 1] = d.x[k];
@@ -39,6 +32,18 @@ void PutPlottedFit(const BatchData& d, const FitRequest& q, const FitOutcome& o)
   DataFile.XName = d.x_name;
   DataFile.YName = d.y_name;
   ComputePlotLimits();
+}
+
+namespace {
+
+// The fit in the session's records as the terms step leaves them when it
+// draws the plot (a log-linear fit in log form).
+void PutPlottedFit(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
+  ResetFitResult();
+  ResetRefinement();
+  UserModel.shown = false;
+  PutBatchPoints(d);
+  const size_t n = DataSet.npts;
   const FamilyTraits& family = TraitsOf(q.Species);
   FitSetup.Species = q.Species;
   FitSetup.SpeciesName = family.name;

@@ -11,3 +11,8 @@
 // False, with the message in outcome, for the one that could not be made.
 bool DrawBatchOutputs(const BatchRequest& request, const BatchData& data, const FitRequest& fit_request,
                       const FitOutcome& fit, BatchOutcome& outcome);
+
+// The batch data's first 1024 points put in the session's data set (with
+// their exclusions and the header's names) and the plot limits set from
+// them, as the plot and the records left for a single file need them.
+void PutBatchPoints(const BatchData& data);

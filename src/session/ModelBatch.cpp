@@ -19,6 +19,7 @@
 #include "platform/Graphics.h"
 #include "plot/Plot.h"
 #include "session/Batch.h"
+#include "session/BatchDraw.h"
 #include "session/BatchNotes.h"
 
 namespace {
@@ -243,18 +244,7 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   if (r.plot_file.empty() && !r.leave_in_records) return o.status = 0;
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);
   ResetFitResult();
-  const size_t m = std::min<size_t>(d.x.size(), kMaxPoints);
-  DataSet.npts = static_cast<uint16_t>(m);
-  for (size_t k = 0; k < m; ++k) {
-    DataSet.x[k + 1] = d.x[k];
-    DataSet.y[k + 1] = d.y[k];
-    DataSet.err[k + 1] = d.err[k];
-    DataSet.variance[k + 1] = d.variance[k];
-    DataSet.fudged[k + 1] = false;
-  }
-  DataFile.XName = d.x_name;
-  DataFile.YName = d.y_name;
-  ComputePlotLimits();
+  PutBatchPoints(d);
   UserModel = UserModelRecord{};
   UserModel.formula = f;
   UserModel.p = out.p;
