@@ -6,61 +6,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "fit/LeastSquaresSolver.h"
 #include "fit/ModelFit.h"
 
 namespace model_engine {
 
-using LD = long double;
+using LD = lsq::LD;
+static_assert(kMaxFormulaParams <= lsq::kMaxSolverParams);
 
 inline constexpr LD kDependent = 1e-13L;  // a column this close to the span of the others is dependent
 
-// The sum of u_k v_k for k in [from, to), in four independent sums (the
-// additions of long doubles wait on each other otherwise).
-template <typename T>
-inline T Dot(const T* u, const T* v, int from, int to) {
-  T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  int k = from;
-  for (; k + 4 <= to; k += 4) {
-    s0 += u[k] * v[k];
-    s1 += u[k + 1] * v[k + 1];
-    s2 += u[k + 2] * v[k + 2];
-    s3 += u[k + 3] * v[k + 3];
-  }
-  for (; k < to; ++k) s0 += u[k] * v[k];
-  return (s0 + s1) + (s2 + s3);
-}
-
-// Householder QR of the n x m column-major matrix a in place, applied to b
-// too. R is a's upper triangle with rdiag as its diagonal; norms gets the
-// columns' norms before the factorisation.
-template <typename T>
-inline void Householder(T* a, int n, int m, T* rdiag, T* norms, T* b) {
-  for (int j = 0; j < m; ++j) norms[j] = std::sqrt(Dot(a + j * n, a + j * n, 0, n));
-  for (int j = 0; j < m && j < n; ++j) {
-    T* v = a + j * n;
-    const T s = Dot(v, v, j, n);
-    const T norm = std::sqrt(s);
-    if (norm == 0) {
-      rdiag[j] = 0;
-      continue;
-    }
-    const T alpha = v[j] > 0 ? -norm : norm;
-    v[j] -= alpha;
-    // v^T v = 2 norm (norm + |v_j original|) = -2 alpha v_j (v_j after the shift)
-    const T h = -alpha * v[j];
-    rdiag[j] = alpha;
-    for (int c = j + 1; c < m; ++c) {
-      T* u = a + c * n;
-      const T d = Dot(v, u, j, n) / h;
-      for (int k = j; k < n; ++k) u[k] -= d * v[k];
-    }
-    if (b) {
-      const T d = Dot(v, b, j, n) / h;
-      for (int k = j; k < n; ++k) b[k] -= d * v[k];
-    }
-  }
-}
-
+// The QR of the solves and of the search (fit/LeastSquaresSolver.h).
+using lsq::Dot;
+using lsq::Householder;
 
 // The problem as the search sees it: the free parameters split into the
 // linear ones (solved) and the others (searched), weights, scratch.

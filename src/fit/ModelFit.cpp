@@ -26,11 +26,16 @@
 // the QR; the trials then in long double, and the Jacobian too once the
 // double one finds no way on, so the minimum and the covariance are those
 // of the long double model.
+//
+// The loop of looks and trials, the damping and the rest test are those of
+// the one damped least-squares search (fit/LeastSquaresSolver.h); this file
+// says the model's side of it: its point, its local model and its precision.
 
 #include "fit/ModelFit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fit/ModelEngine.h"
 
@@ -56,32 +61,170 @@ void MoveColumns(std::vector<T>& a, int n, int nl, const std::vector<int>& activ
       std::copy(a.begin() + (nl + active[c]) * n, a.begin() + (nl + active[c] + 1) * n, a.begin() + (nl + static_cast<int>(c)) * n);
 }
 
-// Solves min ||R d - q||^2 + lambda ||D d||^2 for the m x m upper triangle R
-// (column-major, its diagonal in place).
-void DampedStep(const LD* r, int m, const LD* q, const LD* dscale, LD lambda, LD* d) {
-  const int rows = 2 * m;
-  LD s[2 * kMaxFormulaParams * kMaxFormulaParams] = {}, rhs[2 * kMaxFormulaParams] = {};
-  LD sd[kMaxFormulaParams], sn[kMaxFormulaParams];
-  const LD root = std::sqrt(lambda);
-  for (int j = 0; j < m; ++j) {
-    for (int i = 0; i <= j; ++i) s[j * rows + i] = r[j * m + i];
-    s[j * rows + m + j] = root * dscale[j];
-    rhs[j] = q[j];
+// The search in the searched parameters as a problem of the damped
+// least-squares search: the point p with its linear parameters solved, the
+// local model the triangle of the projected Jacobian, and the precision of
+// the trials and of the Jacobian, which each look may raise.
+class ModelSearch final : public lsq::LeastSquaresProblem {
+ public:
+  ModelSearch(Engine& e, Search& s, std::vector<LD>& p, LD chisq, bool coarse)
+      : e_(e), s_(s), p_(p), chisq_(chisq), coarse_(coarse), nl_(static_cast<int>(e.lin.size())),
+        nn_(static_cast<int>(e.non.size())), dscale_(nn_, 0), q_(nn_), d_(nn_), ds_(nn_),
+        red_(static_cast<size_t>(nn_ * nn_)) {}
+
+  LD Chisq() const override { return chisq_; }
+
+  lsq::Look Linearise(bool& has_decrement, LD& decrement) override {
+    if (nn_ == 0) return lsq::Look::Done;
+    e_.cols = e_.lin;
+    for (int i : e_.non) e_.cols.push_back(i);
+    bool in_double = false;  // the Jacobian in e.ad and e.bd: factored in double, its triangle then in e.a
+    if (!(precise_ ? Jacobian(e_, p_, e_.cols, &s_.bad_point)
+                   : JacobianFast(e_, p_, e_.cols, &s_.bad_point, in_double)))
+      return lsq::Look::Stop;
+    // Which searched parameters move: not those at a bound the gradient pushes across.
+    active_.clear();
+    for (int j = 0; j < nn_; ++j) {
+      const int i = e_.non[j];
+      LD g = 0;
+      for (int k = 0; k < e_.n; ++k)
+        g += in_double ? e_.ad[(nl_ + j) * e_.n + k] * e_.bd[k] : e_.a[(nl_ + j) * e_.n + k] * e_.b[k];
+      const bool held = (p_[i] <= e_.Lo(i) && g < 0) || (p_[i] >= e_.Hi(i) && g > 0);
+      s_.frozen[i] = held;
+      if (!held) active_.push_back(j);
+    }
+    na_ = static_cast<int>(active_.size());
+    if (precise_) {  // kept for the finish, which needs it at the same point
+      s_.jac.assign(e_.a.begin(), e_.a.begin() + static_cast<long>(e_.n) * static_cast<long>(e_.cols.size()));
+      s_.res.assign(e_.b.begin(), e_.b.begin() + e_.n);
+      s_.jac_cols = e_.cols;
+    }
+    if (in_double) {
+      MoveColumns(e_.ad, e_.n, nl_, active_);
+      Householder(e_.ad.data(), e_.n, nl_ + na_, e_.rdiagd.data(), e_.normsd.data(), e_.bd.data());
+      for (int c = 0; c < nl_ + na_; ++c) {  // the triangle and Q^T r's first rows in long double
+        for (int row = 0; row < c; ++row) e_.a[c * e_.n + row] = e_.ad[c * e_.n + row];
+        e_.rdiag[c] = e_.rdiagd[c];
+        e_.norms[c] = e_.normsd[c];
+        e_.b[c] = e_.bd[c];
+      }
+    } else {
+      MoveColumns(e_.a, e_.n, nl_, active_);
+      Householder(e_.a.data(), e_.n, nl_ + na_, e_.rdiag.data(), e_.norms.data(), e_.b.data());
+    }
+    // A double Jacobian whose columns cancel to fewer than about ten digits
+    // in the projection (or among themselves) gives steps no better than
+    // its rounding: from here on, the long double one.
+    bool cancels = false;
+    for (int c = 0; c < nl_ + na_; ++c)
+      cancels = cancels || !(std::fabs(e_.rdiag[c]) > kCancelLimit * e_.norms[c]);
+    if (cancels && !precise_) {
+      precise_ = true;
+      if (coarse_ && !Refine()) return lsq::Look::Stop;
+      return lsq::Look::Again;
+    }
+    decrement = 0;
+    for (int c = 0; c < na_; ++c) {
+      // A column in the span of those before it (none at all, in the
+      // extreme) moves nothing: the Jacobian at the end says it is singular.
+      const bool dependent = !(std::fabs(e_.rdiag[nl_ + c]) > kDependent * e_.norms[nl_ + c]);
+      q_[c] = dependent ? 0 : e_.b[nl_ + c];
+      decrement += q_[c] * q_[c];
+      LD cn = 0;
+      for (int row = 0; row < na_; ++row) {
+        const LD v = row < c ? e_.a[(nl_ + c) * e_.n + nl_ + row] : row == c ? e_.rdiag[nl_ + c] : 0;
+        red_[c * na_ + row] = v;
+        cn += v * v;
+      }
+      dscale_[active_[c]] = std::max(dscale_[active_[c]], std::sqrt(cn));
+    }
+    if (coarse_ && decrement <= kCoarseLimit * chisq_) {
+      if (!Refine()) return lsq::Look::Stop;
+      return lsq::Look::Again;
+    }
+    decrement_ = decrement;
+    // With no parameter free to move (na 0) the decrement is 0: at rest.
+    has_decrement = true;
+    for (int c = 0; c < na_; ++c) ds_[c] = dscale_[active_[c]] > 0 ? dscale_[active_[c]] : 1;
+    return lsq::Look::Go;
   }
-  Householder(s, rows, m, sd, sn, rhs);
-  for (int j = m - 1; j >= 0; --j) {
-    LD v = rhs[j];
-    for (int c = j + 1; c < m; ++c) v -= s[c * rows + j] * d[c];
-    d[j] = sd[j] != 0 ? v / sd[j] : 0;
+
+  // At rest by the double Jacobian: looked at again with the exact one.
+  bool LookAgainAtRest() override {
+    if (precise_) return false;
+    precise_ = true;
+    return true;
   }
-}
+
+  LD Trial(LD lambda, LD& predicted, bool& negligible) override {
+    lsq::TriangleStep(red_.data(), na_, q_.data(), ds_.data(), lambda, d_.data());
+    trial_ = p_;
+    negligible = true;
+    for (int c = 0; c < na_; ++c) {
+      const int i = e_.non[active_[c]];
+      LD v = p_[i] + d_[c];
+      v = std::min<LD>(std::max<LD>(v, e_.Lo(i)), e_.Hi(i));
+      d_[c] = v - p_[i];
+      trial_[i] = v;
+      if (std::fabs(d_[c]) > 1e-18L * std::fabs(p_[i])) negligible = false;
+    }
+    // The decrease the linear model predicts for the step as taken.
+    LD left = 0;
+    for (int row = 0; row < na_; ++row) {
+      LD v = q_[row];
+      for (int c = row; c < na_; ++c) v -= red_[c * na_ + row] * d_[c];
+      left += v * v;
+    }
+    predicted = decrement_ - left;
+    return negligible ? std::numeric_limits<LD>::infinity()
+                      : coarse_ ? SolveLinearCoarse(e_, trial_) : SolveLinear(e_, trial_);
+  }
+
+  void Take(LD chisq) override {
+    p_ = trial_;
+    chisq_ = chisq;
+    std::swap(e_.res_cur, e_.res_trial);
+    s_.jac.clear();
+  }
+
+  lsq::NoWay NoWayOn(LD decrement) override {
+    if (coarse_) return Refine() ? lsq::NoWay::Again : lsq::NoWay::Stop;
+    if (!precise_) {
+      precise_ = true;
+      return lsq::NoWay::Again;
+    }
+    return decrement <= kStallLimit * chisq_ + 1e6L * e_.floor ? lsq::NoWay::Minimum : lsq::NoWay::Stalled;
+  }
+
+ private:
+  // From the trials in double to those in long double: the point's
+  // chi-square and residuals in long double again.
+  bool Refine() {
+    coarse_ = false;
+    chisq_ = SolveLinear(e_, p_, &s_.bad_point);
+    std::swap(e_.res_cur, e_.res_trial);
+    return std::isfinite(chisq_);
+  }
+
+  Engine& e_;
+  Search& s_;
+  std::vector<LD>& p_;
+  LD chisq_;
+  bool coarse_;           // the trials in double, while the chi-square falls by far more than their rounding
+  bool precise_ = false;  // the Jacobian in long double: once the double one finds no way on
+  const int nl_, nn_;     // linear and searched parameters
+  int na_ = 0;            // searched parameters that move at this point
+  LD decrement_ = 0;      // the last look's
+  std::vector<LD> dscale_, q_, d_, ds_, red_, trial_;
+  std::vector<int> active_;
+};
 
 }  // namespace
 
 Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
   Search s;
   s.frozen.assign(e.np, 0);
-  const int nl = static_cast<int>(e.lin.size()), nn = static_cast<int>(e.non.size());
+  const int nn = static_cast<int>(e.non.size());
   // The start in double, as the first trials are (in long double where a
   // double is not finite, and for a model with no searched parameter).
   bool coarse = nn > 0;  // the trials in double, while the chi-square falls by far more than their rounding
@@ -97,167 +240,24 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
   }
   if (nn == 0) chisq = SolveLinear(e, p);  // once more, on the residual the first left
   std::swap(e.res_cur, e.res_trial);
-  std::vector<LD> dscale(nn, 0), q(nn), d(nn), ds(nn), red(static_cast<size_t>(nn * nn)), trial;
-  std::vector<int> active;
-  LD lambda = kLambdaStart, nu = 2;
-  bool precise = false;  // the Jacobian in long double: once the double one finds no way on
-  // From the trials in double to those in long double: the point's
-  // chi-square and residuals in long double again.
-  auto refine = [&]() {
-    coarse = false;
-    chisq = SolveLinear(e, p, &s.bad_point);
-    std::swap(e.res_cur, e.res_trial);
-    return std::isfinite(chisq);
-  };
-  s.status = ModelStatus::IterationCap;
-  for (int iter = 0; iter < cap; ++iter) {
-    s.iterations = iter + 1;
-    if (nn == 0) {
-      s.status = ModelStatus::Converged;
-      break;
-    }
-    e.cols = e.lin;
-    for (int i : e.non) e.cols.push_back(i);
-    bool in_double = false;  // the Jacobian in e.ad and e.bd: factored in double, its triangle then in e.a
-    if (!(precise ? Jacobian(e, p, e.cols, &s.bad_point) : JacobianFast(e, p, e.cols, &s.bad_point, in_double))) {
-      s.status = ModelStatus::NotANumber;
-      break;
-    }
-    // Which searched parameters move: not those at a bound the gradient pushes across.
-    active.clear();
-    for (int j = 0; j < nn; ++j) {
-      const int i = e.non[j];
-      LD g = 0;
-      for (int k = 0; k < e.n; ++k)
-        g += in_double ? e.ad[(nl + j) * e.n + k] * e.bd[k] : e.a[(nl + j) * e.n + k] * e.b[k];
-      const bool held = (p[i] <= e.Lo(i) && g < 0) || (p[i] >= e.Hi(i) && g > 0);
-      s.frozen[i] = held;
-      if (!held) active.push_back(j);
-    }
-    const int na = static_cast<int>(active.size());
-    if (precise) {  // kept for the finish, which needs it at the same point
-      s.jac.assign(e.a.begin(), e.a.begin() + static_cast<long>(e.n) * static_cast<long>(e.cols.size()));
-      s.res.assign(e.b.begin(), e.b.begin() + e.n);
-      s.jac_cols = e.cols;
-    }
-    if (in_double) {
-      MoveColumns(e.ad, e.n, nl, active);
-      Householder(e.ad.data(), e.n, nl + na, e.rdiagd.data(), e.normsd.data(), e.bd.data());
-      for (int c = 0; c < nl + na; ++c) {  // the triangle and Q^T r's first rows in long double
-        for (int row = 0; row < c; ++row) e.a[c * e.n + row] = e.ad[c * e.n + row];
-        e.rdiag[c] = e.rdiagd[c];
-        e.norms[c] = e.normsd[c];
-        e.b[c] = e.bd[c];
-      }
-    } else {
-      MoveColumns(e.a, e.n, nl, active);
-      Householder(e.a.data(), e.n, nl + na, e.rdiag.data(), e.norms.data(), e.b.data());
-    }
-    // A double Jacobian whose columns cancel to fewer than about ten digits
-    // in the projection (or among themselves) gives steps no better than
-    // its rounding: from here on, the long double one.
-    bool cancels = false;
-    for (int c = 0; c < nl + na; ++c)
-      cancels = cancels || !(std::fabs(e.rdiag[c]) > kCancelLimit * e.norms[c]);
-    if (cancels && !precise) {
-      precise = true;
-      if (coarse && !refine()) {
-        s.status = ModelStatus::NotANumber;
-        break;
-      }
-      --iter;
-      continue;
-    }
-    LD decrement = 0;
-    for (int c = 0; c < na; ++c) {
-      // A column in the span of those before it (none at all, in the
-      // extreme) moves nothing: the Jacobian at the end says it is singular.
-      const bool dependent = !(std::fabs(e.rdiag[nl + c]) > kDependent * e.norms[nl + c]);
-      q[c] = dependent ? 0 : e.b[nl + c];
-      decrement += q[c] * q[c];
-      LD cn = 0;
-      for (int row = 0; row < na; ++row) {
-        const LD v = row < c ? e.a[(nl + c) * e.n + nl + row] : row == c ? e.rdiag[nl + c] : 0;
-        red[c * na + row] = v;
-        cn += v * v;
-      }
-      dscale[active[c]] = std::max(dscale[active[c]], std::sqrt(cn));
-    }
-    if (coarse && decrement <= kCoarseLimit * chisq) {
-      if (!refine()) {
-        s.status = ModelStatus::NotANumber;
-        break;
-      }
-      --iter;
-      continue;
-    }
-    if (decrement <= kDecrementLimit * chisq + e.floor || na == 0) {
-      if (!precise) {  // at rest by the double Jacobian: looked at again with the exact one
-        precise = true;
-        continue;
-      }
-      s.status = ModelStatus::Converged;
-      break;
-    }
-    for (int c = 0; c < na; ++c) ds[c] = dscale[active[c]] > 0 ? dscale[active[c]] : 1;
-    bool moved = false;
-    for (;;) {
-      DampedStep(red.data(), na, q.data(), ds.data(), lambda, d.data());
-      trial = p;
-      bool negligible = true;
-      for (int c = 0; c < na; ++c) {
-        const int i = e.non[active[c]];
-        LD v = p[i] + d[c];
-        v = std::min<LD>(std::max<LD>(v, e.Lo(i)), e.Hi(i));
-        d[c] = v - p[i];
-        trial[i] = v;
-        if (std::fabs(d[c]) > 1e-18L * std::fabs(p[i])) negligible = false;
-      }
-      // The decrease the linear model predicts for the step as taken.
-      LD left = 0;
-      for (int row = 0; row < na; ++row) {
-        LD v = q[row];
-        for (int c = row; c < na; ++c) v -= red[c * na + row] * d[c];
-        left += v * v;
-      }
-      const LD predicted = decrement - left;
-      const LD tried = negligible ? std::numeric_limits<LD>::infinity()
-                                  : coarse ? SolveLinearCoarse(e, trial) : SolveLinear(e, trial);
-      if (std::isfinite(tried) && tried < chisq) {
-        const LD rho = predicted > 0 ? (chisq - tried) / predicted : 0;
-        const LD t = 2 * rho - 1;
-        lambda *= std::max<LD>(1.0L / 3, 1 - t * t * t);
-        lambda = std::max<LD>(lambda, 1e-30L);
-        nu = 2;
-        p = trial;
-        chisq = tried;
-        std::swap(e.res_cur, e.res_trial);
-        moved = true;
-        s.jac.clear();
-        break;
-      }
-      lambda *= nu;
-      nu *= 2;
-      if (negligible || lambda > kLambdaMax) break;
-    }
-    if (!moved && coarse) {
-      if (!refine()) {
-        s.status = ModelStatus::NotANumber;
-        break;
-      }
-      continue;
-    }
-    if (!moved && !precise) {
-      precise = true;
-      continue;
-    }
-    if (!moved) {
-      s.status = decrement <= kStallLimit * chisq + 1e6L * e.floor ? ModelStatus::Converged : ModelStatus::Stalled;
-      break;
-    }
+  ModelSearch search(e, s, p, chisq, coarse);
+  lsq::SolverOptions o;
+  o.damping = {lsq::DampingRule::Nielsen, kLambdaStart, 1e-30L, kLambdaMax};
+  o.counts = lsq::Count::Looks;
+  o.cap = cap;
+  o.rest_relative = kDecrementLimit;
+  o.rest_least = 0;
+  o.rest_floor = e.floor;
+  const lsq::SolverResult r = lsq::Solve(search, o);
+  s.iterations = r.count;
+  switch (r.ending) {
+    case lsq::Ending::Converged: s.status = ModelStatus::Converged; break;
+    case lsq::Ending::IterationCap: s.status = ModelStatus::IterationCap; break;
+    case lsq::Ending::Stalled: s.status = ModelStatus::Stalled; break;
+    case lsq::Ending::Stopped: s.status = ModelStatus::NotANumber; break;
   }
   s.p = p;
-  s.chisq = chisq;
+  s.chisq = search.Chisq();
   return s;
 }
 
@@ -303,21 +303,11 @@ void Finish(Engine& e, const Search& s, ModelOutcome& out) {
       return;
     }
   }
-  // R^-1 (upper), then C = R^-1 R^-T in the scaled columns.
-  std::vector<LD> ri(static_cast<size_t>(m * m), 0);
-  for (int c = 0; c < m; ++c) {
-    ri[c * m + c] = 1 / e.rdiag[c];
-    for (int row = c - 1; row >= 0; --row) {
-      LD v = 0;
-      for (int k = row + 1; k <= c; ++k) v += e.a[k * e.n + row] * ri[c * m + k];
-      ri[c * m + row] = -v / e.rdiag[row];
-    }
-  }
+  std::vector<LD> cov;
+  lsq::TriangleCovariance(e.a.data(), e.n, e.rdiag.data(), scale.data(), m, cov);
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j) {
-      LD v = 0;
-      for (int k = std::max(i, j); k < m; ++k) v += ri[k * m + i] * ri[k * m + j];
-      const LD c = v * scale[i] * scale[j];
+      const LD c = cov[i * m + j];
       if (!std::isfinite(c)) {
         out.status = ModelStatus::NotANumber;
         return;
