@@ -58,6 +58,9 @@ struct Basis {
 double MapX(const Basis& basis, double x);
 // phi_0..phi_upto at x, as PrecalculateBasis stores them (upto <= 11).
 void FillBasisRow(const Basis& basis, double x, int upto, double* row);
+// sum a[i] row[i] over i = 0..last, in increasing index: ModelAt at the
+// x whose basis row (FillBasisRow up to last or beyond) this is.
+double ModelFromRow(const double* a, const double* row, int last);
 // phi_j at x alone, as BasisValue gives it.
 double BasisValueAt(const Basis& basis, double x, int j);
 // The three recurrences, each filling t[0..n] (n clamped to 0..11; the

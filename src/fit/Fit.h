@@ -102,6 +102,9 @@ struct FitWorkspaceRecord {
   // One row of basis values per point slot, index 1..npts (slot 0 unused);
   // grows only, reused by every precalculation (the session's).
   std::vector<BasisRow> BasisTable;
+  // The same for the points of one fit on the road (Fit, SolveTerms),
+  // filled once for its solve, coefficients and ycalc.
+  std::vector<BasisRow> fit_rows;
   double NormalMatrix[kMaxTerms][kMaxTerms] = {};   // the normal equations of the last solve
   double AugmentMatrix[kMaxTerms][kMaxTerms] = {};  // the inversion's working copy
   // The normal matrix as built (the elimination works on NormalMatrix in
@@ -114,6 +117,7 @@ struct FitWorkspaceRecord {
   double SavedInverse[kMaxTerms][kMaxTerms] = {};
   // Per point, sized at run time:
   std::vector<double> column, column_before;   // two basis columns of the coefficient step
+  std::vector<double> weighted_y;              // y / variance of every point, for the coefficient step
   std::vector<long double> qr_design;          // the orthogonal solve's weighted design, column by column
   std::vector<long double> qr_ordinate;        // its weighted ordinates (then Q^T b, then the residual)
   std::vector<double> mapped;                  // x' of every point (the rank remedy)

@@ -19,14 +19,14 @@ namespace {
 
 double Ld(long double v) { return static_cast<double>(v); }
 
+}  // namespace
+
 // Adds a[0..last] times the table values, in increasing index.
-double TableSum(const double* a, const double* table, int last) {
+double ModelFromRow(const double* a, const double* table, int last) {
   double sum = 0;
   for (int i = 0; i <= last; ++i) sum = static_cast<double>(static_cast<long double>(a[i]) * table[i] + sum);
   return sum;
 }
-
-}  // namespace
 
 double ModelAt(const Basis& basis, const double* a, double x) {
   const int last = std::clamp(basis.last, 0, kMaxTerms - 1);
@@ -34,13 +34,13 @@ double ModelAt(const Basis& basis, const double* a, double x) {
   switch (basis.Species) {
     case Species::Tchebychev:
       ChebyshevTable(MapX(basis, x), last, table);
-      return TableSum(a, table, last);
+      return ModelFromRow(a, table, last);
     case Species::Legendre:
       LegendreTable(MapX(basis, x), last, table);
-      return TableSum(a, table, last);
+      return ModelFromRow(a, table, last);
     case Species::Bessels:
       BesselTable(MapX(basis, x), last, table);
-      return TableSum(a, table, last);
+      return ModelFromRow(a, table, last);
     case Species::Sines: case Species::Cosines: case Species::Fourier: case Species::Oddsines: {
       double sum = 0;
       for (int i = 0; i <= last; ++i)

@@ -55,12 +55,30 @@ void FinishRefined(const Points& p, std::span<const double> err, std::span<const
   for (int i = 0; i < out.nterms; ++i) out.relerr[i] = PercentError(out.a[i], out.da[i]);
 }
 
+// The basis rows of the points (index 1..count(), as the solve takes a
+// table), filled once for the solve, its coefficient step and ycalc,
+// which would each evaluate the basis again: the same values, as every
+// family's row extends by the operations of its single values. None
+// beyond the points whose scratch a workspace keeps.
+const BasisTableRows* BasisRowsOf(const Points& pts, const Basis& basis, FitWorkspaceRecord& ws) {
+  if (pts.count() > kKeptWorkspacePoints) return nullptr;
+  ws.fit_rows.resize(pts.count() + 1);
+  for (size_t k = 0; k < pts.count(); ++k) FillBasisRow(basis, pts.x[k], basis.last, ws.fit_rows[k + 1].data());
+  return &ws.fit_rows;
+}
+
+// The model at point k: from its basis row when there is a table.
+double ModelAtPoint(const Points& pts, const Basis& basis, const BasisTableRows* table, const double* a, size_t k) {
+  return table ? ModelFromRow(a, (*table)[k + 1].data(), basis.last) : ModelAt(basis, a, pts.x[k]);
+}
+
 // The accurate solve in place of the one kept (the batch fit's
 // full-precision outputs): the coefficients, their covariance and errors,
 // ycalc from the coefficients as the curve gives it, and chi-square from
 // the accurate residuals. Nothing changes when it finds no solution.
-void UsePreciseSolve(const Points& pts, const Basis& basis, double* a, double cov[kMaxTerms][kMaxTerms],
-                     double* scaled_da, std::vector<double>& ycalc, double& chisq) {
+void UsePreciseSolve(const Points& pts, const Basis& basis, const BasisTableRows* table, double* a,
+                     double cov[kMaxTerms][kMaxTerms], double* scaled_da, std::vector<double>& ycalc,
+                     double& chisq) {
   if (pts.count() > kPreciseMaxPoints) return;
   const PreciseResult p = SolvePrecisely(PreciseProblemOf(pts, basis));
   if (!p.solved) return;
@@ -71,7 +89,7 @@ void UsePreciseSolve(const Points& pts, const Basis& basis, double* a, double co
     for (int j = 0; j < n; ++j) cov[i][j] = p.covariance[i][j];
   }
   ycalc.resize(pts.count());
-  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAt(basis, a, pts.x[k]);
+  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAtPoint(pts, basis, table, a, k);
   chisq = p.chisq;
 }
 
@@ -132,7 +150,7 @@ bool SolveAndCheck(const Points& pts, const Basis& basis, uint8_t solver, const 
                    ProgressSink* sink) {
   SolveCoefficients(pts, basis, solver, table, ws, st, sink);
   if (st.failed) return false;
-  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAt(basis, st.a, pts.x[k]);
+  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAtPoint(pts, basis, table, st.a, k);
   chisq = ChisqOf(pts.y, pts.variance, ycalc);
   const std::string reason = RefusalOf(basis.Species, basis.last, st.a, st.inverse, chisq);
   if (reason.empty()) return true;
@@ -171,9 +189,10 @@ void SolveTerms(const Points& points, const FitRequest& request, int nterms, Fit
   st = SolveState{};
   chisq = std::nan("");
   ws.column.resize(pts.count());
-  if (!SolveAndCheck(pts, basis, request.solver, nullptr, ws, st, ws.column, chisq, sink)) return;
+  const BasisTableRows* table = BasisRowsOf(pts, basis, ws);
+  if (!SolveAndCheck(pts, basis, request.solver, table, ws, st, ws.column, chisq, sink)) return;
   if (request.precise && !LogFitOf(request))
-    UsePreciseSolve(pts, basis, st.a, st.inverse, st.scaled_da, ws.column, chisq);
+    UsePreciseSolve(pts, basis, table, st.a, st.inverse, st.scaled_da, ws.column, chisq);
 }
 
 FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceRecord& ws, ProgressSink* sink) {
@@ -198,11 +217,12 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
     const Points pts = out.logfit ? ToLogPoints(points, ws) : points;
     SolveState st;
     double solved_chisq = 0;
-    const bool solved = SolveAndCheck(pts, basis, request.solver, nullptr, ws, st, out.ycalc, solved_chisq, sink);
+    const BasisTableRows* table = BasisRowsOf(pts, basis, ws);
+    const bool solved = SolveAndCheck(pts, basis, request.solver, table, ws, st, out.ycalc, solved_chisq, sink);
     TakeSolve(st, out);
     if (!solved) return out;
     if (request.precise && !out.logfit)
-      UsePreciseSolve(pts, basis, out.coef, out.cov, out.scaled_da, out.ycalc, solved_chisq);
+      UsePreciseSolve(pts, basis, table, out.coef, out.cov, out.scaled_da, out.ycalc, solved_chisq);
     for (int i = 0; i < out.nterms; ++i) {
       out.coef_err[i] = CoefficientError(out.cov[i][i]);
       out.coef_percent[i] = PercentError(out.coef[i], out.coef_err[i]);
@@ -233,7 +253,7 @@ FitOutcome Fit(const Points& points, const FitRequest& request, FitWorkspaceReco
   if (out.logfit) out.back_err = std::move(ws.back_err);  // the workspace makes it again for the next fit
   // The per-point columns of a large fit are given back: a workspace that
   // goes on to small fits keeps no more than they need.
-  if (n > kKeptWorkspacePoints) ws.column = ws.column_before = std::vector<double>();
+  if (n > kKeptWorkspacePoints) ws.column = ws.column_before = ws.weighted_y = std::vector<double>();
   out.status = FitStatus::Fitted;
   out.conflevel = ShownConfidenceLevel(out.chisq, out.dof);
   out.upper_tail = ChisqUpperTail(out.chisq, out.dof);

@@ -256,6 +256,11 @@ void SolveCoefficients(const Points& p, const Basis& b, uint8_t solver, const Ba
     ws.column.resize(npts);
     ws.column_before.resize(npts);
   }
+  // w[k] is the same for every j: formed once.
+  std::vector<double>& weighted_y = ws.weighted_y;
+  weighted_y.resize(npts);
+  for (size_t k = 0; k < npts; ++k)
+    weighted_y[k] = static_cast<double>(static_cast<long double>(p.y[k]) / p.variance[k]);
   double sum[kMaxTerms] = {};
   for (int j = 0; j <= last; ++j) {
     if (!table) FillColumn(p, basis, j, ws);
@@ -263,7 +268,7 @@ void SolveCoefficients(const Points& p, const Basis& b, uint8_t solver, const Ba
     const double* col = table ? nullptr : ws.column.data();
     long double rhs = 0;
     for (size_t k = 0; k < npts; ++k) {
-      const double wy = static_cast<double>(static_cast<long double>(p.y[k]) / p.variance[k]);
+      const double wy = weighted_y[k];
       const double phi = col ? col[k] : (*table)[k + 1][static_cast<size_t>(j)];
       const long double weighted = static_cast<long double>(wy) * phi;
       rhs += weighted;
