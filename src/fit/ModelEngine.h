@@ -32,6 +32,7 @@ struct Engine {
   std::vector<LD> w, yw;     // 1/err and y/err
   std::vector<double> wd, ywd;
   LD floor = 0;              // the chi-square's rounding level: 1e-28 sum (y/err)^2
+  LD sum_y2 = 0;             // sum (y/err)^2
   FormulaStack<LD> st;
   FormulaStack<double> sd;
   std::vector<int> dir;      // derivative slot of each parameter, -1 for none
@@ -55,6 +56,13 @@ struct Engine {
 LD SolveLinear(Engine& e, std::vector<LD>& p, int* bad_point = nullptr);
 double SolveLinearFast(Engine& e, std::vector<double>& p);
 LD SolveLinearCoarse(Engine& e, std::vector<LD>& p);
+
+// The chi-square at p with the data as written, each double taken back to
+// its shortest decimal in long double (fit/ModelAsWritten.cpp).
+LD ChisqAsWritten(Engine& e, const std::vector<LD>& p);
+// Below this of sum (y/err)^2 the data's rounding to doubles shows in the
+// chi-square's tenth digit: the finish takes it with the data as written.
+inline constexpr LD kRoundingShows = 5e-12L;
 
 // The Jacobian W J over the columns cols at p, into e.a (column-major, n
 // rows), the weighted residuals into e.b; false when not finite anywhere.

@@ -286,6 +286,7 @@ void Finish(Engine& e, const Search& s, ModelOutcome& out) {
   }
   LD chisq = 0;
   for (int k = 0; k < e.n; ++k) chisq += e.b[k] * e.b[k];
+  if (chisq < kRoundingShows * e.sum_y2) chisq = ChisqAsWritten(e, s.p);
   out.chisq = static_cast<double>(chisq);
   if (m == 0) return;
   std::vector<LD> scale(m);
@@ -319,7 +320,9 @@ void Finish(Engine& e, const Search& s, ModelOutcome& out) {
 
 }  // namespace
 
-ModelOutcome FitModel(const ModelProblem& problem) {
+namespace {
+
+ModelOutcome FitUnordered(const ModelProblem& problem) {
   ModelOutcome out;
   const Formula& f = *problem.formula;
   const int np = static_cast<int>(f.names.size());
@@ -416,6 +419,14 @@ ModelOutcome FitModel(const ModelProblem& problem) {
     first = false;
   }
   return best;
+}
+
+}  // namespace
+
+ModelOutcome FitModel(const ModelProblem& problem) {
+  ModelOutcome out = FitUnordered(problem);
+  OrderTwins(problem, out);
+  return out;
 }
 
 const char* ModelStatusText(ModelStatus status) {

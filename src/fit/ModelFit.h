@@ -76,6 +76,18 @@ struct ModelOutcome {
 // Fits the problem. p holds the best point reached whatever the status; a
 // status other than Converged is never a minimum.
 ModelOutcome FitModel(const ModelProblem& problem);
+// Twin terms (fit/ModelTwins.cpp): the classes of top-level terms that the
+// formula is unchanged by exchanging, each term given by its parameters in
+// order of first appearance (the same place in each term renames alike).
+std::vector<std::vector<std::vector<int>>> TwinTerms(const Formula& f);
+// A mask of the parameters that enter the formula by their size alone (each
+// appearance the base of an even whole power, or inside abs or cosh).
+uint32_t SignFreeParams(const Formula& f);
+// The fit's reported order: of the parameters the user gave no start, fixed
+// value or bounds, sign-free ones at or above 0 and twin terms in increasing
+// order of their searched parameters, then of their linear ones; errors,
+// covariance and flags moved with the values.
+void OrderTwins(const ModelProblem& problem, ModelOutcome& out);
 // A short sentence on a status, for the console and the batch output.
 const char* ModelStatusText(ModelStatus status);
 // The model at x with the outcome's parameters.

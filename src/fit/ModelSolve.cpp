@@ -145,6 +145,7 @@ Engine::Engine(const ModelProblem& problem) : pr(problem), f(*problem.formula) {
     sum += yw[k] * yw[k];
   }
   floor = 1e-28L * sum;
+  sum_y2 = sum;
   const int dims = np + 1;
   st.Reserve(f, dims);
   sd.Reserve(f, dims);

@@ -1,0 +1,153 @@
+// Twin terms and sign-free parameters read from the compiled formula, the
+// order a fit from no start reports them in (and that starts the user gave
+// keep their labels), and the chi-square of data whose residuals are below
+// the rounding of a double, taken with the data as written.
+
+#include "fit/ModelFit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Classes = std::vector<std::vector<std::vector<std::string>>>;
+
+Classes Named(const Formula& f) {
+  Classes out;
+  for (const auto& twins : TwinTerms(f)) {
+    out.emplace_back();
+    for (const auto& group : twins) {
+      out.back().emplace_back();
+      for (int i : group) out.back().back().push_back(f.names[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SignFree(const Formula& f) {
+  std::vector<std::string> out;
+  const uint32_t mask = SignFreeParams(f);
+  for (size_t i = 0; i < f.names.size(); ++i)
+    if ((mask >> i) & 1u) out.push_back(f.names[i]);
+  return out;
+}
+
+TEST(TwinTerms, ReadFromTheProgramsShape) {
+  struct Case {
+    const char* text;
+    Classes twins;
+    std::vector<std::string> sign_free;
+  } cases[] = {
+      {"a1*exp(-b1*x) + a2*exp(-b2*x) + c", {{{"a1", "b1"}, {"a2", "b2"}}}, {}},
+      {"a*exp(-(x-c)^2/w^2) + b*exp(-(x-d)**2/v**2)", {{{"a", "c", "w"}, {"b", "d", "v"}}}, {"w", "v"}},
+      {"p*exp(-q*x) + r*exp(-s*x) + t*exp(-u*x)", {{{"p", "q"}, {"r", "s"}, {"t", "u"}}}, {}},
+      {"k + a*cos(x/p) + b*sin(x/p) + c*cos(x/q) + d*sin(x/q)", {}, {}},  // periods shared by two terms
+      {"a1*exp(-b1*x) - a2*exp(-b2*x)", {}, {}},                         // taken away: not the same
+      {"a*exp(-b*x) + c*exp(-2*d*x)", {}, {}},                          // another constant
+      {"a*sin(b*x) + c*sin(x*d)", {}, {}},                              // operands the other way round
+      {"a*exp(-b*x) + c*exp(-b*x)", {}, {}},                            // b in both
+      {"-(a*exp(-b*x)) - c*exp(-d*x)", {{{"a", "b"}, {"c", "d"}}}, {}},
+      {"abs(s)*x + cosh(k) + m^4 + n^3 + q^2*q", {}, {"s", "k", "m"}},
+      {"a*x + b*x^2", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const Formula f = *ParseFormula(c.text);
+    EXPECT_EQ(Named(f), c.twins) << c.text;
+    EXPECT_EQ(SignFree(f), c.sign_free) << c.text;
+  }
+}
+
+struct Fitted {
+  Formula f;
+  ModelOutcome out;
+  double operator[](const char* name) const { return out.p[FormulaParam(f, name)]; }
+};
+
+Fitted FitOn(const char* text, const std::vector<double>& x, const std::vector<double>& y,
+             const std::vector<std::pair<const char*, double>>& starts = {}) {
+  Fitted r{*ParseFormula(text), {}};
+  const std::vector<double> err(x.size(), 1);
+  ModelProblem pr;
+  pr.formula = &r.f;
+  pr.npts = static_cast<int>(x.size());
+  pr.x = x.data(), pr.y = y.data(), pr.err = err.data();
+  pr.params.resize(r.f.names.size());
+  for (const auto& [name, v] : starts) pr.params[FormulaParam(r.f, name)] = {true, v, false};
+  r.out = FitModel(pr);
+  return r;
+}
+
+TEST(OrderTwins, AFitFromNoStartReportsTwinsInIncreasingOrderAndWidthsAbove0) {
+  std::vector<double> x, y2, yg;
+  for (int k = 0; k < 80; ++k) {
+    const double t = 0.25 * k;
+    x.push_back(t);
+    y2.push_back(30 * std::exp(-t / 8) + 80 * std::exp(-t / 0.9) + 2);
+    yg.push_back(40 * std::exp(-(t - 13) * (t - 13) / 4) + 25 * std::exp(-(t - 6) * (t - 6) / 2.25));
+  }
+  const char* exps = "a1*exp(-x/t1) + a2*exp(-x/t2) + c";
+  const Fitted e = FitOn(exps, x, y2);
+  ASSERT_EQ(e.out.status, ModelStatus::Converged);
+  EXPECT_NEAR(e["t1"], 0.9, 1e-8);
+  EXPECT_NEAR(e["a1"], 80, 1e-6);
+  EXPECT_NEAR(e["t2"], 8, 1e-8);
+  // Its errors and covariance moved with the values: t1's error is that of the fast decay.
+  const Fitted given = FitOn(exps, x, y2, {{"t1", 1}, {"t2", 10}});
+  ASSERT_EQ(given.out.status, ModelStatus::Converged);
+  EXPECT_NEAR(given["t1"], 0.9, 1e-8);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      EXPECT_NEAR(e.out.covariance[i * 5 + j], given.out.covariance[i * 5 + j],
+                  1e-6 * std::sqrt(given.out.covariance[i * 6] * given.out.covariance[j * 6]));
+  // Starts the user gave keep the user's labels, the slow decay first.
+  const Fitted kept = FitOn(exps, x, y2, {{"t1", 10}, {"t2", 1}});
+  ASSERT_EQ(kept.out.status, ModelStatus::Converged);
+  EXPECT_NEAR(kept["t1"], 8, 1e-8);
+  EXPECT_NEAR(kept["t2"], 0.9, 1e-8);
+
+  const Fitted g = FitOn("a*exp(-(x-c)^2/w^2) + b*exp(-(x-d)^2/v^2)", x, yg);
+  ASSERT_EQ(g.out.status, ModelStatus::Converged);
+  EXPECT_NEAR(g["c"], 6, 1e-8);
+  EXPECT_NEAR(g["w"], 1.5, 1e-8);
+  EXPECT_NEAR(g["d"], 13, 1e-8);
+  EXPECT_NEAR(g["v"], 2, 1e-8);
+  EXPECT_NEAR(g["b"], 40, 1e-6);
+}
+
+TEST(FitModel, ResidualsBelowTheDatasRoundingAreTakenWithTheDataAsWritten) {
+  // Three exponentials written to 13 digits: the residuals (about 1e-13)
+  // are a few hundred times the rounding of y to a double.
+  std::vector<std::string> xs, ys;
+  std::vector<double> x, y;
+  for (int k = 0; k < 24; ++k) {
+    char xt[32], yt[32];
+    std::snprintf(xt, sizeof xt, "%.2f", 0.05 * k);
+    const double t = std::strtod(xt, nullptr);
+    std::snprintf(yt, sizeof yt, "%.12e", 0.0951 * std::exp(-t) + 0.8607 * std::exp(-3 * t) + 1.5576 * std::exp(-5 * t));
+    xs.push_back(xt), ys.push_back(yt);
+    x.push_back(t), y.push_back(std::strtod(yt, nullptr));
+  }
+  const char* text = "b1*exp(-b2*x) + b3*exp(-b4*x) + b5*exp(-b6*x)";
+  const Fitted r = FitOn(text, x, y, {{"b2", 1}, {"b4", 3}, {"b6", 5}});
+  ASSERT_EQ(r.out.status, ModelStatus::Converged);
+  FormulaStack<long double> st;
+  st.Reserve(r.f, 1);
+  const std::vector<long double> p(r.out.p.begin(), r.out.p.end());
+  long double written = 0, read = 0;
+  for (size_t k = 0; k < x.size(); ++k) {
+    const long double w = std::strtold(ys[k].c_str(), nullptr) -
+                          FormulaValue<long double>(r.f, std::strtold(xs[k].c_str(), nullptr), p.data(), st);
+    const long double d = y[k] - FormulaValue<long double>(r.f, x[k], p.data(), st);
+    written += w * w, read += d * d;
+  }
+  ASSERT_GT(std::fabs(read - written), 1e-4L * written);  // the case shows the rounding
+  // (to the rounding of the reported parameters to doubles)
+  EXPECT_NEAR(r.out.chisq, static_cast<double>(written), 1e-6 * static_cast<double>(written));
+}
+
+}  // namespace
