@@ -1,6 +1,6 @@
 // The damped least-squares search (fit/LeastSquaresSolver.h): the loop of
-// looks and trials, the damping rules, and the linear algebra of the
-// triangle form of the local model.
+// looks and trials, the damping rules, and the linear algebra of the two
+// forms of the local model: the triangle of a QR and the normal matrix.
 
 #include "fit/LeastSquaresSolver.h"
 
@@ -38,6 +38,42 @@ struct DampingState {
     nu *= 2;
   }
 };
+
+// Cholesky factor of the n x n matrix m (row stride kMaxSolverParams) in
+// place, its lower triangle; false when it is not positive definite.
+bool Cholesky(LD (*m)[kMaxSolverParams], int n) {
+  for (int j = 0; j < n; ++j) {
+    LD d = m[j][j];
+    for (int k = 0; k < j; ++k) d -= m[j][k] * m[j][k];
+    if (!(d > 0) || !std::isfinite(d)) return false;
+    m[j][j] = std::sqrt(d);
+    for (int i = j + 1; i < n; ++i) {
+      LD v = m[i][j];
+      for (int k = 0; k < j; ++k) v -= m[i][k] * m[j][k];
+      m[i][j] = v / m[j][j];
+    }
+  }
+  return true;
+}
+
+// Solves L L^T z = b with the factor of Cholesky.
+void CholeskySolve(const LD (*l)[kMaxSolverParams], int n, const LD* b, LD* z) {
+  for (int i = 0; i < n; ++i) {
+    LD v = b[i];
+    for (int k = 0; k < i; ++k) v -= l[i][k] * z[k];
+    z[i] = v / l[i][i];
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    LD v = z[i];
+    for (int k = i + 1; k < n; ++k) v -= l[k][i] * z[k];
+    z[i] = v / l[i][i];
+  }
+}
+
+// The scale of each parameter: 1/sqrt(alpha_ii), or 1 for a zero diagonal.
+void Scales(const LD* alpha, int ld, int n, LD* scale) {
+  for (int i = 0; i < n; ++i) scale[i] = alpha[i * ld + i] > 0 ? 1 / std::sqrt(alpha[i * ld + i]) : 1;
+}
 
 }  // namespace
 
@@ -128,6 +164,37 @@ void TriangleCovariance(const LD* a, int n, const LD* rdiag, const LD* scale, in
       for (int k = std::max(i, j); k < m; ++k) v += ri[k * m + i] * ri[k * m + j];
       c[i * m + j] = v * scale[i] * scale[j];
     }
+}
+
+bool NormalStep(const LD* alpha, int ld, const LD* beta, int n, LD lambda, LD* delta) {
+  LD scale[kMaxSolverParams] = {}, b[kMaxSolverParams] = {}, z[kMaxSolverParams] = {};
+  LD m[kMaxSolverParams][kMaxSolverParams];
+  Scales(alpha, ld, n, scale);
+  for (int i = 0; i < n; ++i) {
+    b[i] = beta[i] * scale[i];
+    for (int j = 0; j < n; ++j) m[i][j] = alpha[i * ld + j] * scale[i] * scale[j];
+    m[i][i] += lambda * m[i][i];
+  }
+  if (!Cholesky(m, n)) return false;
+  CholeskySolve(m, n, b, z);
+  for (int i = 0; i < n; ++i) delta[i] = z[i] * scale[i];
+  return true;
+}
+
+bool NormalInverse(const LD* alpha, int ld, int n, LD* inverse) {
+  LD scale[kMaxSolverParams];
+  LD m[kMaxSolverParams][kMaxSolverParams];
+  Scales(alpha, ld, n, scale);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) m[i][j] = alpha[i * ld + j] * scale[i] * scale[j];
+  if (!Cholesky(m, n)) return false;
+  for (int c = 0; c < n; ++c) {
+    LD e[kMaxSolverParams] = {}, z[kMaxSolverParams];
+    e[c] = 1;
+    CholeskySolve(m, n, e, z);
+    for (int r = 0; r < n; ++r) inverse[r * ld + c] = z[r] * scale[r] * scale[c];
+  }
+  return true;
 }
 
 }  // namespace lsq

@@ -168,4 +168,14 @@ void TriangleStep(const LD* r, int m, const LD* q, const LD* dscale, LD lambda, 
 // with rdiag its diagonal, into c (m x m, row by row).
 void TriangleCovariance(const LD* a, int n, const LD* rdiag, const LD* scale, int m, std::vector<LD>& c);
 
+// The local model as the normal matrix alpha = J^T W J (n x n, row by row
+// with row stride ld) and beta = J^T W r: solves
+//   (alpha + lambda diag(alpha)) delta = beta
+// by Cholesky on the matrix scaled to a unit diagonal; false when that
+// matrix is not positive definite.
+bool NormalStep(const LD* alpha, int ld, const LD* beta, int n, LD lambda, LD* delta);
+// alpha^-1 (row stride ld) by the same scaled Cholesky factor, into inverse
+// (row stride ld); false when alpha has no inverse.
+bool NormalInverse(const LD* alpha, int ld, int n, LD* inverse);
+
 }  // namespace lsq

@@ -4,10 +4,13 @@
 //   Exponential  f = A exp(c u),  u = x' - ubar (ubar the mean of x'),
 //                a0 = A exp(-c ubar), a1 = 1/c
 //   Gaussian     f = A exp(-(x - mu)^2 / (2 s^2)),  a0 = A, a1 = mu, a2 = |s|
-// and b is added last with a background. Each step solves
+// and b is added last with a background. The search is the damped
+// least-squares search of fit/LeastSquaresSolver.h with the local model as
+// the normal matrix: each step solves
 //   (alpha + lambda diag(alpha)) delta = beta,   alpha = J^T W J, beta = J^T W r,
 // on the matrix scaled to a unit diagonal, and is taken when the chi-square
-// falls (lambda / 10) or refused (lambda * 10). The search ends when the
+// falls (lambda / 10) or refused (lambda * 10, Marquardt's rule); the cap
+// counts the trials; a Gaussian that runs away ends it. The search ends when the
 // Gauss-Newton step left, delta^T alpha delta, the chi-square it would still
 // gain, is below kDecrementLimit times the chi-square (at least 1): every
 // parameter is then within 1e-7 sqrt(chisq) of its standard error of the
@@ -18,6 +21,7 @@
 #include "fit/Refine.h"
 
 #include "fit/Engine.h"
+#include "fit/LeastSquaresSolver.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -126,74 +130,9 @@ bool Evaluate(const Search& s, const Vec q, long double& chisq, Mat alpha, Vec b
   return true;
 }
 
-// Cholesky factor of the n x n matrix m in place (lower triangle); false
-// when it is not positive definite.
-bool Cholesky(Mat m, int n) {
-  for (int j = 0; j < n; ++j) {
-    long double d = m[j][j];
-    for (int k = 0; k < j; ++k) d -= m[j][k] * m[j][k];
-    if (!(d > 0) || !std::isfinite(d)) return false;
-    m[j][j] = std::sqrt(d);
-    for (int i = j + 1; i < n; ++i) {
-      long double v = m[i][j];
-      for (int k = 0; k < j; ++k) v -= m[i][k] * m[j][k];
-      m[i][j] = v / m[j][j];
-    }
-  }
-  return true;
-}
-
-// Solves L L^T z = b with the factor of Cholesky.
-void CholeskySolve(const Mat l, int n, const Vec b, Vec z) {
-  for (int i = 0; i < n; ++i) {
-    long double v = b[i];
-    for (int k = 0; k < i; ++k) v -= l[i][k] * z[k];
-    z[i] = v / l[i][i];
-  }
-  for (int i = n - 1; i >= 0; --i) {
-    long double v = z[i];
-    for (int k = i + 1; k < n; ++k) v -= l[k][i] * z[k];
-    z[i] = v / l[i][i];
-  }
-}
-
-// The scale of each parameter: 1/sqrt(alpha_ii), or 1 for a zero diagonal.
-void Scales(const Mat alpha, int n, Vec scale) {
-  for (int i = 0; i < n; ++i) scale[i] = alpha[i][i] > 0 ? 1 / std::sqrt(alpha[i][i]) : 1;
-}
-
-// The step (alpha + lambda diag(alpha)) delta = beta, solved on the matrix
-// scaled to a unit diagonal; false when that matrix is not positive definite.
-bool Step(const Mat alpha, const Vec beta, int n, long double lambda, Vec delta) {
-  Vec scale = {}, b = {}, z = {};
-  Mat m;
-  Scales(alpha, n, scale);
-  for (int i = 0; i < n; ++i) {
-    b[i] = beta[i] * scale[i];
-    for (int j = 0; j < n; ++j) m[i][j] = alpha[i][j] * scale[i] * scale[j];
-    m[i][i] += lambda * m[i][i];
-  }
-  if (!Cholesky(m, n)) return false;
-  CholeskySolve(m, n, b, z);
-  for (int i = 0; i < n; ++i) delta[i] = z[i] * scale[i];
-  return true;
-}
-
-// alpha^-1, by the scaled Cholesky factor; false when alpha has no inverse.
+// alpha^-1 by the search's scaled Cholesky factor; false when alpha has no inverse.
 bool Invert(const Mat alpha, int n, Mat inverse) {
-  Vec scale;
-  Mat m;
-  Scales(alpha, n, scale);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) m[i][j] = alpha[i][j] * scale[i] * scale[j];
-  if (!Cholesky(m, n)) return false;
-  for (int c = 0; c < n; ++c) {
-    Vec e = {}, z;
-    e[c] = 1;
-    CholeskySolve(m, n, e, z);
-    for (int r = 0; r < n; ++r) inverse[r][c] = z[r] * scale[r] * scale[c];
-  }
-  return true;
+  return lsq::NormalInverse(&alpha[0][0], kMaxRefineParams, n, &inverse[0][0]);
 }
 
 // From the family's parameters to the search's, and back with the Jacobian
@@ -247,6 +186,65 @@ bool RunsAway(const Search& s, const Vec q) {
   return std::fabs(q[2]) > far || std::fabs(q[1] - s.pr.x[0]) > far;
 }
 
+// The refinement as a problem of the damped least-squares search: the
+// point q in the search parameters, the local model the normal matrix
+// alpha and beta, found with the chi-square at each trial, a look that
+// stops when the Gaussian runs away.
+class RefineSearch final : public lsq::LeastSquaresProblem {
+ public:
+  RefineSearch(const Search& s, const Vec q, long double chisq, const Mat alpha, const Vec beta)
+      : s_(s), chisq_(chisq) {
+    std::copy(q, q + s.n, q_);
+    std::copy(beta, beta + s.n, beta_);
+    for (int i = 0; i < s.n; ++i) std::copy(alpha[i], alpha[i] + s.n, alpha_[i]);
+  }
+
+  long double Chisq() const override { return chisq_; }
+  const long double* Point() const { return q_; }
+  const Mat& Alpha() const { return alpha_; }
+
+  lsq::Look Linearise(bool& has_decrement, long double& decrement) override {
+    if (RunsAway(s_, q_)) return lsq::Look::Stop;
+    // The chi-square the Gauss-Newton step would still gain.
+    has_decrement = Step(alpha_, beta_, s_.n, 0, delta_);
+    decrement = 0;
+    if (has_decrement)
+      for (int i = 0; i < s_.n; ++i) decrement += delta_[i] * beta_[i];
+    return lsq::Look::Go;
+  }
+
+  long double Trial(long double lambda, long double& predicted, bool& negligible) override {
+    predicted = 0;
+    negligible = false;
+    if (!Step(alpha_, beta_, s_.n, lambda, delta_)) return std::numeric_limits<long double>::infinity();
+    for (int i = 0; i < s_.n; ++i) trial_[i] = q_[i] + delta_[i];
+    if (!Evaluate(s_, trial_, trial_chisq_, trial_alpha_, trial_beta_)) return std::numeric_limits<long double>::infinity();
+    return trial_chisq_;
+  }
+
+  void Take(long double chisq) override {
+    const int n = s_.n;
+    std::copy(trial_, trial_ + n, q_);
+    std::copy(trial_beta_, trial_beta_ + n, beta_);
+    for (int i = 0; i < n; ++i) std::copy(trial_alpha_[i], trial_alpha_[i] + n, alpha_[i]);
+    chisq_ = chisq;
+  }
+
+  // No step lowers the chi-square any more: a minimum to rounding, or a
+  // search that is stuck; the rest test told them apart before the trials.
+  lsq::NoWay NoWayOn(long double) override { return lsq::NoWay::Stalled; }
+
+ private:
+  static bool Step(const Mat alpha, const Vec beta, int n, long double lambda, Vec delta) {
+    return lsq::NormalStep(&alpha[0][0], kMaxRefineParams, beta, n, lambda, delta);
+  }
+
+  const Search& s_;
+  Vec q_, trial_, delta_, beta_, trial_beta_;
+  Mat alpha_, trial_alpha_;
+  long double chisq_, trial_chisq_ = 0;
+};
+
 RefineOutcome Failed(const Search& s, const double start[], RefineStatus status, int iterations) {
   RefineOutcome out;
   out.status = status;
@@ -281,42 +279,31 @@ RefineOutcome RefineFit(const RefineProblem& problem, const double start[]) {
     if (!std::isfinite(start[i])) return Failed(s, start, RefineStatus::NoStart, 0);
   if (problem.npts < n) return Failed(s, start, RefineStatus::NoStart, 0);
 
-  Vec q, trial, delta, beta, trial_beta;
-  Mat alpha, trial_alpha;
-  long double chisq, trial_chisq;
+  Vec q, beta;
+  Mat alpha;
+  long double chisq;
   ToSearch(s, start, q);
   if (!Evaluate(s, q, chisq, alpha, beta)) return Failed(s, start, RefineStatus::NotANumber, 0);
 
-  long double lambda = kLambdaStart;
-  int iterations = 0;
-  for (;;) {
-    if (RunsAway(s, q)) return Failed(s, start, RefineStatus::Unbounded, iterations);
-    // The chi-square the Gauss-Newton step would still gain.
-    if (Step(alpha, beta, n, 0, delta)) {
-      long double decrement = 0;
-      for (int i = 0; i < n; ++i) decrement += delta[i] * beta[i];
-      if (decrement <= kDecrementLimit * std::max(1.0L, chisq)) break;
-    }
-    if (iterations >= problem.iteration_cap) return Failed(s, start, RefineStatus::IterationCap, iterations);
-    ++iterations;
-    bool taken = false;
-    if (Step(alpha, beta, n, lambda, delta)) {
-      for (int i = 0; i < n; ++i) trial[i] = q[i] + delta[i];
-      taken = Evaluate(s, trial, trial_chisq, trial_alpha, trial_beta) && trial_chisq < chisq;
-    }
-    if (taken) {
-      std::copy(trial, trial + n, q);
-      std::copy(trial_beta, trial_beta + n, beta);
-      for (int i = 0; i < n; ++i) std::copy(trial_alpha[i], trial_alpha[i] + n, alpha[i]);
-      chisq = trial_chisq;
-      lambda = std::max(lambda / 10, kLambdaMin);
-    } else {
-      lambda *= 10;
-      // No step lowers the chi-square any more: a minimum to rounding, or a
-      // search that is stuck; the decrement test above tells them apart.
-      if (lambda > kLambdaMax) return Failed(s, start, RefineStatus::Stalled, iterations);
-    }
+  RefineSearch search(s, q, chisq, alpha, beta);
+  lsq::SolverOptions o;
+  o.damping = {lsq::DampingRule::Marquardt, kLambdaStart, kLambdaMin, kLambdaMax};
+  o.counts = lsq::Count::Trials;
+  o.cap = problem.iteration_cap;
+  o.rest_relative = kDecrementLimit;
+  o.rest_least = 1;
+  o.rest_floor = 0;
+  const lsq::SolverResult r = lsq::Solve(search, o);
+  const int iterations = r.count;
+  switch (r.ending) {
+    case lsq::Ending::Converged: break;
+    case lsq::Ending::IterationCap: return Failed(s, start, RefineStatus::IterationCap, iterations);
+    case lsq::Ending::Stalled: return Failed(s, start, RefineStatus::Stalled, iterations);
+    case lsq::Ending::Stopped: return Failed(s, start, RefineStatus::Unbounded, iterations);
   }
+  std::copy(search.Point(), search.Point() + n, q);
+  chisq = search.Chisq();
+  for (int i = 0; i < n; ++i) std::copy(search.Alpha()[i], search.Alpha()[i] + n, alpha[i]);
 
   if (WidthIsZero(s, q)) return Failed(s, start, RefineStatus::WidthZero, iterations);
   Mat cov, t;
