@@ -71,22 +71,35 @@ struct Accumulator {
 
 __extension__ typedef __int128 Int128;
 
-// v (|v| < 2) as (q1 + (q2 + q3 2^-63) 2^-63) 2^-62 with whole q1, q2 and
-// q3: the twice long double value to 2^-188.
-void ToFixed(DD v, int64_t* q) {
-  const long double s = v.hi * 0x1p62L;
-  q[0] = std::llrint(s);
-  const long double high = (s - static_cast<long double>(q[0])) * 0x1p63L, low = v.lo * 0x1p125L;
-  q[1] = std::llrint(high + low);
-  const long double rest = (high - static_cast<long double>(q[1])) + low;
-  q[2] = std::llrint(rest * 0x1p63L);
+// llrint in the x87 unit's rounding (to nearest, ties to even, as llrint
+// rounds), without the library call: for |v| < 2^63.
+inline int64_t RoundToWhole(long double v) {
+  int64_t r;
+  asm("fistpll %0" : "=m"(r) : "t"(v) : "st");
+  return r;
 }
 
-// A whole number of units of scale (a power of two) in twice long double.
+// v (|v| < 2) as (q1 + (q2 + q3 2^-63) 2^-63) 2^-62 with whole q1, q2 and
+// q3: the twice long double value to 2^-188.
+void ToFixed(DD v, int64_t& q1, int64_t& q2, int64_t& q3) {
+  const long double s = v.hi * 0x1p62L;
+  q1 = RoundToWhole(s);
+  const long double high = (s - static_cast<long double>(q1)) * 0x1p63L, low = v.lo * 0x1p125L;
+  q2 = RoundToWhole(high + low);
+  const long double rest = (high - static_cast<long double>(q2)) + low;
+  q3 = RoundToWhole(rest * 0x1p63L);
+}
+
+// A whole number of units of scale (a power of two) in twice long double:
+// its value rounded to long double and the rest. The 128 bits are taken
+// as two halves, each exact in a long double, summed once (so rounded
+// once, as the conversion rounds), the rest from two-sum exact.
 DD FromFixed(Int128 v, long double scale) {
-  const long double hi = static_cast<long double>(v);
-  const long double lo = static_cast<long double>(v - static_cast<Int128>(hi));
-  return TwoSum(hi * scale, lo * scale);
+  const int64_t top = static_cast<int64_t>(v >> 64);
+  const uint64_t bottom = static_cast<uint64_t>(v);
+  const long double a = static_cast<long double>(top) * 0x1p64L, b = static_cast<long double>(bottom);
+  const DD whole = TwoSum(a, b);
+  return TwoSum(whole.hi * scale, whole.lo * scale);
 }
 
 // The scratch of the solve, kept by each thread and grown to the largest
@@ -94,8 +107,11 @@ DD FromFixed(Int128 v, long double scale) {
 struct Workspace {
   std::vector<long double> w;
   std::vector<Split> A, yw;          // A row by row: A[k * n + j]
-  std::vector<int64_t> fixed;        // A in fixed point, two words a value
+  std::vector<int64_t> fixed;        // A in fixed point, three words a value, column by column
 };
+
+// The distance between the fixed-point columns of m points.
+size_t FixedStride(size_t m) { return (m | 7) + 9; }
 
 Workspace& ThreadWorkspace() {
   thread_local Workspace ws;
@@ -112,7 +128,8 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
   auto phi = [&](int k, int j) { return DD{p.basis_hi[static_cast<size_t>(k * n + j)], p.basis_lo[static_cast<size_t>(k * n + j)]}; };
   Workspace& ws = ThreadWorkspace();
   if (ws.w.size() < mm) ws.w.resize(mm), ws.yw.resize(mm);
-  if (ws.A.size() < mn) ws.A.resize(mn), ws.fixed.resize(3 * mn);
+  if (ws.A.size() < mn) ws.A.resize(mn);
+  if (ws.fixed.size() < 3 * kMaxTerms * FixedStride(mm)) ws.fixed.resize(3 * kMaxTerms * FixedStride(mm));
   long double* w = ws.w.data();
 
   // Column lengths of A = phi / err, and the scaled design in long double.
@@ -165,26 +182,36 @@ PreciseResult SolvePrecisely(const PreciseProblem& p) {
   long double largest = 0;
   for (size_t i = 0; i < mn; ++i) largest = std::max(largest, std::fabs(A[i].hi));
   if (largest < 1.5L) {
+    // Column by column: digit d of A[k][j] at q[(3 j + d) stride + k], the
+    // stride not a power of two (36 columns 2^13 bytes apart would share
+    // one set of the cache).
     int64_t* q = ws.fixed.data();
-    for (size_t i = 0; i < mn; ++i) ToFixed({A[i].hi, A[i].lo}, q + 3 * i);
+    const size_t stride = FixedStride(mm);
+    for (int k = 0; k < m; ++k)
+      for (int j = 0; j < n; ++j) {
+        const Split& v = A[k * n + j];
+        ToFixed({v.hi, v.lo}, q[(3 * j) * stride + k], q[(3 * j + 1) * stride + k], q[(3 * j + 2) * stride + k]);
+      }
     // In units of 2^-124 (high) and 2^-187 (low): a1 b1 and the high part
-    // of a1 b2 + a2 b1 exactly, its low 63 bits and the next products.
-    Int128 high[kMaxTerms][kMaxTerms] = {}, low[kMaxTerms][kMaxTerms] = {};
+    // of a1 b2 + a2 b1 exactly, its low 63 bits and the next products, each
+    // point's in turn (whole numbers: the sums are the same in any order).
     constexpr Int128 kLow63 = (Int128{1} << 63) - 1;
-    for (int k = 0; k < m; ++k) {
-      const int64_t* row = q + 3 * k * n;
-      for (int i = 0; i < n; ++i) {
-        const Int128 a1 = row[3 * i], a2 = row[3 * i + 1], a3 = row[3 * i + 2];
-        for (int j = i; j < n; ++j) {
-          const int64_t* b = row + 3 * j;
-          const Int128 middle = a1 * b[1] + a2 * b[0];
-          high[i][j] += a1 * b[0] + (middle >> 63);
-          low[i][j] += (middle & kLow63) + ((a1 * b[2] + a2 * b[1] + a3 * b[0]) >> 63);
+    for (int i = 0; i < n; ++i) {
+      const int64_t *a1 = q + (3 * i) * stride, *a2 = a1 + stride, *a3 = a2 + stride;
+      for (int j = i; j < n; ++j) {
+        const int64_t *b1 = q + (3 * j) * stride, *b2 = b1 + stride, *b3 = b2 + stride;
+        Int128 high = 0, low = 0;
+        for (int k = 0; k < m; ++k) {
+          const Int128 middle = static_cast<Int128>(a1[k]) * b2[k] + static_cast<Int128>(a2[k]) * b1[k];
+          high += static_cast<Int128>(a1[k]) * b1[k] + (middle >> 63);
+          low += (middle & kLow63) +
+                 ((static_cast<Int128>(a1[k]) * b3[k] + static_cast<Int128>(a2[k]) * b2[k] +
+                   static_cast<Int128>(a3[k]) * b1[k]) >>
+                  63);
         }
+        M[i][j] = M[j][i] = Add(FromFixed(high, 0x1p-124L), FromFixed(low, 0x1p-187L));
       }
     }
-    for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) M[i][j] = M[j][i] = Add(FromFixed(high[i][j], 0x1p-124L), FromFixed(low[i][j], 0x1p-187L));
   } else {
     Accumulator normal[kMaxTerms][kMaxTerms];
     for (int k = 0; k < m; ++k) {
