@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "data/Scale.h"
 #include "fit/Bessel.h"
@@ -149,3 +150,45 @@ void BesselTable(double x, int n, double* t) { BesselJ(x, TableOrder(n), t); }
 void FillChebyshev(double x, uint16_t n) { ChebyshevTable(x, n, FitWorkspace.ChebT); }
 void FillLegendre(double x, uint16_t n) { LegendreTable(x, n, FitWorkspace.LegP); }
 void FillBessel(double x, uint16_t n) { BesselTable(x, n, FitWorkspace.BesJ); }
+
+void FillBasisTable(const Basis& basis, std::span<const double> x, BasisTableRows& rows) {
+  const size_t n = x.size();
+  const int upto = TableOrder(basis.last);
+  if (rows.size() < n + 1) rows.resize(n + 1);
+  const Species species = basis.Species;
+  const bool power = species == Species::Powerseries || species == Species::Exponential || species == Species::Gaussian;
+  if (!power && species != Species::Tchebychev && species != Species::Legendre) {
+    for (size_t k = 0; k < n; ++k) FillBasisRow(basis, x[k], upto, rows[k + 1].data());
+    return;
+  }
+  // Term by term over the points: the chains of the separate points run
+  // side by side; each value by the operations of FillBasisRow.
+  for (size_t k = 0; k < n; ++k) {
+    double* row = rows[k + 1].data();
+    row[0] = 1;
+    if (upto >= 1) row[1] = MapX(basis, x[k]);
+  }
+  if (power) {
+    for (int j = 2; j <= upto; ++j)
+      for (size_t k = 1; k <= n; ++k) {
+        double* row = rows[k].data();
+        row[j] = static_cast<double>(static_cast<long double>(row[j - 1]) * row[1]);
+      }
+    return;
+  }
+  // ChebyshevTable and LegendreTable always form orders 0..2.
+  const bool chebyshev = species == Species::Tchebychev;
+  if (upto >= 2)
+    for (size_t k = 1; k <= n; ++k) {
+      double* row = rows[k].data();
+      const long double xl = row[1];
+      row[2] = chebyshev ? static_cast<double>(2 * xl * xl - 1) : static_cast<double>((3 * xl * xl - 1) / 2);
+    }
+  for (int i = 3; i <= upto; ++i)
+    for (size_t k = 1; k <= n; ++k) {
+      double* row = rows[k].data();
+      const long double xl = row[1];
+      row[i] = chebyshev ? static_cast<double>(2 * xl * row[i - 1] - static_cast<long double>(row[i - 2]))
+                         : static_cast<double>(((2 * i - 1) * xl * row[i - 1] - static_cast<long double>(i - 1) * row[i - 2]) / i);
+    }
+}

@@ -98,6 +98,12 @@ struct SolveState {
 // Rows of basis values, index 1..count (slot 0 unused), as PrecalculateBasis
 // fills them; a solve without them computes each value where it needs it.
 using BasisTableRows = std::vector<BasisRow>;
+// The rows of the points (index 1..x.size()) for terms 0..basis.last,
+// each equal to FillBasisRow's at its x (the other entries left as they
+// were). The power series and the two polynomial recurrences are formed
+// point beside point, term by term, with the operations of a row, so that
+// the chains of separate points run side by side.
+void FillBasisTable(const Basis& basis, std::span<const double> x, BasisTableRows& rows);
 
 // The weighted least-squares solve of SolveFit: the normal equations, and
 // the orthogonal solve where they cannot be trusted (or where solver asks

@@ -63,7 +63,7 @@ void FinishRefined(const Points& p, std::span<const double> err, std::span<const
 const BasisTableRows* BasisRowsOf(const Points& pts, const Basis& basis, FitWorkspaceRecord& ws) {
   if (pts.count() > kKeptWorkspacePoints) return nullptr;
   ws.fit_rows.resize(pts.count() + 1);
-  for (size_t k = 0; k < pts.count(); ++k) FillBasisRow(basis, pts.x[k], basis.last, ws.fit_rows[k + 1].data());
+  FillBasisTable(basis, pts.x, ws.fit_rows);
   return &ws.fit_rows;
 }
 

@@ -5,11 +5,14 @@
 
 #include <boost/math/special_functions/bessel.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
 
+#include "fit/Engine.h"
 #include "fit/Fit.h"
 #include "plot/Plot.h"
 #include "support/TestPlatform.h"
@@ -292,3 +295,35 @@ TEST(FillBessel, ArgumentsBeyondTheDialoguesRangeStillGetFiniteValues) {
 }
 
 }  // namespace
+
+// The rows a fit of few points forms once equal FillBasisRow's, and
+// ModelFromRow equals ModelAt, bit for bit: every family, every number of
+// terms, arguments on both sides of 0 and far beyond -1..1.
+TEST(FillBasisTable, RowsAndModelEqualThoseOfOnePointAtATime) {
+  const std::vector<double> x = {-7.25, -1, -0.3333333333333333, 0, 1e-3, 0.5, 1, 2.75, 19.5};
+  const double a[kMaxTerms] = {1.5, -0.25, 3e-3, 7, -1e5, 0.125, 2, -3, 4e-9, 0.7, -0.6, 11};
+  for (const Species species : {Species::Powerseries, Species::Sines, Species::Cosines, Species::Fourier,
+                                Species::Oddsines, Species::Bessels, Species::Tchebychev, Species::Legendre,
+                                Species::Exponential, Species::Gaussian})
+    for (int last = 0; last < kMaxTerms; ++last) {
+      Basis basis;
+      basis.Species = species;
+      basis.xmin = -7.25;
+      basis.len = species == Species::Bessels ? 1.3 : 3.1;
+      basis.xequivmin = species == Species::Bessels ? 0.2 : -1.7;
+      basis.last = last;
+      BasisTableRows rows;
+      FillBasisTable(basis, x, rows);
+      ASSERT_EQ(rows.size(), x.size() + 1);
+      for (size_t k = 0; k < x.size(); ++k) {
+        double row[kMaxTerms];
+        FillBasisRow(basis, x[k], last, row);
+        for (int j = 0; j <= last; ++j)
+          ASSERT_EQ(std::bit_cast<uint64_t>(rows[k + 1][static_cast<size_t>(j)]), std::bit_cast<uint64_t>(row[j]))
+              << "species " << static_cast<int>(species) << " last " << last << " x " << x[k] << " j " << j;
+        EXPECT_EQ(std::bit_cast<uint64_t>(ModelFromRow(a, rows[k + 1].data(), last)),
+                  std::bit_cast<uint64_t>(ModelAt(basis, a, x[k])))
+            << "species " << static_cast<int>(species) << " last " << last << " x " << x[k];
+      }
+    }
+}
