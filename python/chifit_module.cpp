@@ -224,6 +224,9 @@ Returns a Scan with rows (a list of dicts, one a number of terms),
 suggested, reached_cl, fit (the Result of the suggestion) and to_dict().
 Raises as fit() does.)";
 
+// A number, or None for one that is not (no value, as the JSON's null).
+py::object OrNone(double v) { return std::isfinite(v) ? py::object(py::float_(v)) : py::object(py::none()); }
+
 }  // namespace
 
 PYBIND11_MODULE(_chifit, m) {
@@ -234,11 +237,13 @@ PYBIND11_MODULE(_chifit, m) {
   py::class_<chifit::Parameter>(m, "Parameter", "A coefficient or parameter with its standard error.")
       .def_readonly("name", &chifit::Parameter::name)
       .def_readonly("value", &chifit::Parameter::value)
-      .def_readonly("error", &chifit::Parameter::error)
-      .def_readonly("percent_error", &chifit::Parameter::percent)
+      .def_property_readonly("error", [](const chifit::Parameter& p) { return OrNone(p.error); },
+                             "The standard error; None where there is none (a model's parameter fixed or held at "
+                             "a bound), as the JSON's null.")
+      .def_property_readonly("percent_error", [](const chifit::Parameter& p) { return OrNone(p.percent); })
       .def("__repr__", [](const chifit::Parameter& p) {
         return "Parameter(" + p.name + "=" + py::repr(py::float_(p.value)).cast<std::string>() + " +- " +
-               py::repr(py::float_(p.error)).cast<std::string>() + ")";
+               py::repr(OrNone(p.error)).cast<std::string>() + ")";
       });
 
   py::class_<chifit::Result>(m, "Result", "A fit: the fields of the batch fit's JSON output.")

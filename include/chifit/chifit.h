@@ -120,7 +120,8 @@ std::string_view StatusName(Status status);
 struct Parameter {
   std::string name;    // "a0", "a1"... ("c0"... for the ln y polynomial); a model's own names
   double value = 0;
-  double error = 0;    // standard error (NaN when the covariance has no square root there)
+  double error = 0;    // standard error; NaN for none: a model's parameter fixed or held at a bound,
+                       // or a covariance with no square root there
   double percent = 0;  // error in percent of the value, as the results screen forms it
 };
 

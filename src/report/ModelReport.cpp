@@ -45,6 +45,11 @@ bool HeldAtBound(const BatchFit& fit, const std::string& name) {
   return std::find(fit.at_bound.begin(), fit.at_bound.end(), name) != fit.at_bound.end();
 }
 
+// A fixed parameter has none either: it is not fitted.
+bool Fixed(const BatchFit& fit, const std::string& name) {
+  return std::find(fit.fixed.begin(), fit.fixed.end(), name) != fit.fixed.end();
+}
+
 std::string Names(const std::vector<std::string>& names) {
   std::string s;
   for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -88,6 +93,7 @@ std::string FormatModelText(const BatchFit& fit) {
   for (const BatchTerm& t : fit.parameters)
     out += "  " + t.name + std::string(width - t.name.size(), ' ') + " = " + Col(t.value) +
            (HeldAtBound(fit, t.name) ? std::string("   (at its bound: no error)\n")
+            : Fixed(fit, t.name)     ? std::string("   (fixed: no error)\n")
                                      : "   +/- " + Col(t.error) + "  (" + ShortestReal(t.percent) + " % )\n");
   if (fit.error_scale > 0)
     out += "(errors scaled by sqrt(chisq/dof) = " + ShortestReal(fit.error_scale) + ", --scale-errors)\n";
@@ -136,8 +142,8 @@ std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls
   for (size_t i = 0; i < fit.parameters.size(); ++i) {
     const BatchTerm& t = fit.parameters[i];
     const std::string at = "parameters[" + std::to_string(i) + "]";
-    // held at a bound: no error, and at_bound and the warnings say why
-    const bool held = HeldAtBound(fit, t.name);
+    // held at a bound or fixed: no error, and at_bound, fixed and the warnings say why
+    const bool held = HeldAtBound(fit, t.name) || Fixed(fit, t.name);
     params.push_back({{"name", t.name},
                       {"value", Real(t.value, at + ".value", messages)},
                       {"error", held ? Json(nullptr) : Real(t.error, at + ".error", messages)},

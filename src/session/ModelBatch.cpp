@@ -188,7 +188,11 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   b.condition = b.error_bound = std::nan("");
   const int np = out.nparams;
   for (int i = 0; i < np; ++i) {
-    b.parameters.push_back({f.names[i], out.p[i], out.dp[i], PercentError(out.p[i], out.dp[i])});
+    // A parameter fixed or held at a bound has no error (the fit leaves it
+    // 0): not a number, which every output writes as its "no value".
+    const bool no_error = out.fixed[i] || out.at_bound[i];
+    const double error = no_error ? std::nan("") : out.dp[i];
+    b.parameters.push_back({f.names[i], out.p[i], error, no_error ? std::nan("") : PercentError(out.p[i], error)});
     if (out.linear[i]) b.linear.push_back(f.names[i]);
     if (out.fixed[i]) b.fixed.push_back(f.names[i]);
     if (out.at_bound[i]) b.at_bound.push_back(f.names[i]);

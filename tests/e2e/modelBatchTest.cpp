@@ -128,7 +128,7 @@ TEST(ModelBatch, BoundsAndFixedValuesAreSaid) {
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc["fixed"], std::vector<std::string>{"c"});
   EXPECT_EQ(doc["parameters"][4]["value"], 4.0);
-  EXPECT_EQ(doc["parameters"][4]["error"], 0.0);
+  EXPECT_TRUE(doc["parameters"][4]["error"].is_null());  // fixed: not fitted, no error
   EXPECT_EQ(doc["at_bound"], std::vector<std::string>{"t1"});
   EXPECT_EQ(doc["parameters"][1]["value"], 5.0);
   EXPECT_EQ(doc["ending"], "converged to a minimum of the chi-square, with a bound held");
@@ -193,25 +193,41 @@ TEST(ModelBatch, AFailureAfterStartsGivenAdvisesOtherStartsFixOrBounds) {
   EXPECT_EQ(r.err.find("give starts with --start"), std::string::npos) << r.err;
 }
 
-TEST(ModelBatch, AParameterHeldAtABoundHasNoErrorInJsonOrText) {
+TEST(ModelBatch, AParameterFixedOrHeldAtABoundHasNoErrorInAnyOutput) {
   const std::map<std::string, std::string> files = {
       {"DECAY.DAT", ReadWholeFile(CHIFIT_SOURCE_DIR "/examples/DECAY.DAT")}};
-  const std::vector<std::string> fit = {"--fit=model", "--model=a*log(x-b)+c", "--bounds=b=..-0.1", "DECAY.DAT"};
-  std::vector<std::string> as_json = fit;
-  as_json.push_back("--format=json");
-  const RunResult j = RunChifitWith(as_json, files);
-  ASSERT_EQ(j.status, 0) << j.err;
-  const json doc = json::parse(j.out);
-  EXPECT_EQ(doc["at_bound"], std::vector<std::string>{"b"});
-  const json& b = doc["parameters"][1];
-  EXPECT_EQ(b["value"], -0.1);
-  EXPECT_TRUE(b["error"].is_null()) << b;
-  EXPECT_TRUE(b["percent_error"].is_null()) << b;
-  EXPECT_GT(doc["parameters"][0]["error"].get<double>(), 0);  // the others keep theirs
-  EXPECT_EQ(j.err.find("parameters[1]"), std::string::npos) << j.err;  // at_bound and the warning say why
-  const RunResult t = RunChifitWith(fit, files);
-  ASSERT_EQ(t.status, 0) << t.err;
-  EXPECT_NE(t.out.find("\n  b    =                     -0.1   (at its bound: no error)\n"), std::string::npos) << t.out;
-  EXPECT_EQ(t.out.find("+/-                        0  (0 % )"), std::string::npos) << t.out;
-  EXPECT_NE(t.out.find("\n  a    = "), std::string::npos);
+  struct Case {
+    const char* option;  // b held at its bound, or fixed
+    const char* line;    // b's line in the text
+    const char* row;     // b's row in the coefficients: no error, no percent (empty fields)
+  } cases[] = {
+      {"--bounds=b=..-0.1", "\n  b    =                     -0.1   (at its bound: no error)\n", "\r\nparameter,b,-0.1,,\r\n"},
+      {"--fix=b=-0.5", "\n  b    =                     -0.5   (fixed: no error)\n", "\r\nparameter,b,-0.5,,\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::vector<std::string> fit = {"--fit=model", "--model=a*log(x-b)+c", c.option, "DECAY.DAT"};
+    std::vector<std::string> as_json = fit;
+    as_json.push_back("--format=json");
+    const RunResult j = RunChifitWith(as_json, files);
+    ASSERT_EQ(j.status, 0) << j.err;
+    const json doc = json::parse(j.out);
+    const json& b = doc["parameters"][1];
+    EXPECT_EQ(b["name"], "b");
+    EXPECT_TRUE(b["error"].is_null()) << b;
+    EXPECT_TRUE(b["percent_error"].is_null()) << b;
+    EXPECT_GT(doc["parameters"][0]["error"].get<double>(), 0);  // the others keep theirs
+    EXPECT_EQ(j.err.find("parameters[1]"), std::string::npos) << j.err;  // at_bound or fixed says why
+    std::vector<std::string> as_text = fit;
+    as_text.push_back("--coefficients=coef.csv");
+    const RunResult t = RunChifitWith(as_text, files);
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find(c.line), std::string::npos) << t.out;
+    EXPECT_EQ(t.out.find("+/-                        0  (0 % )"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("\n  a    = "), std::string::npos);
+    const std::string coef = t.File("coef.csv");
+    EXPECT_NE(coef.find(c.row), std::string::npos) << coef;
+    EXPECT_EQ(coef.find("nan"), std::string::npos) << coef;
+    EXPECT_EQ(t.err.find("parameters[1]"), std::string::npos) << t.err;
+  }
 }

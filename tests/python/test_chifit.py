@@ -159,6 +159,7 @@ MODELS = [
     ("a*exp(-x/t)+c", ["--start=t=3"], {"start": {"t": 3}}),
     ("a*exp(-x/t)+c", [], {}),  # no start: the start scan finds one
     ("a*exp(-x/t)+c", ["--fix=c=0", "--bounds=t=1..10"], {"fix": {"c": 0}, "bounds": {"t": (1, 10)}}),
+    ("a*exp(-x/t)+c", ["--bounds=t=..2"], {"bounds": {"t": (None, 2)}}),  # t held at its bound
     ("a*exp(-x/t)+c", ["--start=t=3", "--xrange=..12"], {"start": {"t": 3}, "range": (None, 12)}),
     ("a*exp(-x/t)+c", ["--start=t=3", "--scale-errors"], {"start": {"t": 3}, "scale_errors": True}),
 ]
@@ -173,6 +174,9 @@ def test_a_model_fit_equals_the_batch_json_bit_for_bit(formula, options, kwargs)
     got.pop("file"), expected.pop("file")
     assert got == expected
     assert result.family == "Model" and [p.name for p in result.parameters] == ["a", "t", "c"]
+    # Each parameter's error as the JSON's, None where it has none (fixed, or held at a bound).
+    assert [(p.value, p.error, p.percent_error) for p in result.parameters] == [
+        (q["value"], q["error"], q["percent_error"]) for q in expected["parameters"]]
     fitted = ~result.excluded
     listed = [p["ycalc"] for p in expected["points"] if not p.get("excluded")]
     assert result.ycalc[fitted].tolist() == listed
