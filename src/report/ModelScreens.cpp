@@ -33,18 +33,25 @@ std::vector<std::string> ParameterLines() {
     std::string padded(width > s.size() ? width - s.size() : 0, ' ');
     return padded.append(s);
   };
+  // A parameter fixed or held at a bound has no error (the fit leaves 0).
+  auto no_error = [&](int i) {
+    return o.fixed[i] ? "fixed: no error" : o.at_bound[i] ? "at its bound: no error" : nullptr;
+  };
   std::vector<std::string> lines;
   if (np <= 10) {
     for (int i = 0; i < np; ++i)
-      lines.push_back("          " + name(i) + " = " + FormatScientific(o.p[i], 13) + "   +/- " +
-                      FormatScientific(o.dp[i], 10) + "  (" + FormatFixed(Percent(o.p[i], o.dp[i]), 5, 1) + " % )");
+      lines.push_back("          " + name(i) + " = " + FormatScientific(o.p[i], 13) +
+                      (no_error(i) ? std::string("   (") + no_error(i) + ")"
+                                   : "   +/- " + FormatScientific(o.dp[i], 10) + "  (" +
+                                         FormatFixed(Percent(o.p[i], o.dp[i]), 5, 1) + " % )"));
     return lines;
   }
   for (int i = 0; i < np; i += 2) {
     std::string line;
     for (int j = i; j < i + 2 && j < np; ++j) {
       line.append(" ").append(name(j)).append(" =").append(FormatScientific(o.p[j], 11));
-      line.append(" +/-").append(FormatScientific(o.dp[j], 9)).append(" ");
+      // as wide as " +/-" and the error
+      line.append(no_error(j) ? " (no error)  " : " +/-" + FormatScientific(o.dp[j], 9)).append(" ");
     }
     lines.push_back(line);
   }

@@ -72,6 +72,27 @@ TEST(ModelSession, FitPlotVerdictResultsAndRecordNameTheParameters) {
   for (const std::string& line : lines) EXPECT_NE(record.find(line), std::string::npos) << line;
 }
 
+TEST(ModelSession, AParameterFixedOrHeldAtABoundHasNoErrorOnTheResultsScreen) {
+  struct Case {
+    const char* option;
+    int row;           // the parameter's row on the results screen
+    std::string line;  // what it says there
+  } cases[] = {
+      {"--fix=c=4", 4, "           c = " + FormatScientific(4, 13) + "   (fixed: no error)"},
+      {"--bounds=t=..2", 3, "           t = " + FormatScientific(2, 13) + "   (at its bound: no error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const RunResult r = RunChifit({kModel, c.option, "--printer=rec.txt", "--clock=2027-01-03T06:00", "DECAY.DAT"},
+                                  "U{Snap}Y{Snap}QY", {{"DECAY.DAT", kDecay}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = r.Rows(2);
+    EXPECT_EQ(rows[c.row], c.line);
+    EXPECT_NE(rows[2].find("   +/- "), std::string::npos) << rows[2];  // a keeps its error
+    EXPECT_NE(r.File("rec.txt").find(c.line), std::string::npos);
+  }
+}
+
 TEST(ModelSession, AFitWithNoMinimumIsSaidAndTheCatalogComesAgain) {
   const RunResult r = RunChifit({"--model=a*b*x", "DECAY.DAT"}, "U{Snap}Q", {{"DECAY.DAT", kDecay}});
   const std::string screen = r.Text(1);
