@@ -76,15 +76,27 @@ class TmuxSession {
   }
   // Waits as WaitFor does for a screen that satisfies the test and then
   // stays the same for a quarter of a second: chifit has drawn it whole.
+  // The cursor that blinks in a number field of the plot (an underscore
+  // shown and blanked every 150 ms) is no change.
   bool WaitForStill(const std::function<bool(const std::string&)>& test, std::string& screen,
                     int timeout_s = 60) const {
     std::string last;
     auto since = std::chrono::steady_clock::now();
+    const auto without_cursor = [](const std::string& s) {
+      std::string out;
+      for (const char c : s) {
+        if (c == '\n')
+          while (!out.empty() && out.back() == ' ') out.pop_back();  // (the pane's rows end at their last mark)
+        out += c == '_' ? ' ' : c;
+      }
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      return out;
+    };
     return WaitFor(
         [&](const std::string& s) {
           const auto now = std::chrono::steady_clock::now();
-          if (s != last || !test(s)) {
-            last = s;
+          if (without_cursor(s) != last || !test(s)) {
+            last = without_cursor(s);
             since = now;
             return false;
           }
@@ -139,6 +151,12 @@ std::string StatusLine(const std::string& screen) {
 }
 bool StatusShown(const std::string& screen) { return !StatusLine(screen).empty(); }
 
+// The catalog is drawn whole: its prompt, written last, is there (the
+// title alone may stand over the rest of the screen before it).
+bool CatalogDrawn(const std::string& screen) {
+  return screen.find("Catalog of Functions") != std::string::npos && screen.find(" your choice:") != std::string::npos;
+}
+
 // The shell's prompt is on the last line shown.
 bool PromptIsLast(const std::string& screen) {
   const size_t end = screen.find_last_not_of("\n ");
@@ -173,7 +191,7 @@ TEST(TerminalRun, ChooserCatalogAndQuitInATmuxSession) {
   const std::string first = screen.substr(line + 23, screen.find('\n', line + 1) - line - 23);
   tmux.Type("1");
   tmux.Press("Enter");
-  ASSERT_TRUE(tmux.WaitForText("Catalog of Functions", screen)) << screen;
+  ASSERT_TRUE(tmux.WaitFor(CatalogDrawn, screen)) << screen;
   EXPECT_NE(screen.find("Source file: " + first), std::string::npos) << screen;
   EXPECT_NE(screen.find("        Powerseries   y = a0 + a1*x/len"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" your choice:"), std::string::npos) << screen;
@@ -262,7 +280,7 @@ std::string PlotInTmux(TmuxSession& tmux, const std::string& file, const std::ve
   const size_t line = screen.rfind('\n', at) + 1;
   tmux.Type(std::to_string(std::atoi(screen.c_str() + line)));
   tmux.Press("Enter");
-  EXPECT_TRUE(tmux.WaitForText("Catalog of Functions", screen)) << screen;
+  EXPECT_TRUE(tmux.WaitFor(CatalogDrawn, screen)) << screen;
   for (const std::string& k : keys) {
     if (k == "Enter") {
       tmux.Press("Enter");
@@ -271,11 +289,12 @@ std::string PlotInTmux(TmuxSession& tmux, const std::string& file, const std::ve
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  EXPECT_TRUE(tmux.WaitFor([](const std::string& s) {
+  // The plot once chifit has drawn it whole: its prompt is there and the
+  // pane has stopped changing
+  EXPECT_TRUE(tmux.WaitForStill([](const std::string& s) {
     return s.find("Accept fit?") != std::string::npos || s.find("Press any key to continue") != std::string::npos;
   }, screen)) << screen;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return tmux.Screen();
+  return screen;
 }
 
 TEST(TerminalRun, ThePlotInBrailleKeepsItsLabelsWholeOnFreeCells) {

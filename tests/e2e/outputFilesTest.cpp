@@ -5,6 +5,7 @@
 // "--" ends the options.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -65,16 +66,18 @@ TEST(OutputFiles, AnOutputThatCannotBeWrittenIsAUsageErrorBeforeAnyIsWritten) {
 }
 
 TEST(OutputFiles, ALinkStaysALinkAndAPipeWithAReaderIsWrittenInto) {
+  int reader = -1;
   const RunResult r = RunChifitWith({"--fit=P:3", "--plot=link.png", "--coefficients=fifo", "DECAY.DAT"},
-                                    {{"DECAY.DAT", Decay()}, {"real.png", "old"}}, 20, [](const std::string& dir) {
+                                    {{"DECAY.DAT", Decay()}, {"real.png", "old"}}, 20, [&reader](const std::string& dir) {
                                       // a link to a link to the old plot
                                       fs::create_symlink("real.png", dir + "/middle.png");
                                       fs::create_symlink("middle.png", dir + "/link.png");
                                       mkfifo((dir + "/fifo").c_str(), 0644);
-                                      // A reader waits on the pipe and keeps what comes.
-                                      std::system(("cat " + ShellQuote(dir + "/fifo") + " > " +
-                                                   ShellQuote(dir + "/from-fifo.csv") + " &").c_str());
+                                      // A reader has the pipe open before chifit starts (the
+                                      // pipe holds what comes until it is read below).
+                                      reader = open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
                                     });
+  ASSERT_GE(reader, 0);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(r.dir + "/link.png"));
   EXPECT_TRUE(fs::is_symlink(r.dir + "/middle.png"));
@@ -85,11 +88,12 @@ TEST(OutputFiles, ALinkStaysALinkAndAPipeWithAReaderIsWrittenInto) {
   EXPECT_EQ(dangling.status, 0) << dangling.err;
   EXPECT_TRUE(fs::is_symlink(dangling.dir + "/new.png"));
   EXPECT_EQ(ReadWholeFile(dangling.dir + "/made.png").substr(1, 3), "PNG");
+  // The coefficients came through the pipe whole (chifit has ended: the
+  // read meets the end of what it wrote)
   std::string csv;
-  for (int i = 0; i < 100 && csv.find("a2") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    csv = ReadWholeFile(r.dir + "/from-fifo.csv");
-  }
+  char buf[4096];
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) csv.append(buf, static_cast<size_t>(n));
+  close(reader);
   EXPECT_NE(csv.find("a2"), std::string::npos) << csv;
   // and no temporary file is left beside them
   for (const auto& e : fs::directory_iterator(r.dir))
