@@ -37,6 +37,7 @@
 #endif
 
 #include "platform/Graphics.h"
+#include "platform/presenters/Presenters.h"
 #include "support/E2E.h"
 
 extern char** environ;
@@ -795,6 +796,77 @@ TEST(SdlDisplay, ClosingTheWindowEndsWithStatusZero) {
   std::optional<int> status = session.Wait(kLongWaitMs);
   ASSERT_TRUE(status.has_value()) << "chifit kept running after its window was closed";
   EXPECT_EQ(*status, 0) << session.Err();
+}
+
+// The X error handler that is in place once the window display has ended,
+// as when SDL closes its second connection and reads the last errors
+// there: an event sent to a window already gone (its wake-up after the
+// window was closed) is no error, and every other error still ends the
+// program with Xlib's message. Run in a child process, which the second
+// ends.
+TEST(SdlDisplay, AfterTheWindowHasClosedAnEventSentToAGoneWindowIsNoErrorButOthersStillAre) {
+  SKIP_UNLESS_WINDOW_TOOLS();
+  VirtualDisplay display;
+  std::string why;
+  ASSERT_TRUE(display.Start(why)) << why;
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    bool send_event;  // else the gone window is mapped
+    bool ends_the_program;
+  };
+  const Case cases[] = {{"an event sent to a window that is gone", true, false},
+                        {"a window that is gone mapped", false, true}};
+  for (const Case& c : cases) {
+    const std::string err_file = folder.Path() + "/err.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      setenv("DISPLAY", display.Name().c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("SDL_VIDEODRIVER");
+      std::string open_why;
+      std::unique_ptr<Presenter> presenter = MakeSdlPresenter(open_why);
+      if (!presenter || !presenter->Open(open_why)) _exit(100);
+      presenter->Close();
+      void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+      if (!x11) _exit(101);
+      auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+      auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+      auto map = reinterpret_cast<int (*)(Display*, Window)>(dlsym(x11, "XMapWindow"));
+      auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+      Display* d = open_display ? open_display(display.Name().c_str()) : nullptr;
+      if (!d || !send || !map || !sync) _exit(102);
+      const Window gone = 0x7ffffff0;  // of no client
+      if (c.send_event) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = gone;
+        event.xclient.format = 32;
+        send(d, gone, False, NoEventMask, &event);
+      } else {
+        map(d, gone);
+      }
+      sync(d, False);
+      _exit(0);
+    }
+    int wstatus = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &wstatus, WNOHANG) == pid; }, kLongWaitMs)) << c.name;
+    ASSERT_TRUE(WIFEXITED(wstatus)) << c.name;
+    const std::string err = ReadWholeFile(err_file);
+    EXPECT_LT(WEXITSTATUS(wstatus), 100) << c.name << " (the window display could not be opened)\n" << err;
+    if (c.ends_the_program) {
+      EXPECT_NE(WEXITSTATUS(wstatus), 0) << c.name;
+      EXPECT_NE(err.find("BadWindow"), std::string::npos) << c.name << "\n" << err;
+      EXPECT_NE(err.find("X_MapWindow"), std::string::npos) << c.name << "\n" << err;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(wstatus), 0) << c.name << "\n" << err;
+      EXPECT_EQ(err.find("X Error"), std::string::npos) << c.name << "\n" << err;
+    }
+  }
 }
 #endif
 

@@ -58,6 +58,10 @@ bool HaveEnv(const char* name) {
 // answer prints it and ends the program with status 1. An event sent to a
 // window that is already gone is harmless: that error alone is let pass,
 // every other goes to the handler there was.
+// The handler is put in place before SDL's driver starts: the driver keeps
+// the handler it finds and gives it back as it ends, before it closes that
+// second connection, so a handler set after it had started was gone when
+// the error was read.
 struct XErrorEventLayout {  // Xlib's XErrorEvent
   int type;
   void* display;
@@ -77,16 +81,16 @@ int LetAWakeupOfAClosedWindowPass(void* display, XErrorEventLayout* error) {
   return gOtherXErrors ? gOtherXErrors(display, error) : 0;
 }
 
-// With SDL's X11 driver loaded (libX11 is then in the process).
+// Before SDL's X11 driver starts; libX11 (the one the driver loads) stays
+// loaded to the end. Nothing when there is no libX11.
 void LetWakeupsOfAClosedWindowPass() {
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  static void* const x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
   if (!x11) return;
   using SetHandler = XErrorHandlerFunction (*)(XErrorHandlerFunction);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) {
     const XErrorHandlerFunction previous = set(LetAWakeupOfAClosedWindowPass);
     if (previous != LetAWakeupOfAClosedWindowPass) gOtherXErrors = previous;
   }
-  dlclose(x11);
 }
 
 // What the window shows; a different value means the picture is stale.
@@ -173,12 +177,12 @@ bool SdlPresenter::StartVideo(std::string& why) {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  LetWakeupsOfAClosedWindowPass();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("cannot open a window (") + SDL_GetError() + ")";
     SDL_Quit();
     return false;
   }
-  LetWakeupsOfAClosedWindowPass();
   video_ready_ = true;
   return true;
 }
