@@ -40,5 +40,8 @@ const std::string& PresenterFailure();
 // A line shown to the user after the screen is closed at exit (standard
 // output for status 0, standard error otherwise).
 void PlatformExitMessage(const std::string& line);
+// A note for standard error after the screen is closed at exit, whatever
+// the status (after the messages above).
+void PlatformExitNote(const std::string& line);
 // The one way out of the program: closes the presenter, then exits.
 [[noreturn]] void PlatformExit(int status);

@@ -148,10 +148,12 @@ bool RenderFitFigure(const FigureRequest& r, std::string& bytes, std::string& wh
   return RenderFigure(FigureOfLastFit(r), r.format, bytes, why);
 }
 
-bool WriteFitFigure(FigureRequest& r, std::string& why) {
+bool WriteFitFigure(FigureRequest& r, std::string& why, std::string& note) {
+  note.clear();
   const std::string file = NextFigureFile(r);
+  const Figure figure = FigureOfLastFit(r);
   std::string bytes;
-  if (!RenderFitFigure(r, bytes, why)) {
+  if (!RenderFigure(figure, r.format, bytes, why)) {
     why = file + ": " + why;
     return false;
   }
@@ -160,5 +162,6 @@ bool WriteFitFigure(FigureRequest& r, std::string& why) {
     return false;
   }
   ++r.written;
+  if (const std::string left_out = LogAxisNote(figure); !left_out.empty()) note = file + ": " + left_out;
   return true;
 }

@@ -61,5 +61,7 @@ std::string LogAxisNote(const Figure& f);
 // The last fit's figure in the request's format, in bytes; false with the reason.
 bool RenderFitFigure(const FigureRequest& request, std::string& bytes, std::string& why);
 // Draws the last fit's figure and writes it to NextFigureFile; counts it.
-// False, with the reason, when it cannot be drawn or written.
-bool WriteFitFigure(FigureRequest& request, std::string& why);
+// False, with the reason, when it cannot be drawn or written. note: what
+// the figure written leaves out (LogAxisNote), after its file's name, or
+// empty.
+bool WriteFitFigure(FigureRequest& request, std::string& why, std::string& note);

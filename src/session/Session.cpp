@@ -168,11 +168,15 @@ Step TermsStep() {
   PointsInXOrder();
   if (!SessionFigure.file.empty()) {
     // --figure: each accepted fit's figure; a failure is said before the results.
-    std::string why;
-    if (!WriteFitFigure(SessionFigure, why)) {
+    // What a figure leaves out is said on standard error at the end, as
+    // the batch fit says it.
+    std::string why, note;
+    if (!WriteFitFigure(SessionFigure, why, note)) {
       ConWriteLn("Figure not written: " + why);
       Beep();
       Pause(2000);
+    } else if (!note.empty()) {
+      PlatformExitNote("chifit: " + PrintableText(note));
     }
   }
   ShowResults();

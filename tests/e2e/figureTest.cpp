@@ -347,3 +347,35 @@ TEST(Figure, ALogYAxisSaysHowManyPointsWithYAtOrBelowZeroItDoesNotDraw) {
     EXPECT_EQ(std::stoi(SvgFacts(r.dir + "/fit.svg")["dots"]) + 2, std::stoi(SvgFacts(all.dir + "/fit.svg")["dots"]));
   }
 }
+
+TEST(Figure, ASessionSaysAtItsEndHowManyPointsWithYAtOrBelowZeroEachLogFigureDoesNotDraw) {
+  // Given a session with --logy fitting five points, two at y <= 0, twice
+  // (a line, then a parabola), and the same keys without figures
+  const std::map<std::string, std::string> files = {{"NEG.DAT", "1 2 1\n2 -1 1\n3 0 1\n4 5 1\n5 6 1\n"},
+                                                    {"POS.DAT", "1 2 1\n2 3 1\n3 4 1\n4 5 1\n5 6 1\n"}};
+  const std::string keys = "P{Enter}{Enter}2{Enter}{Snap}y{Snap}SP{Enter}{Enter}3{Enter}y{Snap}QN";
+  const RunResult r = RunChifit({"--figure=fit.svg", "--logy", "NEG.DAT"}, keys, files);
+  const RunResult plain = RunChifit({"NEG.DAT"}, keys, files);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Then standard error names each figure and says what it leaves out
+  EXPECT_EQ(r.err,
+            "chifit: fit.svg: the figure does not mark 2 points with y <= 0: its y axis is logarithmic (--logy); "
+            "the residuals show them\n"
+            "chifit: fit-2.svg: the figure does not mark 2 points with y <= 0: its y axis is logarithmic (--logy); "
+            "the residuals show them\n");
+  EXPECT_EQ(r.out, plain.out);
+  // and every screen and event is as without figures
+  EXPECT_EQ(r.events, plain.events);
+  ASSERT_EQ(r.SnapCount(), plain.SnapCount());
+  for (int n = 1; n <= r.SnapCount(); ++n) {
+    EXPECT_EQ(r.Text(n), plain.Text(n)) << n;
+    EXPECT_EQ(r.Png(n).index, plain.Png(n).index) << n;
+  }
+  // A file whose points are all marked, or a linear axis, says nothing
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--figure=fit.svg", "--logy", "POS.DAT"},
+                                               std::vector<std::string>{"--figure=fit.svg", "NEG.DAT"}}) {
+    const RunResult quiet = RunChifit(args, keys, files);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "") << args.back();
+  }
+}
