@@ -11,8 +11,13 @@
 #include "data/Data.h"
 
 std::vector<uint32_t> StableOrderByX(const double* x, size_t n) {
-  std::vector<uint32_t> order(n), scratch(n);
+  std::vector<uint32_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  // Points already in increasing x (no NaN: every pair compares) keep their order.
+  size_t sorted = 1;
+  while (sorted < n && x[sorted - 1] <= x[sorted]) ++sorted;
+  if (sorted >= n) return order;
+  std::vector<uint32_t> scratch(n);
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       const size_t mid = lo + width < n ? lo + width : n;

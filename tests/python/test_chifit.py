@@ -9,7 +9,10 @@ import math
 import os
 import re
 import subprocess
+import sys
 import threading
+import time
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -136,6 +139,64 @@ def test_any_number_of_points_is_fitted():
     assert r.npts == 100_000 and r.dof == 100_000 - 3
     np.testing.assert_allclose([c.value for c in r.coefficients], [1.5, -2, 0.25], rtol=1e-12)
     assert r.chisq < 1e-16
+
+
+@pytest.mark.parametrize("form,in_place", [
+    (lambda a: a, True),                             # float64, C-contiguous: read where it is
+    (lambda a: a.astype(np.float32), False),
+    (lambda a: np.repeat(a, 2)[::2], False),         # a strided view
+    (lambda a: a.tolist(), False),
+], ids=["float64", "float32", "strided", "list"])
+def test_float64_arrays_are_read_in_place_and_others_converted(form, in_place):
+    # numpy reports the memory of its arrays to tracemalloc: a copy of one
+    # column would allocate n * 8 bytes during the fit. The points are
+    # float32 numbers, so that every form holds the same values.
+    n = 200_000
+    x = np.arange(n) / 1024
+    y, err = np.cos(x).astype(np.float32).astype(np.float64), np.full(n, 0.125)
+    expected = chifit.fit(x, y, err, "Legendre", 4).to_dict()
+    points = [form(a) for a in (x, y, err)]
+    tracemalloc.start()
+    try:
+        result = chifit.fit(*points, "Legendre", 4)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert (peak < n * 8) == in_place
+    assert result.to_dict() == expected
+
+
+def test_another_thread_runs_while_a_fit_runs():
+    # The switch interval is made so long that the fitting thread, had it
+    # kept the GIL during the fit, would hold it to the fit's end: this
+    # thread could then read the clock only before the call or after it.
+    # The points are lists, whose reading holds the GIL (numpy lets it go
+    # while it copies an array).
+    n = 1_000_000
+    x = np.linspace(0.0, 1.0, n)
+    x, y, err = x.tolist(), np.exp(-x).tolist(), [0.01] * n
+    done, call, out = threading.Event(), [], []
+
+    def work():
+        began = time.perf_counter()
+        out.append(chifit.fit(x, y, err, "Legendre", 12))
+        call.append((began, time.perf_counter()))
+        done.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        clock = []
+        while not done.wait(0.001):  # each wait gives the GIL up
+            clock.append(time.perf_counter())
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert out and out[0].npts == n
+    began, ended = call[0]
+    assert any(began < t < ended for t in clock)
 
 
 def test_scan_equals_the_batch_scan():
