@@ -1,6 +1,7 @@
 # The library libchifit: the public headers in include/chifit/, a shared
 # library (libchifit.so.MAJOR, exporting namespace chifit only) and a
-# static one (libchifit.a, every object of the layers it is made of), a
+# static one (libchifit.a: one object of the layers it is made of, with
+# namespace chifit its only global symbols), a
 # pkg-config file and a CMake package; and the Python module chifit.
 #
 # Installed:  include/chifit/*.h, lib/libchifit.so.*, lib/libchifit.a,
@@ -13,6 +14,9 @@ set(CHIFIT_LIBRARY_LAYERS platform ui data fit plot report figure session lib)
 set(chifit_objects "")
 foreach(layer ${CHIFIT_LIBRARY_LAYERS})
   list(APPEND chifit_objects $<TARGET_OBJECTS:chifit_${layer}>)
+  # The statics of inline functions as weak symbols, not g++'s unique
+  # ones, which no tool can make local in the static library.
+  target_compile_options(chifit_${layer} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 endforeach()
 
 add_library(chifit_shared SHARED ${chifit_objects})
@@ -29,8 +33,22 @@ target_include_directories(chifit_shared INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(chifit_shared PROPERTIES EXPORT_NAME chifit)
 
-add_library(chifit_static STATIC ${chifit_objects})
-set_target_properties(chifit_static PROPERTIES OUTPUT_NAME chifit EXPORT_NAME chifit_static)
+# The static library holds one object, made of all of them, that shows
+# only namespace chifit too: the records and operations inside are its
+# local symbols, so that a program's own names never meet them.
+set(chifit_public_object ${CMAKE_BINARY_DIR}/chifit-public.o)
+add_custom_command(OUTPUT ${chifit_public_object}
+  COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/public-object.sh ${CMAKE_LINKER} ${CMAKE_NM} ${CMAKE_OBJCOPY}
+          ${chifit_public_object} ${chifit_objects}
+  DEPENDS ${chifit_objects} ${CMAKE_SOURCE_DIR}/cmake/public-object.sh
+  COMMAND_EXPAND_LISTS VERBATIM
+  COMMENT "The static library's object, with namespace chifit as its only global symbols")
+set_source_files_properties(${chifit_public_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+add_library(chifit_static STATIC ${chifit_public_object})
+foreach(layer ${CHIFIT_LIBRARY_LAYERS})
+  add_dependencies(chifit_static chifit_${layer})
+endforeach()
+set_target_properties(chifit_static PROPERTIES OUTPUT_NAME chifit EXPORT_NAME chifit_static LINKER_LANGUAGE CXX)
 target_include_directories(chifit_static INTERFACE
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

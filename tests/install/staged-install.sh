@@ -33,6 +33,12 @@ major=$(sed -n 's/#define CHIFIT_VERSION_MAJOR //p' "$prefix/include/chifit/vers
 [ -L "$prefix/$libdir/libchifit.so" ] && [ -f "$prefix/$libdir/$soname" ] || fail "no $soname beside libchifit.so"
 foreign=$(nm -D --defined-only "$prefix/$libdir/libchifit.so" | c++filt | awk '$2 != "A"' | grep -v ' chifit::' || true)
 [ -z "$foreign" ] || fail "exported beside namespace chifit: $foreign"
+# So does the static library: its other symbols are local (a sanitized
+# build keeps the sanitizers' records of its globals).
+foreign=$(nm -C --defined-only -g "$prefix/$libdir/libchifit.a" | awk 'NF >= 3' | cut -d' ' -f2- |
+  grep -v '^. chifit::' | grep -Ev '^. _*(asan|odr_asan|sancov|ubsan)' || true)
+[ -z "$foreign" ] || fail "libchifit.a shows beside namespace chifit: $foreign"
+nm -C --defined-only -g "$prefix/$libdir/libchifit.a" | grep -q ' T chifit::Fit(' || fail "libchifit.a has no chifit::Fit"
 
 # A README block: the fenced block after the marker line "<!-- library-KIND: LANG -->".
 block() {
