@@ -21,6 +21,7 @@
 #include "session/Batch.h"
 #include "session/BatchDraw.h"
 #include "session/BatchNotes.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   if (r.plot_file.empty() && !r.leave_in_records) return o.status = 0;
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);
   ResetFitResult();
-  PutBatchPoints(d);
+  PutBatchPoints(all);  // every point, the ones left out marked (drawn dark grey)
   UserModel = UserModelRecord{};
   UserModel.formula = f;
   UserModel.p = out.p;
@@ -258,7 +259,12 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   FitSetup.SpeciesName = "User model";
   FitSetup.nterms = out.nfree;
   FitResult.dof = static_cast<int16_t>(out.dof);
+  // The chi-square of the points in use, as the session computes it.
+  PointsInUseFirst();
+  SeeFittedPointsOnly();
   ComputeChisq();
+  ExcludedPointsModel();
+  PointsInXOrder();
   FitResult.conflevel = b.conflevel;
   if (!r.plot_file.empty()) {
     GfxReset(r.ega ? 350 : 480);

@@ -129,9 +129,11 @@ TEST(ExcludedPointsBatch, ATermScanCountsThePointsInUseAndThePlotDrawsTheOthersG
   const RunResult few = RunChifitWith({"--fit=P:2", "--xrange=..1", "DECAY.DAT"}, {{"DECAY.DAT", kDecay}});
   EXPECT_EQ(few.status, 4);
   EXPECT_EQ(few.err, "chifit: DECAY.DAT: Not enough valid points\n");
-  // the plot file: the excluded point in dark grey, none without exclusions
-  auto grey = [](const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"--fit=P:2", "--plot=fit.png"};
+  // the plot file: the excluded point in dark grey, none without
+  // exclusions; for a family and for the user's own model
+  auto grey = [](const std::vector<std::string>& fit, const std::vector<std::string>& options) {
+    std::vector<std::string> args = fit;
+    args.push_back("--plot=fit.png");
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("DECAY.DAT");
     const RunResult r = RunChifitWith(args, {{"DECAY.DAT", kDecay}});
@@ -142,8 +144,12 @@ TEST(ExcludedPointsBatch, ATermScanCountsThePointsInUseAndThePlotDrawsTheOthersG
       for (int x = 0; x < png.width; ++x) n += png.At(x, y) == 8;
     return n;
   };
-  EXPECT_EQ(grey({}), 0);
-  EXPECT_GE(grey({"--exclude=4"}), 6);
+  for (const std::vector<std::string>& fit :
+       {std::vector<std::string>{"--fit=P:2"},
+        std::vector<std::string>{"--fit=model", "--model=a*exp(-x/t)", "--start=a=100,t=2"}}) {
+    EXPECT_EQ(grey(fit, {}), 0) << fit[0];
+    EXPECT_GE(grey(fit, {"--exclude=4"}), 6) << fit[0];
+  }
 }
 
 }  // namespace
