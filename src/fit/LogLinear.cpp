@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "data/Data.h"
 #include "data/Scale.h"
@@ -80,17 +81,41 @@ void GaussianFromPolynomial(const long double* c, const long double cov[3][3], l
 
 // ---- the session's operations on the shared records ----
 
+namespace {
+
+// With points left out of the fit, the log plot's limits are those of the
+// points in use (an empty channel left out has no logarithm), and the
+// linear limits the log form found are given back as they would be
+// without them.
+struct LinearLimits {
+  bool kept = false;
+  double ymax = 0, ydatamin = 0;
+};
+LinearLimits g_linear;
+
+}  // namespace
+
 void ToLogForm() {
   const int npts = DataSet.npts < kMaxPoints ? DataSet.npts : kMaxPoints;
+  std::vector<double> used_x, used_y;
+  g_linear = LinearLimits{};
   for (int k = 1; k <= npts; ++k) {
     const double y = DataSet.y[k];
+    if (DataSet.excluded[k] == 0) used_x.push_back(DataSet.x[k]), used_y.push_back(y);
     DataSet.ysave[k] = y;
     DataSet.err[k] = RelativeError(DataSet.err[k], y);
     DataSet.variance[k] = LogVariance(DataSet.err[k], y);
     DataSet.y[k] = LogOf(y);
   }
-  PlotScale.ymax = LogOf(PlotScale.ymax);
-  PlotScale.ymin = LogOf(PlotScale.ydatamin);
+  if (used_y.size() == static_cast<size_t>(npts) || used_y.empty()) {
+    PlotScale.ymax = LogOf(PlotScale.ymax);
+    PlotScale.ymin = LogOf(PlotScale.ydatamin);
+    return;
+  }
+  g_linear = LinearLimits{true, PlotScale.ymax, PlotScale.ydatamin};
+  const PlotLimits used = LimitsOf(used_x.data(), used_y.data(), used_y.size());
+  PlotScale.ymax = LogOf(used.ymax);
+  PlotScale.ymin = LogOf(used.ydatamin);
 }
 
 void FromLogForm() {
@@ -101,6 +126,11 @@ void FromLogForm() {
     DataSet.err[k] = BackError(DataSet.err[k], y);
     DataSet.variance[k] = SquareOfError(DataSet.err[k]);
   }
+  if (g_linear.kept) {
+    PlotScale.ymax = LogOf(g_linear.ymax);
+    PlotScale.ymin = LogOf(g_linear.ydatamin);
+  }
+  g_linear = LinearLimits{};
   PlotScale.ymax = Ld(std::exp(static_cast<long double>(PlotScale.ymax)));
   PlotScale.ymin = Ld(std::exp(static_cast<long double>(PlotScale.ymin)));
 }

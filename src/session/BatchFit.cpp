@@ -374,7 +374,7 @@ int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord
   const FamilyTraits& family = kFamilies[r.row];
   const bool background = r.refine && r.background && family.log_linear;
   const bool logfit = family.log_linear && !background;
-  if (logfit && !LogFormFits(all.y)) {  // every point, as the catalog looks at them
+  if (logfit && !LogFormFits(d.y)) {  // the points in use, as the catalog looks at them
     o.Say("There are negative or zero values of y in your data.");
     o.Say("Can\"t use this species of function with your data");
     return o.status = 4;

@@ -4,9 +4,9 @@
 // The catalog's row order is not the Species numbering: the sixth row
 // (Bessels) is Species 7, the seventh (Tchebychev) 5, the eighth
 // (Legendre) 6. The Exponential and the Gaussian are fitted on ln y, so
-// they are refused when any y is below 0.001 — unless they are fitted with
-// a background (--refine --background), in y units throughout, where any y
-// will do.
+// they are refused when a y the fit uses is below 0.001 — unless they are
+// fitted with a background (--refine --background), in y units throughout,
+// where any y will do.
 
 #include <string>
 
@@ -98,13 +98,14 @@ const Species CatalogSpecies[kCatalogFamilies] = {
     kFamilies[0].Species, kFamilies[1].Species, kFamilies[2].Species, kFamilies[3].Species, kFamilies[4].Species,
     kFamilies[5].Species, kFamilies[6].Species, kFamilies[7].Species, kFamilies[8].Species, kFamilies[9].Species};
 
-// The log form takes ln y: no y may be below 0.001. ydatamin is the
-// smallest y of the load; points corrected on the plot since then are
-// looked at as they are now.
+// The log form takes ln y: no y of a point the fit uses may be below
+// 0.001 (points left out may have any y). ydatamin is the smallest y of
+// the load; points corrected on the plot since then are looked at as they
+// are now. With points left out, those in use are looked at as they are.
 bool DataFitForLogForm() {
-  if (PlotScale.ydatamin < kLogFitYMin) return false;
+  if (ExcludedCount() == 0 && PlotScale.ydatamin < kLogFitYMin) return false;
   for (int i = 1; i <= DataSet.npts; ++i) {
-    if (!(DataSet.y[i] >= kLogFitYMin)) return false;
+    if (DataSet.excluded[i] == 0 && !(DataSet.y[i] >= kLogFitYMin)) return false;
   }
   return true;
 }

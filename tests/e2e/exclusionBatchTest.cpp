@@ -84,6 +84,26 @@ TEST(ExcludedPointsBatch, AModelOfTheUsersOwnFitsThePointsInUseAndListsTheOthers
   EXPECT_FALSE(want.contains("points_excluded"));
 }
 
+TEST(ExcludedPointsBatch, TheLogFamiliesAndTheLogPlotLookAtThePointsInUse) {
+  // A decay with an empty channel (point 4, y 0), and the same file without it
+  const std::string gap = "1 100 10\n2 61 7.8\n3 37 6.1\n4 0 1\n5 14 3.7\n6 8 2.8\n7 5 2.2\n";
+  const std::string no_gap = "1 100 10\n2 61 7.8\n3 37 6.1\n5 14 3.7\n6 8 2.8\n7 5 2.2\n";
+  for (const char* fit : {"--fit=E", "--fit=G"}) {
+    // The channel left out: the family fits, its plot the plot of the file
+    // without it (the log scale's limits from the points in use)
+    const RunResult left_out = RunChifitWith({fit, "--exclude=4", "--plot=fit.png", "DECAY.DAT"}, {{"DECAY.DAT", gap}});
+    const RunResult without = RunChifitWith({fit, "--plot=fit.png", "DECAY.DAT"}, {{"DECAY.DAT", no_gap}});
+    ASSERT_EQ(left_out.status, 0) << fit << "\n" << left_out.err;
+    ASSERT_EQ(without.status, 0) << fit << "\n" << without.err;
+    EXPECT_TRUE(ReadPngIndices(left_out.dir + "/fit.png").index == ReadPngIndices(without.dir + "/fit.png").index)
+        << fit;
+    // and in use it is refused, as always
+    const RunResult in_use = RunChifitWith({fit, "DECAY.DAT"}, {{"DECAY.DAT", gap}});
+    EXPECT_EQ(in_use.status, 4) << fit;
+    EXPECT_NE(in_use.err.find("There are negative or zero values of y in your data."), std::string::npos) << in_use.err;
+  }
+}
+
 TEST(ExcludedPointsBatch, TheRangeAndTheListSayWhy) {
   std::string err;
   // the range leaves out x = 0 and x = 6, the list x = 3

@@ -111,6 +111,41 @@ TEST(ExcludedPointsSession, ThePlotDrawsThemDarkGreyAndTheTableMarksThem) {
 
 namespace {
 
+// A decay with an empty channel (point 4, y 0), and the same file without it.
+const std::string kDecayGap = "1 100 10\n2 61 7.8\n3 37 6.1\n4 0 1\n5 14 3.7\n6 8 2.8\n7 5 2.2\n";
+const std::string kDecayNoGap = "1 100 10\n2 61 7.8\n3 37 6.1\n5 14 3.7\n6 8 2.8\n7 5 2.2\n";
+
+TEST(ExcludedPointsSession, TheLogFamiliesAndTheLogPlotLookAtThePointsInUse) {
+  for (const char* family : {"E", "G"}) {
+    const std::string fit = std::string(family) + "{Enter}{Enter}{Snap}{Enter}QN";
+    // Given the plot of the fit of the file without the empty channel
+    const RunResult without = RunChifit({"DECAY.DAT"}, fit, {{"DECAY.DAT", kDecayNoGap}});
+    ASSERT_EQ(without.status, 0) << without.err;
+    // When the channel is left out by the list, or by E in the point editor
+    // after a line was fitted (the catalog again, then the family)
+    struct Case {
+      const char* name;
+      std::vector<std::string> args;
+      std::string keys;
+    };
+    const Case cases[] = {{"--exclude", {"--exclude=4", "DECAY.DAT"}, fit},
+                          {"the editor's E", {"DECAY.DAT"}, kFitKeys + "YF4{Enter}En2{Enter}YS" + fit}};
+    for (const Case& c : cases) {
+      const RunResult r = RunChifit(c.args, c.keys, {{"DECAY.DAT", kDecayGap}});
+      ASSERT_EQ(r.status, 0) << family << " " << c.name << "\n" << r.err;
+      // Then the catalog takes the family, and the log plot's limits are
+      // those of the points in use: the same plot, the empty channel (no
+      // logarithm) not on it
+      ASSERT_EQ(r.SnapCount(), without.SnapCount()) << family << " " << c.name;
+      EXPECT_TRUE(r.Png(1).index == without.Png(1).index) << family << " " << c.name;
+    }
+    // and with the empty channel in use the family is refused, as always
+    const RunResult in_use = RunChifit({"DECAY.DAT"}, std::string(family) + "{Snap}", {{"DECAY.DAT", kDecayGap}});
+    EXPECT_NE(in_use.Text(1).find("There are negative or zero values of y in your data."), std::string::npos)
+        << in_use.Text(1);
+  }
+}
+
 TEST(ExcludedPointsSession, BadValuesAreUsageErrorsAndAListThatMissesIsSaid) {
   struct Case {
     std::vector<std::string> args;
