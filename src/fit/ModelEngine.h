@@ -92,8 +92,10 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap);
 
 // The start scan: the best few points of a grid over the searched
 // parameters without a start (p holds the others' starts); returns them
-// best first, and the number of points tried in scanned.
+// best first (at least keep of them where they are spread), the number of
+// points tried in scanned, and in spread whether the starts are many
+// points apart, each worth a search, rather than the best few.
 std::vector<std::vector<LD>> ScanStarts(Engine& e, const std::vector<LD>& p, const std::vector<int>& missing,
-                                        int keep, int& scanned);
+                                        int keep, int& scanned, bool& spread);
 
 }  // namespace model_engine

@@ -387,19 +387,22 @@ ModelOutcome FitUnordered(const ModelProblem& problem) {
   sub.npts = static_cast<int>(sx.size());
   sub.x = sx.data(), sub.y = sy.data(), sub.err = serr.data();
   Engine scan_engine(sub);
-  const std::vector<std::vector<LD>> starts = ScanStarts(stride > 1 ? scan_engine : e, p, missing, 6, scanned);
+  bool spread = false;
+  const std::vector<std::vector<LD>> starts = ScanStarts(stride > 1 ? scan_engine : e, p, missing, 6, scanned, spread);
   out.scanned = scanned;
   out.start_found = true;
   if (starts.empty()) {
     out.status = ModelStatus::NoStart;
     return out;
   }
-  // On many points, the starts are searched from on the scan's points
-  // first, and the best two of those ends are the starts on them all.
+  // On many points, or from the many starts of a spread scan, the starts
+  // are searched from on the scan's points first, and the best two of those
+  // ends are the starts on them all.
   std::vector<std::vector<LD>> finals = starts;
-  if (stride > 1) {
+  if (stride > 1 || spread) {
     std::vector<Search> ends;
-    for (const std::vector<LD>& start : starts) ends.push_back(RunSearch(scan_engine, start, kScanStartCap));
+    for (const std::vector<LD>& start : starts)
+      ends.push_back(RunSearch(stride > 1 ? scan_engine : e, start, kScanStartCap));
     std::stable_sort(ends.begin(), ends.end(), [](const Search& a, const Search& b) {
       const bool ca = a.status == ModelStatus::Converged, cb = b.status == ModelStatus::Converged;
       return ca != cb ? ca : a.chisq < b.chisq;

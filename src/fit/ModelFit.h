@@ -76,17 +76,21 @@ struct ModelOutcome {
 // Fits the problem. p holds the best point reached whatever the status; a
 // status other than Converged is never a minimum.
 ModelOutcome FitModel(const ModelProblem& problem);
-// Twin terms (fit/ModelTwins.cpp): the classes of top-level terms that the
-// formula is unchanged by exchanging, each term given by its parameters in
-// order of first appearance (the same place in each term renames alike).
+// Twin terms (fit/ModelTwins.cpp): the classes of clusters of top-level
+// terms (terms sharing a parameter are one cluster) that the formula is
+// unchanged by exchanging, each cluster given by its parameters in order of
+// first appearance (the same place in each renames alike).
 std::vector<std::vector<std::vector<int>>> TwinTerms(const Formula& f);
-// A mask of the parameters that enter the formula by their size alone (each
-// appearance the base of an even whole power, or inside abs or cosh).
-uint32_t SignFreeParams(const Formula& f);
+// Each top-level term's parameters that appear in no other term, in order
+// of first appearance.
+std::vector<std::vector<int>> TermParams(const Formula& f);
+// The changes of sign of one parameter, or of two together, found to leave
+// the formula unchanged (evaluated at 16 points), in increasing order.
+std::vector<std::vector<int>> SignFlips(const Formula& f);
 // The fit's reported order: of the parameters the user gave no start, fixed
-// value or bounds, sign-free ones at or above 0 and twin terms in increasing
-// order of their searched parameters, then of their linear ones; errors,
-// covariance and flags moved with the values.
+// value or bounds, the first of a change of sign at or above 0, and twins in
+// increasing order of their searched parameters, then of their linear ones;
+// errors, covariance and flags moved with the values.
 void OrderTwins(const ModelProblem& problem, ModelOutcome& out);
 // A short sentence on a status, for the console and the batch output.
 const char* ModelStatusText(ModelStatus status);

@@ -3,20 +3,26 @@
 // A formula such as a1*exp(-b1*x) + a2*exp(-b2*x) is the same function
 // whichever term holds the faster decay: exchanging (a1, b1) with (a2, b2)
 // changes nothing, so a search from no start may end with either labelling.
-// Two top-level terms of the formula (the operands of its outermost sums
-// and differences) are twins when they are added with the same sign, each
-// of their parameters appears in no other term, and their programs are the
-// same node for node but for a one-to-one renaming of the parameters: then
-// the exchange is exact, a proof from the compiled program, not a test at
-// some points. In the same way a parameter whose every appearance is the
-// base of an even whole power or the argument of abs or cosh enters the
-// formula by its size alone, as the width w of exp(-(x-c)^2/w^2).
+// The top-level terms of the formula (the operands of its outermost sums
+// and differences) fall into clusters, terms that share a parameter in one
+// cluster (a*cos(x/p) + b*sin(x/p) is one). Two clusters are twins when
+// their terms are added with the same signs and their programs are the same
+// node for node but for a one-to-one renaming of the parameters: then the
+// exchange is exact, a proof from the compiled program.
+//
+// A change of sign of one parameter, or of two together, that leaves the
+// formula as it was (the width w of exp(-(x-c)^2/w^2); a and w of
+// a/w*exp(-(x-c)^2/w^2); p and b of a*cos(x/p) + b*sin(x/p)) is found by
+// evaluating the formula at 16 points of x and the parameters, both signs
+// of each: equal to 1e-12 at every point where either is finite, and at
+// least 8 of them finite.
 //
 // The rule, for the parameters the user said nothing of (no start, no fixed
-// value, no bounds): such a sign-free parameter is reported at or above 0,
-// and twin terms are reported in increasing order of their searched
-// parameters (those not solved linearly) in the order they appear, then of
-// their linear ones; the errors, covariance and flags follow the values.
+// value, no bounds): of such a change of sign, the parameter first in the
+// formula is reported at or above 0; then twin clusters are reported in
+// increasing order of their searched parameters (those not solved linearly)
+// in the order they appear, then of their linear ones; the errors,
+// covariance and flags follow the values.
 
 #include <algorithm>
 #include <cmath>
@@ -59,10 +65,10 @@ void CollectTerms(const Formula& f, int node, int sign, std::vector<Term>& terms
   terms.push_back(t);
 }
 
-// The two terms' programs the same node for node, their parameters renamed
-// one to one in their order of first appearance.
-bool SameShape(const Formula& f, const Term& a, const Term& b) {
-  if (a.sign != b.sign || a.root - a.first != b.root - b.first || a.params.size() != b.params.size()) return false;
+// Term a's program the same as term b's node for node, a's parameters
+// renamed to b's by the one-to-one map to (and from), which it extends.
+bool SameShape(const Formula& f, const Term& a, const Term& b, std::vector<int>& to, std::vector<int>& from) {
+  if (a.sign != b.sign || a.root - a.first != b.root - b.first) return false;
   for (int k = 0; k <= a.root - a.first; ++k) {
     const FormulaNode& u = f.program[a.first + k];
     const FormulaNode& v = f.program[b.first + k];
@@ -71,12 +77,43 @@ bool SameShape(const Formula& f, const Term& a, const Term& b) {
     if (u.right >= 0 && u.right - a.first != v.right - b.first) return false;
     if ((u.op == FormulaOp::Const || u.op == FormulaOp::PowInt) && u.value != v.value) return false;
     if (u.op == FormulaOp::Param) {
-      const size_t i = std::find(a.params.begin(), a.params.end(), u.param) - a.params.begin();
-      const size_t j = std::find(b.params.begin(), b.params.end(), v.param) - b.params.begin();
-      if (i != j) return false;
+      if (to[u.param] < 0 && from[v.param] < 0 && u.param != v.param) to[u.param] = v.param, from[v.param] = u.param;
+      if (to[u.param] != v.param || from[v.param] != u.param) return false;
     }
   }
   return true;
+}
+
+struct Cluster {
+  std::vector<int> terms;   // in the formula's order
+  std::vector<int> params;  // in order of first appearance
+};
+
+std::vector<Cluster> Clusters(const Formula& f, const std::vector<Term>& terms) {
+  std::vector<int> root(terms.size());
+  for (size_t t = 0; t < terms.size(); ++t) root[t] = static_cast<int>(t);
+  auto find = [&](int t) {
+    while (root[t] != t) t = root[t] = root[root[t]];
+    return t;
+  };
+  std::vector<int> owner(f.names.size(), -1);
+  for (size_t t = 0; t < terms.size(); ++t)
+    for (int i : terms[t].params) {
+      if (owner[i] < 0) owner[i] = static_cast<int>(t);
+      else root[find(static_cast<int>(t))] = find(owner[i]);
+    }
+  std::vector<Cluster> out;
+  std::vector<int> at(terms.size(), -1);
+  for (size_t t = 0; t < terms.size(); ++t) {
+    if (terms[t].params.empty()) continue;
+    const int r = find(static_cast<int>(t));
+    if (at[r] < 0) at[r] = static_cast<int>(out.size()), out.emplace_back();
+    Cluster& c = out[at[r]];
+    c.terms.push_back(static_cast<int>(t));
+    for (int i : terms[t].params)
+      if (std::find(c.params.begin(), c.params.end(), i) == c.params.end()) c.params.push_back(i);
+  }
+  return out;
 }
 
 }  // namespace
@@ -86,51 +123,81 @@ std::vector<std::vector<std::vector<int>>> TwinTerms(const Formula& f) {
   if (f.program.empty()) return classes;
   std::vector<Term> terms;
   CollectTerms(f, static_cast<int>(f.program.size()) - 1, 1, terms);
-  std::vector<int> uses(f.names.size(), 0);
-  for (const Term& t : terms)
-    for (int i : t.params) ++uses[i];
-  std::vector<uint8_t> taken(terms.size(), 0);
-  for (size_t a = 0; a < terms.size(); ++a) {
-    if (taken[a] || terms[a].params.empty()) continue;
-    bool own = true;
-    for (int i : terms[a].params) own = own && uses[i] == 1;
-    if (!own) continue;
-    std::vector<std::vector<int>> twins{terms[a].params};
-    for (size_t b = a + 1; b < terms.size(); ++b) {
-      bool own_b = !taken[b];
-      for (int i : terms[b].params) own_b = own_b && uses[i] == 1;
-      if (own_b && SameShape(f, terms[a], terms[b])) {
-        taken[b] = 1;
-        twins.push_back(terms[b].params);
-      }
+  const std::vector<Cluster> clusters = Clusters(f, terms);
+  std::vector<uint8_t> taken(clusters.size(), 0);
+  for (size_t a = 0; a < clusters.size(); ++a) {
+    if (taken[a]) continue;
+    std::vector<std::vector<int>> twins{clusters[a].params};
+    for (size_t b = a + 1; b < clusters.size(); ++b) {
+      if (taken[b] || clusters[b].terms.size() != clusters[a].terms.size()) continue;
+      std::vector<int> to(f.names.size(), -1), from(f.names.size(), -1);
+      bool same = true;
+      for (size_t t = 0; t < clusters[a].terms.size() && same; ++t)
+        same = SameShape(f, terms[clusters[a].terms[t]], terms[clusters[b].terms[t]], to, from);
+      if (!same) continue;
+      taken[b] = 1;
+      twins.push_back(clusters[b].params);
     }
     if (twins.size() > 1) classes.push_back(twins);
   }
   return classes;
 }
 
-uint32_t SignFreeParams(const Formula& f) {
-  uint32_t seen = 0, sized = 0;
-  for (size_t k = 0; k < f.program.size(); ++k) {
-    const FormulaNode& n = f.program[k];
-    if (n.op == FormulaOp::Param) seen |= 1u << n.param;
+std::vector<std::vector<int>> TermParams(const Formula& f) {
+  std::vector<std::vector<int>> out;
+  if (f.program.empty()) return out;
+  std::vector<Term> terms;
+  CollectTerms(f, static_cast<int>(f.program.size()) - 1, 1, terms);
+  std::vector<int> uses(f.names.size(), 0);
+  for (const Term& t : terms)
+    for (int i : t.params) ++uses[i];
+  for (const Term& t : terms) {
+    std::vector<int> own;
+    for (int i : t.params)
+      if (uses[i] == 1) own.push_back(i);
+    out.push_back(own);
   }
-  sized = seen;
-  for (size_t k = 0; k < f.program.size(); ++k) {
-    const FormulaNode& n = f.program[k];
-    if (n.op != FormulaOp::Param) continue;
-    // The node that takes this leaf: the first later node with it as an operand.
-    bool by_size = false;
-    for (size_t u = k + 1; u < f.program.size(); ++u) {
-      const FormulaNode& user = f.program[u];
-      if (user.left != static_cast<int>(k) && user.right != static_cast<int>(k)) continue;
-      const bool even = user.op == FormulaOp::PowInt && std::fmod(user.value, 2.0L) == 0;
-      by_size = even || user.op == FormulaOp::Abs || user.op == FormulaOp::Cosh;
-      break;
+  return out;
+}
+
+std::vector<std::vector<int>> SignFlips(const Formula& f) {
+  const int np = static_cast<int>(f.names.size());
+  constexpr int kPoints = 16;
+  std::vector<long double> xs(kPoints), ps(static_cast<size_t>(kPoints) * np);
+  uint32_t seed = 2463534242u;
+  auto next = [&]() {  // xorshift: the same points every time
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    const long double u = static_cast<long double>(seed) / 4294967296.0L;
+    return (u < 0.5L ? -1 : 1) * (0.3L + 2.7L * std::fabs(2 * u - 1));
+  };
+  for (int k = 0; k < kPoints; ++k) {
+    xs[k] = next();
+    for (int i = 0; i < np; ++i) ps[k * np + i] = next();
+  }
+  FormulaStack<long double> st;
+  st.Reserve(f, 1);
+  std::vector<long double> q(np);
+  auto unchanged = [&](const std::vector<int>& set) {
+    int finite = 0;
+    for (int k = 0; k < kPoints; ++k) {
+      std::copy(ps.begin() + k * np, ps.begin() + (k + 1) * np, q.begin());
+      const long double v = FormulaValue<long double>(f, xs[k], q.data(), st);
+      for (int i : set) q[i] = -q[i];
+      const long double w = FormulaValue<long double>(f, xs[k], q.data(), st);
+      if (!std::isfinite(v) && !std::isfinite(w)) continue;
+      if (!(std::fabs(v - w) <= 1e-12L * (std::fabs(v) + std::fabs(w)))) return false;
+      ++finite;
     }
-    if (!by_size) sized &= ~(1u << n.param);
-  }
-  return sized;
+    return finite >= kPoints / 2;
+  };
+  std::vector<std::vector<int>> out;
+  std::vector<uint8_t> alone(np, 0);
+  for (int i = 0; i < np; ++i)
+    if (unchanged({i})) alone[i] = 1, out.push_back({i});
+  for (int i = 0; i < np; ++i)
+    for (int j = i + 1; j < np; ++j)
+      if (!alone[i] && !alone[j] && unchanged({i, j})) out.push_back({i, j});
+  return out;
 }
 
 void OrderTwins(const ModelProblem& problem, ModelOutcome& out) {
@@ -144,13 +211,16 @@ void OrderTwins(const ModelProblem& problem, ModelOutcome& out) {
     const ModelParamSetting& s = problem.params[i];
     return !s.has_start && !s.fixed && !std::isfinite(s.lo) && !std::isfinite(s.hi);
   };
-  const uint32_t sign_free = SignFreeParams(f);
-  for (int i = 0; i < np; ++i) {
-    if (!((sign_free >> i) & 1u) || !said_nothing(i) || !(out.p[i] < 0)) continue;
-    out.p[i] = -out.p[i];
-    for (int j = 0; j < np; ++j) {
-      out.covariance[i * np + j] = -out.covariance[i * np + j];
-      out.covariance[j * np + i] = -out.covariance[j * np + i];
+  for (const std::vector<int>& set : SignFlips(f)) {
+    bool free = true;
+    for (int i : set) free = free && said_nothing(i);
+    if (!free || !(out.p[set[0]] < 0)) continue;
+    for (int i : set) {
+      out.p[i] = -out.p[i];
+      for (int j = 0; j < np; ++j) {
+        out.covariance[i * np + j] = -out.covariance[i * np + j];
+        out.covariance[j * np + i] = -out.covariance[j * np + i];
+      }
     }
   }
   std::vector<int> from(np);  // the parameter whose value each place gets

@@ -1,7 +1,8 @@
-// Twin terms and sign-free parameters read from the compiled formula, the
-// order a fit from no start reports them in (and that starts the user gave
-// keep their labels), and the chi-square of data whose residuals are below
-// the rounding of a double, taken with the data as written.
+// Twin terms read from the compiled formula and changes of sign found by
+// evaluating it, the order a fit from no start reports them in (and that
+// starts the user gave keep their labels), and the chi-square of data whose
+// residuals are below the rounding of a double, taken with the data as
+// written.
 
 #include "fit/ModelFit.h"
 
@@ -29,36 +30,41 @@ Classes Named(const Formula& f) {
   return out;
 }
 
-std::vector<std::string> SignFree(const Formula& f) {
-  std::vector<std::string> out;
-  const uint32_t mask = SignFreeParams(f);
-  for (size_t i = 0; i < f.names.size(); ++i)
-    if ((mask >> i) & 1u) out.push_back(f.names[i]);
+std::vector<std::vector<std::string>> Flips(const Formula& f) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::vector<int>& set : SignFlips(f)) {
+    out.emplace_back();
+    for (int i : set) out.back().push_back(f.names[i]);
+  }
   return out;
 }
 
-TEST(TwinTerms, ReadFromTheProgramsShape) {
+TEST(TwinTerms, ReadFromTheProgramsShapeAndChangesOfSignByEvaluation) {
   struct Case {
     const char* text;
     Classes twins;
-    std::vector<std::string> sign_free;
+    std::vector<std::vector<std::string>> flips;
   } cases[] = {
       {"a1*exp(-b1*x) + a2*exp(-b2*x) + c", {{{"a1", "b1"}, {"a2", "b2"}}}, {}},
-      {"a*exp(-(x-c)^2/w^2) + b*exp(-(x-d)**2/v**2)", {{{"a", "c", "w"}, {"b", "d", "v"}}}, {"w", "v"}},
+      {"a*exp(-(x-c)^2/w^2) + b*exp(-(x-d)**2/v**2)", {{{"a", "c", "w"}, {"b", "d", "v"}}}, {{"w"}, {"v"}}},
       {"p*exp(-q*x) + r*exp(-s*x) + t*exp(-u*x)", {{{"p", "q"}, {"r", "s"}, {"t", "u"}}}, {}},
-      {"k + a*cos(x/p) + b*sin(x/p) + c*cos(x/q) + d*sin(x/q)", {}, {}},  // periods shared by two terms
-      {"a1*exp(-b1*x) - a2*exp(-b2*x)", {}, {}},                         // taken away: not the same
-      {"a*exp(-b*x) + c*exp(-2*d*x)", {}, {}},                          // another constant
-      {"a*sin(b*x) + c*sin(x*d)", {}, {}},                              // operands the other way round
-      {"a*exp(-b*x) + c*exp(-b*x)", {}, {}},                            // b in both
+      // Terms sharing a period are one cluster; the sine's coefficient changes sign with the period.
+      {"k + a*cos(x/p) + b*sin(x/p) + c*cos(x/q) + d*sin(x/q)", {{{"a", "p", "b"}, {"c", "q", "d"}}},
+       {{"p", "b"}, {"q", "d"}}},
+      {"a*cos(x/p) + b*sin(x/p) + c*sin(x/q) + d*cos(x/q)", {}, {{"p", "b"}, {"c", "q"}}},  // terms in another order
+      {"a1*exp(-b1*x) - a2*exp(-b2*x)", {}, {}},  // taken away: not the same
+      {"a*exp(-b*x) + c*exp(-2*d*x)", {}, {}},    // another constant
+      {"a*sin(b*x) + c*sin(x*d)", {}, {{"a", "b"}, {"c", "d"}}},  // operands the other way round
+      {"a*exp(-b*x) + c*exp(-b*x)", {}, {}},      // one cluster
       {"-(a*exp(-b*x)) - c*exp(-d*x)", {{{"a", "b"}, {"c", "d"}}}, {}},
-      {"abs(s)*x + cosh(k) + m^4 + n^3 + q^2*q", {}, {"s", "k", "m"}},
-      {"a*x + b*x^2", {}, {}},
+      {"(a/w)*exp(-0.5*((x-c)/w)^2)", {}, {{"a", "w"}}},
+      {"abs(s)*x + cosh(k) + m^4 + n^3 + q^2*q", {}, {{"s"}, {"k"}, {"m"}}},
+      {"a*x + b*x^2 + sqrt(r)*x", {}, {}},
   };
   for (const Case& c : cases) {
     const Formula f = *ParseFormula(c.text);
     EXPECT_EQ(Named(f), c.twins) << c.text;
-    EXPECT_EQ(SignFree(f), c.sign_free) << c.text;
+    EXPECT_EQ(Flips(f), c.flips) << c.text;
   }
 }
 
@@ -117,6 +123,26 @@ TEST(OrderTwins, AFitFromNoStartReportsTwinsInIncreasingOrderAndWidthsAbove0) {
   EXPECT_NEAR(g["d"], 13, 1e-8);
   EXPECT_NEAR(g["v"], 2, 1e-8);
   EXPECT_NEAR(g["b"], 40, 1e-6);
+}
+
+TEST(OrderTwins, TwoFreePeriodsFromNoStartComeInIncreasingOrderAndAbove0) {
+  // Two sines of free period over a few cycles of each: the pair is too
+  // costly for the fine grid, so it is scanned in turn on the dense grid,
+  // and each period shares its cluster with the sine's coefficient, which
+  // changes sign with it.
+  std::vector<double> x, y;
+  for (int k = 0; k < 168; ++k) {
+    x.push_back(k + 1);
+    y.push_back(10 + 1.5 * std::cos(2 * M_PI * (k + 1) / 44) - 0.5 * std::sin(2 * M_PI * (k + 1) / 44) +
+                0.3 * std::cos(2 * M_PI * (k + 1) / 27) + 1.2 * std::sin(2 * M_PI * (k + 1) / 27) +
+                std::sin(k * 1.7) * 0.2);
+  }
+  const Fitted r = FitOn("k + a*cos(2*pi*x/p) + b*sin(2*pi*x/p) + c*cos(2*pi*x/q) + d*sin(2*pi*x/q)", x, y);
+  ASSERT_EQ(r.out.status, ModelStatus::Converged);
+  EXPECT_NEAR(r["p"], 27, 0.3);  // the shorter period first, with its sine's coefficient
+  EXPECT_NEAR(r["b"], 1.2, 0.05);
+  EXPECT_NEAR(r["q"], 44, 0.5);
+  EXPECT_NEAR(r["d"], -0.5, 0.05);
 }
 
 TEST(FitModel, ResidualsBelowTheDatasRoundingAreTakenWithTheDataAsWritten) {
