@@ -4,17 +4,17 @@
 // and mapping, BackToY, RefinedValue), so Predict at a fitted x is that
 // point's ycalc exactly; nothing shared is read.
 //
-// The error band: for a model f linear in coefficients a with covariance
-// C, sigma_f(x)^2 = g^T C g with g_j = d f / d a_j. A log-linear fit,
-// f = exp(sum c_j phi_j), has g_j = f phi_j in its coefficients c; a
-// refined fit (or one with a background) has the gradient of its model in
-// its parameters, with their covariance at the minimum.
+// The error band is the figure's (fit/Band.h): sigma_f(x)^2 = g^T C g with
+// g the model's gradient in its coefficients (in its parameters for a
+// refined fit or one with a background, in the formula's for the user's
+// model), from the result's covariance.
 
 #include <chifit/chifit.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "fit/Band.h"
 #include "fit/Engine.h"
 #include "fit/Formula.h"
 #include "fit/ModelFit.h"
@@ -80,37 +80,37 @@ std::vector<double> ModelParams(const Result& r) {
   return p;
 }
 
-// g^T C g for the n x n row-major C; NaN when C is not that size.
-double Quadratic(const std::vector<long double>& g, const std::vector<double>& c) {
-  const size_t n = g.size();
-  if (n == 0 || c.size() != n * n) return kNaN;
-  long double s = 0;
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j) s += g[i] * c[i * n + j] * g[j];
-  return s >= 0 ? static_cast<double>(std::sqrt(s)) : kNaN;
-}
-
-// The gradient of the refined model in its parameters at x.
-std::vector<long double> RefinedGradient(const Result& r, double x) {
-  const std::vector<Parameter>& params = RefinedParams(r);
-  std::vector<long double> g(params.size(), 0.0L);
-  if (params.size() < 2) return g;
-  const long double a0 = params[0].value, a1 = params[1].value;
-  if (r.family == Family::Exponential) {
-    const long double xp = (static_cast<long double>(x) - r.xmin) / r.len + r.xequivmin;
-    const long double e = std::exp(xp / a1);
-    g[0] = e;
-    g[1] = -a0 * e * xp / (a1 * a1);
-  } else if (params.size() >= 3) {
-    const long double a2 = params[2].value;
-    const long double u = (static_cast<long double>(x) - a1) / a2;
-    const long double e = std::exp(-u * u / 2);
-    g[0] = e;
-    g[1] = a0 * e * u / a2;
-    g[2] = a0 * e * u * u / a2;
+// The result as the fit road's request and outcome that its band reads:
+// false when there is no covariance of the model's size to give one.
+bool BandOf(const Result& r, FitRequest& q, FitOutcome& o) {
+  q.Species = kSpecies[static_cast<int>(r.family)];
+  q.xmin = r.xmin;
+  q.len = r.len;
+  q.xequivmin = r.xequivmin;
+  if (Refined(r)) {
+    const std::vector<Parameter>& params = RefinedParams(r);
+    const std::vector<double>& c = r.background ? r.covariance : r.parameter_covariance;
+    const size_t n = params.size();
+    if (n > static_cast<size_t>(kMaxRefineParams) || c.size() != n * n) return false;
+    o.refine_shown = true;
+    o.background = r.background;
+    o.refinement.status = RefineStatus::Converged;
+    o.refinement.nparams = static_cast<int>(n);
+    for (size_t i = 0; i < n; ++i) {
+      o.refinement.p[i] = params[i].value;
+      for (size_t j = 0; j < n; ++j) o.refinement.covariance[i][j] = c[i * n + j];
+    }
+    return true;
   }
-  if (r.background) g.back() = 1;
-  return g;
+  const size_t n = r.coefficients.size();
+  if (n > static_cast<size_t>(kMaxTerms) || r.covariance.size() != n * n) return false;
+  o.nterms = static_cast<int>(n);
+  o.logfit = r.log_linear;
+  for (size_t i = 0; i < n; ++i) {
+    o.coef[i] = r.coefficients[i].value;
+    for (size_t j = 0; j < n; ++j) o.cov[i][j] = r.covariance[i * n + j];
+  }
+  return true;
 }
 
 }  // namespace
@@ -128,27 +128,13 @@ double Predict(const Result& r, double x) {
 double Sigma(const Result& r, double x) {
   if (r.status != Status::Ok) return kNaN;
   if (r.family == Family::Model) {
-    // The formula's exact derivatives in every parameter (a fixed one's
-    // row of the covariance is 0).
     if (!r.detail || !r.detail->formula) return kNaN;
-    const Formula& f = *r.detail->formula;
-    const int n = static_cast<int>(f.names.size());
-    std::vector<long double> p(static_cast<size_t>(n), 0.0L), g(static_cast<size_t>(n), 0.0L);
-    for (int i = 0; i < n && i < static_cast<int>(r.parameters.size()); ++i) p[i] = r.parameters[i].value;
-    std::vector<int> dir(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) dir[i] = i;
-    FormulaStack<long double> stack;
-    stack.Reserve(f, n);
-    EvaluateFormula<long double>(f, x, p.data(), dir.data(), -1, n, g.data(), stack);
-    return Quadratic(g, r.covariance);
+    return FormulaSigma(*r.detail->formula, ModelParams(r), r.covariance, x);
   }
   if (r.coefficients.empty()) return kNaN;
-  if (Refined(r)) return Quadratic(RefinedGradient(r, x), r.background ? r.covariance : r.parameter_covariance);
-  const Basis basis = BasisOf(r);
-  std::vector<long double> g(r.coefficients.size());
-  for (size_t j = 0; j < g.size(); ++j) g[j] = BasisValueAt(basis, x, static_cast<int>(j));
-  const double s = Quadratic(g, r.covariance);
-  return r.log_linear ? static_cast<double>(s * static_cast<long double>(Value(r, x))) : s;
+  FitRequest q;
+  FitOutcome o;
+  return BandOf(r, q, o) ? OutcomeSigma(q, o, x) : kNaN;
 }
 
 }  // namespace chifit

@@ -278,6 +278,32 @@ def test_sigma_is_the_error_of_the_curve_from_the_covariance():
         assert g_fit.predict(x0) == pytest.approx(model(p, x0), rel=1e-14)
 
 
+def test_sigma_of_a_log_linear_fit_and_of_a_model():
+    x, y, err = columns(batch_json("DECAY.DAT", "Exponential"))
+    xs = np.array([0.0, 3.5, 15.0, 20.0])
+    # Fitted on ln y: f = exp(c0 + c1 x'), so g = f (1, x') in the c's.
+    r = chifit.fit(x, y, err, "Exponential")
+    m = r.mapping
+    g = np.vander((xs - m["xmin"]) / m["len"] + m["xequivmin"], 2, increasing=True)
+    expected = r.predict(xs) * np.sqrt(np.einsum("ki,ij,kj->k", g, r.covariance, g))
+    np.testing.assert_allclose(r.sigma(xs), expected, rtol=1e-12)
+    # The user's model: its gradient in a, t and c, checked by differences.
+    r = chifit.fit(x, y, err, model="a*exp(-x/t)+c", start={"t": 5})
+    p = {q.name: q.value for q in r.parameters}
+    names = [q.name for q in r.parameters]
+
+    def model(v, x):
+        return v["a"] * np.exp(-x / v["t"]) + v["c"]
+
+    for x0 in xs:
+        grad = []
+        for name in names:
+            h = abs(p[name]) * 1e-6
+            grad.append((model({**p, name: p[name] + h}, x0) - model({**p, name: p[name] - h}, x0)) / (2 * h))
+        grad = np.array(grad)
+        assert r.sigma(x0) == pytest.approx(math.sqrt(grad @ r.covariance @ grad), rel=1e-6)
+
+
 BAD = [
     (([1, 2, 3], [1, 2], [1, 1, 1]), {}, ValueError, "x, y and err differ in length (3, 2 and 3 values)"),
     (([1, 2, 3, 4], [1, 2, float("nan"), 4], [1] * 4), {}, ValueError, "y[2] is nan"),
