@@ -128,9 +128,15 @@ if(CHIFIT_WITH_PYTHON)
   list(APPEND CPACK_COMPONENTS_ALL python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-chifit)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is compiled for the ABI of one minor version of CPython,
+  # that of the interpreter the build found (its file's name says which:
+  # _chifit.cpython-3XY-...so), so the package needs that python3 and no
+  # other, as dh_python3's ${python3:Depends} says of an extension module.
+  # A build with another python3 (-DPython3_EXECUTABLE=...) makes the
+  # package of that one.
   math(EXPR python_next_minor "${Python3_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "The Python module chifit.
 The module chifit: chifit.fit(x, y, err, family=..., terms=...) on numpy
 arrays, with the batch fit's numbers, the covariance, chi-square and

@@ -181,6 +181,18 @@ TEST(Package, TheLibraryComesInItsOwnPackagesAndThePythonModuleImportsFromIt) {
               ReadWholeFile(CHIFIT_SOURCE_DIR "/LICENSE"))
         << c.package;
     if (c.package != "python3-chifit") continue;
+    {
+      // The module is built for one CPython (its file's ABI tag, cpython-3XY):
+      // the package needs that minor version of python3, and no other.
+      const Shell so = Sh("cd " + Quote(root) + " && ls usr/lib/python3*/dist-packages/chifit/");
+      const size_t tag = so.out.find(".cpython-3");
+      ASSERT_NE(tag, std::string::npos) << so.out;
+      const int minor = std::stoi(so.out.substr(tag + 10));
+      EXPECT_NE(fields.out.find("python3 (>= 3." + std::to_string(minor) + "~), python3 (<< 3." +
+                                std::to_string(minor + 1) + ")"),
+                std::string::npos)
+          << fields.out;
+    }
 #ifdef CHIFIT_PYTHON_PRELOAD
     // A sanitized module: the interpreter loads the sanitizers' runtime first.
     const std::string preload = "LD_PRELOAD=" CHIFIT_PYTHON_PRELOAD " ASAN_OPTIONS=detect_leaks=0 ";
