@@ -246,7 +246,7 @@ PYBIND11_MODULE(_chifit, m) {
                py::repr(OrNone(p.error)).cast<std::string>() + ")";
       });
 
-  py::class_<chifit::Result>(m, "Result", "A fit: the fields of the batch fit's JSON output.")
+  py::class_<chifit::Result>(m, "Result", "A fit: the fields of the batch fit's JSON output.", py::dynamic_attr())
       .def_property_readonly("status", [](const chifit::Result& r) { return std::string(chifit::StatusName(r.status)); })
       .def_property_readonly("npts",
                              [](const chifit::Result& r) {
@@ -288,7 +288,8 @@ PYBIND11_MODULE(_chifit, m) {
            "The standard error of the fitted model at x, sqrt(g^T C g) with g the model's gradient in its "
            "coefficients and C their covariance: the 1-sigma band is predict(x) +- sigma(x).");
 
-  py::class_<chifit::ScanResult>(m, "Scan", "A term scan: its rows, the suggestion and the suggested fit.")
+  py::class_<chifit::ScanResult>(m, "Scan", "A term scan: its rows, the suggestion and the suggested fit.",
+                                 py::dynamic_attr())
       .def_readonly("first", &chifit::ScanResult::first)
       .def_readonly("last", &chifit::ScanResult::last)
       .def_readonly("suggested", &chifit::ScanResult::suggested)

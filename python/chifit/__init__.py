@@ -22,12 +22,21 @@ def _to_dict(self):
     return _json.loads(self._json())
 
 
+def _document(self):
+    # The document read once a result, for the fields that come from it:
+    # writing and reading it again at every field would cost more than the fit.
+    document = self.__dict__.get("_document")
+    if document is None:
+        document = self.__dict__["_document"] = self.to_dict()
+    return document
+
+
 def _json_field(self, name):
     # The fields of the JSON document that have no attribute of their own
     # (mapping, points, refinement, chisq_per_dof, messages...).
     if name.startswith("_"):
         raise AttributeError(name)
-    document = self.to_dict()
+    document = _document(self)
     if name in document:
         return document[name]
     raise AttributeError(f"{type(self).__name__} has no field {name!r}")
@@ -35,7 +44,7 @@ def _json_field(self, name):
 
 def _scan_rows(self):
     """One dict a number of terms, as the JSON's "scan" rows."""
-    return self.to_dict()["scan"]
+    return _document(self)["scan"]
 
 
 def _result_repr(self):

@@ -110,7 +110,7 @@ double OutcomeValue(const FitRequest& q, const FitOutcome& o, double x, double* 
   basis.xequivmin = q.xequivmin;
   basis.last = o.nterms - 1;
   n = o.nterms;
-  for (int j = 0; j < n; ++j) g[j] = BasisValueAt(basis, x, j);
+  FillBasisRow(basis, x, n - 1, g);  // every order in one pass, the values of BasisValueAt
   if (!o.logfit) return ModelAt(basis, o.coef, x);
   long double lnf = 0;
   for (int j = 0; j < n; ++j) lnf += static_cast<long double>(o.coef[j]) * g[j];
