@@ -7,7 +7,8 @@ model of 1,024 points beside SciPy's curve_fit.
 
 Each is timed as a user calls it to get coefficients and their errors:
   chifit.fit(x, y, err, "Legendre", 12)         (and Tchebychev, Powerseries;
-                                                 precise=False: without the accurate solve)
+                                                 precise=False: without the accurate solve;
+                                                 16 points and 2 terms: the call's own cost)
   numpy.polyfit(x, y, 11, w=1/err, cov="unscaled")
   numpy.polynomial.legendre.legfit(x, y, 11, w=1/err) (no errors)
   scipy.linalg.lstsq on the weighted Legendre design (errors from its pseudo-inverse)
@@ -55,6 +56,11 @@ for family in ("Legendre", "Tchebychev", "Powerseries"):
         rows.append((f"chifit.fit {family}" + ("" if precise else " precise=False"),
                      best_ms(lambda: chifit.fit(x, y, err, family, TERMS, precise=precise), number=100),
                      fit.solver.split(":")[0] + (" + the accurate solve" if precise else "")))
+# What a call costs beside its fit: 16 points and 2 terms, the arguments
+# read, the result made.
+xs, ys, es = x[::64].copy(), y[::64].copy(), err[::64].copy()
+rows.append(("chifit.fit 16 points, 2 terms", best_ms(lambda: chifit.fit(xs, ys, es, "Legendre", 2, precise=False)),
+             "the call itself: arguments, checks, result"))
 legendre = np.array([c.value for c in r.coefficients])
 power = np.array([c.value for c in chifit.fit(x, y, err, "Powerseries", TERMS).coefficients])
 
