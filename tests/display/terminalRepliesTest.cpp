@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,8 +41,15 @@ class PtySession {
     struct winsize ws {};
     ws.ws_col = 100;
     ws.ws_row = 30;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    // The modes the terminal has before chifit runs, taken before the
+    // child starts (it may set its own before this process runs again)
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) return;
+    tcgetattr(master_, &before_);
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(125);
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("TERM", "xterm-256color", 1);
       setenv("LC_ALL", "C.UTF-8", 1);
@@ -55,7 +63,7 @@ class PtySession {
       execv(CHIFIT_BINARY, argv.data());
       _exit(127);
     }
-    tcgetattr(master_, &before_);
+    close(slave);
   }
   ~PtySession() {
     if (pid_ > 0 && !ended_) {
