@@ -4,7 +4,9 @@
 // and many files fitted at once by xargs -P.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -301,19 +303,29 @@ TEST(BatchFit, PlotScaleMakesEveryPixelABlock) {
 
 TEST(BatchFit, OutputsThatAreNotFilesAreWrittenIntoOrSayWhyNot) {
   // Given a data file, and a named pipe in its folder with a reader on it
+  // (open before chifit starts; the pipe holds what comes until it is read)
   const std::map<std::string, std::string> files = {{"THREE.DAT", "1 2.1 0.1\n2 3.9 0.1\n3 6.0 0.1\n"}};
-  const RunResult dir = RunChifitWith({"--version"}, files);
-  const std::string bin = CHIFIT_BINARY;
-  // When the coefficients go to the pipe, and the result to a full device
-  const std::string command = "cd '" + dir.dir + "' && mkfifo c.pipe && (timeout 20 cat c.pipe > c.csv &) && '" + bin +
-                              "' --fit=P:2 --coefficients=c.pipe THREE.DAT > out.txt; echo $? > c.status; wait; '" +
-                              bin + "' --fit=P:2 THREE.DAT > /dev/full 2> full.err; echo $? > full.status";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  int reader = -1;
+  // When the coefficients go to the pipe
+  const RunResult dir = RunChifitWith({"--fit=P:2", "--coefficients=c.pipe", "THREE.DAT"}, files, 20,
+                                      [&reader](const std::string& d) {
+                                        mkfifo((d + "/c.pipe").c_str(), 0644);
+                                        reader = open((d + "/c.pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                                      });
+  ASSERT_GE(reader, 0);
   // Then the pipe carries the coefficients and stays a pipe
-  EXPECT_EQ(dir.File("c.status"), "0\n");
-  for (int i = 0; i < 200 && dir.File("c.csv").empty(); ++i) usleep(50000);
-  EXPECT_EQ(dir.File("c.csv").substr(0, 31), "kind,name,value,error,percent_e");
+  EXPECT_EQ(dir.status, 0) << dir.err;
+  std::string csv;
+  char buf[4096];
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) csv.append(buf, static_cast<size_t>(n));
+  close(reader);
+  EXPECT_EQ(csv.substr(0, 31), "kind,name,value,error,percent_e");
   EXPECT_TRUE(std::filesystem::is_fifo(dir.dir + "/c.pipe"));
+  // When the result goes to a full device
+  const std::string bin = CHIFIT_BINARY;
+  const std::string command =
+      "cd '" + dir.dir + "' && '" + bin + "' --fit=P:2 THREE.DAT > /dev/full 2> full.err; echo $? > full.status";
+  ASSERT_EQ(std::system(command.c_str()), 0);
   // and a result that cannot be written is a usage error that says so
   EXPECT_EQ(dir.File("full.status"), "2\n");
   EXPECT_EQ(dir.File("full.err"), "chifit: cannot write the result to standard output: No space left on device\n");
