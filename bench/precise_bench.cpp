@@ -72,8 +72,23 @@ void BM_Precise(benchmark::State& state, Species s, int n, bool scattered) {
   }
 }
 
+// The quick solve in double-double alone (Generic: without fused multiply-adds).
+void BM_Quick(benchmark::State& state, Species s, int n, bool scattered, QuickMachine machine) {
+  const Data d = Make(n, scattered);
+  const Basis b = BasisOf(s);
+  PreciseResult r;
+  for (auto _ : state) {
+    if (!SolvePreciselyQuick(d.points(), b, r, machine)) state.SkipWithError("not taken");
+    benchmark::DoNotOptimize(r.a);
+  }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_Quick, Legendre200, Species::Legendre, 200, true, QuickMachine::Best)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Quick, Legendre200Generic, Species::Legendre, 200, true, QuickMachine::Generic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Quick, Tchebychev200, Species::Tchebychev, 200, true, QuickMachine::Best)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Quick, Legendre1024Scattered, Species::Legendre, 1024, true, QuickMachine::Best)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PreciseProblemOf, Powers200, Species::Powerseries, 200, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SolvePrecisely, Powers200, Species::Powerseries, 200, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Precise, Powers200, Species::Powerseries, 200, true)->Unit(benchmark::kMicrosecond);

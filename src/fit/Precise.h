@@ -42,6 +42,18 @@ struct Points;
 struct Basis;
 // The problem of the points with the basis.
 PreciseProblem PreciseProblemOf(const Points& points, const Basis& basis);
+// The accurate solve in double-double (fit/PreciseQuick.cpp): true, with
+// out holding the values the exact solve would give (the same bits), where
+// its error bounds show them to be those; false, with out cleared,
+// elsewhere. machine: Generic for the error-free products by Dekker's
+// split, Fused by a fused multiply-add (where the processor has one), Best
+// the quicker that this processor has; the values are the same.
+enum class QuickMachine { Best, Generic, Fused };
+bool SolvePreciselyQuick(const Points& points, const Basis& basis, PreciseResult& out,
+                         QuickMachine machine = QuickMachine::Best);
+// The accurate solve of the points with the basis: the quick one where it
+// applies, the exact one elsewhere.
+PreciseResult SolvePreciselyFor(const Points& points, const Basis& basis);
 // The problem of the fit set up in FitSetup, DataSet and the basis table
 // (the polynomial families' values formed again in twice long double's precision).
 PreciseProblem CurrentPreciseProblem();

@@ -80,7 +80,7 @@ void UsePreciseSolve(const Points& pts, const Basis& basis, const BasisTableRows
                      double cov[kMaxTerms][kMaxTerms], double* scaled_da, std::vector<double>& ycalc,
                      double& chisq) {
   if (pts.count() > kPreciseMaxPoints) return;
-  const PreciseResult p = SolvePrecisely(PreciseProblemOf(pts, basis));
+  const PreciseResult p = SolvePreciselyFor(pts, basis);
   if (!p.solved) return;
   const int n = basis.last + 1;
   for (int i = 0; i < n; ++i) {

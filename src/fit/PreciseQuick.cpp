@@ -1,0 +1,531 @@
+// The accurate solve in double-double (pairs of doubles), used where it
+// can show that every value it writes is the one the exact solve
+// (Precise.cpp) writes; elsewhere the exact solve runs.
+//
+// Why the values are the same. Both solves compute the same quantities:
+// the least-squares solution z of the scaled problem A z = y w, with
+// A[k][j] = phi_j(x_k) c[k][j], c[k][j] = w_k / length_j rounded to long
+// double (w_k = 1/err_k and length_j exactly as the exact solve forms
+// them, in long double, so c is the same), its inverse normal matrix X,
+// chi-square and the model at each point. Each written value is a long
+// double V rounded from the computed quantity (z_i, X_ij, chi-square, the
+// model), then divided by lengths in long double and rounded to a double;
+// from V on the two solves do the same operations. Here every quantity q
+// comes with a bound B on |q - q*| + |q_exact - q*| (q* the true value,
+// q_exact the exact solve's), to first order: the rounding of the basis
+// values, of A, y w and of the sums of M = A^T A and g = A^T y w (each at
+// most (16 m + 128) u^2 of the sums of magnitudes, u = 2^-53), the backward
+// error of the Cholesky factorization, its solves and inverse in
+// double-double, and the exact solve's own errors (2^-116 and below), all
+// carried through X: |dz| <= 2 |X| (|dg| + |dM| |z|), |dX| <= 2 |X| |dM| |X|.
+// When every value of [q - B, q + B] rounds to one long double, the exact
+// solve's q rounds to it too, and every written digit is the same. Where
+// one does not (a value within B of a long double's rounding boundary, or
+// too small beside the bound: an ill-conditioned problem, a covariance that
+// cancels to nearly 0, an almost exact fit), the exact solve runs.
+//
+// The error-free product is a fused multiply-add where the processor has
+// one, Dekker's split elsewhere: both give the exact error of a product, so
+// the two give the same bits (a test runs both).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "fit/Engine.h"
+#include "fit/Families.h"
+#include "fit/Precise.h"
+
+namespace {
+
+constexpr double kU2 = 0x1p-106;  // the square of a double's unit roundoff
+// The exact solve's own error, relative to the sizes it works on (its twice
+// long double arithmetic rounds at 2^-127), with room for its steps.
+constexpr double kExact = 0x1p-116;
+constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+// The range of magnitudes within which the error-free products are exact
+// (no overflow in Dekker's split, no product's error below the smallest double).
+constexpr double kTiny = 0x1p-400, kHuge = 0x1p400;
+
+typedef double V4 __attribute__((vector_size(32)));
+
+struct DD {
+  double hi = 0, lo = 0;
+};
+
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
+// The exact error of p = a b (p rounded).
+template <bool kFused>
+ALWAYS_INLINE double ProductError(double a, double b, double p) {
+  if constexpr (kFused) {
+    return __builtin_fma(a, b, -p);
+  } else {
+    const double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
+    const double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
+    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  }
+}
+
+template <bool kFused>
+ALWAYS_INLINE void ProductError(const V4& a, const V4& b, const V4& p, V4& e) {
+  if constexpr (kFused) {
+    for (int l = 0; l < 4; ++l) e[l] = __builtin_fma(a[l], b[l], -p[l]);
+  } else {
+    const V4 ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
+    const V4 cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
+    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  }
+}
+
+ALWAYS_INLINE DD TwoSum(double a, double b) {
+  const double s = a + b, v = s - a;
+  return {s, (a - (s - v)) + (b - v)};
+}
+
+ALWAYS_INLINE DD FastTwoSum(double a, double b) {  // |a| >= |b| or a = 0
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// The double-double operations, each within 16 u^2 of its exact result
+// (relative): the accurate sum, the products with the low terms.
+ALWAYS_INLINE DD Add(DD a, DD b) {
+  DD s = TwoSum(a.hi, b.hi);
+  const DD t = TwoSum(a.lo, b.lo);
+  s.lo += t.hi;
+  s = FastTwoSum(s.hi, s.lo);
+  s.lo += t.lo;
+  return FastTwoSum(s.hi, s.lo);
+}
+
+ALWAYS_INLINE DD Neg(DD a) { return {-a.hi, -a.lo}; }
+
+template <bool kFused>
+ALWAYS_INLINE DD Mul(DD a, DD b) {
+  const double p = a.hi * b.hi;
+  return FastTwoSum(p, ProductError<kFused>(a.hi, b.hi, p) + (a.hi * b.lo + a.lo * b.hi));
+}
+
+template <bool kFused>
+ALWAYS_INLINE DD MulD(DD a, double b) {
+  const double p = a.hi * b;
+  return FastTwoSum(p, ProductError<kFused>(a.hi, b, p) + a.lo * b);
+}
+
+template <bool kFused>
+ALWAYS_INLINE DD Div(DD a, DD b) {
+  const double q1 = a.hi / b.hi;
+  const DD r = Add(a, Neg(MulD<kFused>(b, q1)));
+  const double q2 = r.hi / b.hi;
+  const DD r2 = Add(r, Neg(MulD<kFused>(b, q2)));
+  return Add(FastTwoSum(q1, q2), {r2.hi / b.hi, 0});
+}
+
+template <bool kFused>
+ALWAYS_INLINE DD Sqrt(DD a) {
+  const double s = std::sqrt(a.hi), p = s * s;
+  const DD rest = Add(a, Neg({p, ProductError<kFused>(s, s, p)}));
+  return FastTwoSum(s, rest.hi / (2 * s));
+}
+
+// sum_k (ah + al)_k (bh + bl)_k over len points (a multiple of 4), in four
+// lanes: each product's high part summed by two-sum, its error and the low
+// terms beside it, the pair put back in order every fourth step. Within
+// (16 len + 128) u^2 sum_k |a_k b_k|.
+template <bool kFused>
+ALWAYS_INLINE DD Dot(const double* ah, const double* al, const double* bh, const double* bl, size_t len) {
+  V4 S = {0, 0, 0, 0}, C = {0, 0, 0, 0};
+  for (size_t k = 0; k < len; k += 16) {
+    const size_t stop = std::min(len, k + 16);
+    for (size_t q = k; q < stop; q += 4) {
+      V4 a, b, x, y, e;
+      __builtin_memcpy(&a, ah + q, sizeof a);
+      __builtin_memcpy(&b, bh + q, sizeof b);
+      __builtin_memcpy(&x, al + q, sizeof x);
+      __builtin_memcpy(&y, bl + q, sizeof y);
+      const V4 p = a * b;
+      ProductError<kFused>(a, b, p, e);
+      const V4 s = S + p, v = s - S;
+      C += (((S - (s - v)) + (p - v)) + e) + (a * y + x * b);
+      S = s;
+    }
+    const V4 s = S + C, v = s - S;
+    C = (S - (s - v)) + (C - v);
+    S = s;
+  }
+  DD sum = {S[0], C[0]};
+  for (int l = 1; l < 4; ++l) sum = Add(sum, {S[l], C[l]});
+  return sum;
+}
+
+// Four double-doubles at once (four points): the operations above, lane by lane.
+struct VD {
+  V4 hi, lo;
+};
+
+ALWAYS_INLINE VD VTwoSum(const V4& a, const V4& b) {
+  const V4 s = a + b, v = s - a;
+  return {s, (a - (s - v)) + (b - v)};
+}
+
+ALWAYS_INLINE VD VFastTwoSum(const V4& a, const V4& b) {
+  const V4 s = a + b;
+  return {s, b - (s - a)};
+}
+
+ALWAYS_INLINE VD VAdd(const VD& a, const VD& b) {
+  VD s = VTwoSum(a.hi, b.hi);
+  const VD t = VTwoSum(a.lo, b.lo);
+  s.lo += t.hi;
+  s = VFastTwoSum(s.hi, s.lo);
+  s.lo += t.lo;
+  return VFastTwoSum(s.hi, s.lo);
+}
+
+template <bool kFused>
+ALWAYS_INLINE VD VMul(const VD& a, const VD& b) {
+  const V4 p = a.hi * b.hi;
+  V4 e;
+  ProductError<kFused>(a.hi, b.hi, p, e);
+  return VFastTwoSum(p, e + (a.hi * b.lo + a.lo * b.hi));
+}
+
+template <bool kFused>
+ALWAYS_INLINE VD VMulD(const VD& a, const V4& b) {
+  const V4 p = a.hi * b;
+  V4 e;
+  ProductError<kFused>(a.hi, b, p, e);
+  return VFastTwoSum(p, e + a.lo * b);
+}
+
+#define Splat(v) (V4{(v), (v), (v), (v)})
+
+// The polynomial families' basis values at four points (x' in x), each
+// within 65 j u^2 of size_j, the recurrence's sum of magnitudes.
+template <bool kFused>
+ALWAYS_INLINE void PolynomialRows(Species species, const V4& x, int n, VD* phi, V4* size) {
+  V4 ax;
+  for (int l = 0; l < 4; ++l) ax[l] = std::fabs(x[l]);
+  phi[0] = {Splat(1), Splat(0)}, size[0] = Splat(1);
+  if (n > 1) phi[1] = {x, Splat(0)}, size[1] = ax;
+  for (int j = 2; j < n; ++j) {
+    if (species == Species::Tchebychev) {
+      phi[j] = VAdd(VMulD<kFused>(phi[j - 1], 2 * x), {-phi[j - 2].hi, -phi[j - 2].lo});
+      size[j] = 2 * ax * size[j - 1] + size[j - 2];
+    } else if (species == Species::Legendre) {
+      // ((2j - 1) x P_j-1 - (j - 1) P_j-2) / j, the division a product by 1/j
+      // in double-double
+      const double odd = 2.0 * j - 1, inverse = 1.0 / j;
+      const double inverse_lo = -((ProductError<kFused>(j, inverse, j * inverse) + (j * inverse - 1)) / j);
+      const V4 p = odd * x;
+      V4 pe;
+      ProductError<kFused>(Splat(odd), x, p, pe);
+      const VD t = VMul<kFused>(phi[j - 1], {p, pe});
+      const VD u = VMulD<kFused>(phi[j - 2], Splat(j - 1.0));
+      phi[j] = VMul<kFused>(VAdd(t, {-u.hi, -u.lo}), {Splat(inverse), Splat(inverse_lo)});
+      size[j] = (odd * ax * size[j - 1] + (j - 1.0) * size[j - 2]) * inverse * 1.01;
+    } else {
+      phi[j] = VMulD<kFused>(phi[j - 1], x);
+      size[j] = ax * size[j - 1];
+    }
+  }
+}
+
+// Whether every value within bound of v (a double-double) rounds to one
+// long double; that value in rounded.
+// (Not finite: false.)
+ALWAYS_INLINE bool OneLongDouble(DD v, double bound, long double& rounded) {
+  const long double hi = v.hi, lo = v.lo, room = 2 * bound + 0x1p-110 * std::fabs(v.hi);
+  const long double below = hi + (lo - room), above = hi + (lo + room);
+  rounded = hi + lo;
+  return below == above && std::fabs(v.hi) <= 0x1p1000;
+}
+
+struct Workspace {
+  std::vector<double> ah, al, bound, ywh, ywl, phi_hi, phi_lo;
+  std::vector<long double> w;
+};
+
+Workspace& ThreadWorkspace() {
+  thread_local Workspace ws;
+  return ws;
+}
+
+size_t StrideOf(size_t m) { return ((m + 3) & ~size_t{3}) | 4; }
+
+template <bool kFused>
+ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& out) {
+  const int m = static_cast<int>(pts.count()), n = std::clamp(basis.last, 0, kMaxTerms - 1) + 1;
+  if (m < n || m < 1) return false;
+  const size_t mm = static_cast<size_t>(m), stride = StrideOf(mm), cells = stride * static_cast<size_t>(n);
+  Workspace& ws = ThreadWorkspace();
+  if (ws.ah.size() < cells) {
+    for (auto* v : {&ws.ah, &ws.al, &ws.bound, &ws.phi_hi, &ws.phi_lo}) v->resize(cells);
+  }
+  if (ws.ywh.size() < stride) ws.ywh.resize(stride), ws.ywl.resize(stride), ws.w.resize(stride);
+  double* ah = ws.ah.data();
+  double* al = ws.al.data();
+  double* eb = ws.bound.data();  // bounds of the errors of A (first the basis values')
+  double* ph = ws.phi_hi.data();
+  double* pl = ws.phi_lo.data();
+  long double* w = ws.w.data();
+  const Species species = basis.Species;
+  const bool polynomial = TraitsOf(species).polynomial;
+
+  // The basis values in double-double, with bounds of their errors from
+  // the magnitudes of the recurrences' terms (64 j u^2 of them, and the
+  // exact solve's 2^-116); rounded to long double each must be the exact
+  // solve's value, for the column lengths.
+  for (int k = 0; k < m; ++k) {
+    w[k] = 1 / static_cast<long double>(pts.err[static_cast<size_t>(k)]);
+    if (!std::isfinite(w[k]) || !(w[k] > 0)) return false;
+  }
+  if (!polynomial) {
+    for (int k = 0; k < m; ++k) {
+      double row[kMaxTerms];
+      FillBasisRow(basis, pts.x[static_cast<size_t>(k)], n - 1, row);
+      for (int j = 0; j < n; ++j) {
+        const size_t at = static_cast<size_t>(j) * stride + static_cast<size_t>(k);
+        ph[at] = row[j], pl[at] = 0, eb[at] = kExact * std::fabs(row[j]);
+      }
+    }
+  } else {
+    for (size_t k = 0; k < mm; k += 4) {
+      V4 x = Splat(0);
+      for (size_t l = 0; l < 4 && k + l < mm; ++l) x[l] = MapX(basis, pts.x[k + l]);
+      VD phi[kMaxTerms];
+      V4 size[kMaxTerms];
+      PolynomialRows<kFused>(species, x, n, phi, size);
+      for (int j = 0; j < n; ++j) {
+        const size_t at = static_cast<size_t>(j) * stride + k;
+        const V4 bound = (j >= 2 ? 65.0 * j * kU2 + kExact : kExact) * size[j];
+        __builtin_memcpy(ph + at, &phi[j].hi, sizeof(V4));
+        __builtin_memcpy(pl + at, &phi[j].lo, sizeof(V4));
+        __builtin_memcpy(eb + at, &bound, sizeof(V4));
+      }
+    }
+  }
+  // Rounded to long double each basis value must be the exact solve's (the
+  // polynomials' beyond x' formed in double-double), for the column lengths.
+  long double sum_of_squares[kMaxTerms] = {};
+  for (int j = 0; j < n; ++j) {
+    const size_t c = static_cast<size_t>(j) * stride;
+    long double ss = 0;
+    if (polynomial && j >= 2) {
+      for (int k = 0; k < m; ++k) {
+        long double value;
+        if (!OneLongDouble({ph[c + k], pl[c + k]}, eb[c + k], value)) return false;
+        const long double t = value * w[k];
+        ss += t * t;
+      }
+    } else {
+      for (int k = 0; k < m; ++k) {
+        const long double t = ph[c + k] * w[k];
+        ss += t * t;
+      }
+    }
+    sum_of_squares[j] = ss;
+  }
+  long double length[kMaxTerms], inverse_length[kMaxTerms];
+  for (int j = 0; j < n; ++j) {
+    length[j] = std::sqrt(sum_of_squares[j]);
+    if (!(length[j] > 0) || !std::isfinite(length[j])) return false;
+    inverse_length[j] = 1 / length[j];
+  }
+  // A = phi c in double-double, c = w / length rounded to long double as the
+  // exact solve rounds it (two doubles hold it exactly); y w.
+  double beta[kMaxTerms];  // |column j of A's error bounds|, 2-norm
+  for (int j = 0; j < n; ++j) {
+    double ss = 0;
+    for (int k = 0; k < m; ++k) {
+      const size_t at = static_cast<size_t>(j) * stride + static_cast<size_t>(k);
+      const long double c = w[k] * inverse_length[j];
+      const double ch = static_cast<double>(c), cl = static_cast<double>(c - ch);
+      const DD a = Mul<kFused>({ph[at], pl[at]}, {ch, cl});
+      const double mag = std::fabs(a.hi);
+      if (!(mag <= 1.5) || (mag != 0 && mag < kTiny)) return false;
+      ah[at] = a.hi, al[at] = a.lo;
+      eb[at] = 17 * kU2 * mag + 1.01 * eb[at] * std::fabs(ch);
+      ss += eb[at] * eb[at];
+    }
+    for (size_t k = mm; k < stride; ++k) ah[j * stride + k] = al[j * stride + k] = 0;
+    beta[j] = 1.01 * std::sqrt(ss) + kExact;
+  }
+  double* ywh = ws.ywh.data();
+  double* ywl = ws.ywl.data();
+  double yy = 0;
+  for (int k = 0; k < m; ++k) {
+    const double y = pts.y[static_cast<size_t>(k)], wh = static_cast<double>(w[k]);
+    const DD v = Add(MulD<kFused>({y, 0}, wh), MulD<kFused>({y, 0}, static_cast<double>(w[k] - wh)));
+    const double mag = std::fabs(v.hi);
+    if (!(mag <= kHuge) || (mag != 0 && mag < kTiny)) return false;
+    ywh[k] = v.hi, ywl[k] = v.lo;
+    yy += v.hi * v.hi;
+  }
+  for (size_t k = mm; k < stride; ++k) ywh[k] = ywl[k] = 0;
+  const double Y = 1.01 * std::sqrt(yy);
+  if (!(Y > 0) || !std::isfinite(Y)) return false;
+
+  // M = A^T A and g = A^T y w; the columns of A have length 1, so the sums
+  // of magnitudes are at most 1 (M) and |y w| (g).
+  DD M[kMaxTerms][kMaxTerms], g[kMaxTerms];
+  for (int i = 0; i < n; ++i) {
+    const size_t ci = static_cast<size_t>(i) * stride;
+    for (int j = i; j < n; ++j) {
+      const size_t cj = static_cast<size_t>(j) * stride;
+      M[i][j] = M[j][i] = Dot<kFused>(ah + ci, al + ci, ah + cj, al + cj, stride);
+    }
+    g[i] = Dot<kFused>(ah + ci, al + ci, ywh, ywl, stride);
+  }
+  const double sums = (16.0 * m + 128) * kU2 * 1.01;
+
+  // The Cholesky factor F (M = F^T F), z from its two solves, X = W W^T
+  // with W = F^-1, all in double-double.
+  DD F[kMaxTerms][kMaxTerms];
+  for (int j = 0; j < n; ++j) {
+    DD pivot = M[j][j];
+    for (int l = 0; l < j; ++l) pivot = Add(pivot, Neg(Mul<kFused>(F[l][j], F[l][j])));
+    if (!(pivot.hi > 0x1p-60) || !std::isfinite(pivot.hi)) return false;
+    F[j][j] = Sqrt<kFused>(pivot);
+    for (int c = j + 1; c < n; ++c) {
+      DD t = M[j][c];
+      for (int l = 0; l < j; ++l) t = Add(t, Neg(Mul<kFused>(F[l][j], F[l][c])));
+      F[j][c] = Div<kFused>(t, F[j][j]);
+    }
+  }
+  DD z[kMaxTerms];
+  for (int i = 0; i < n; ++i) {
+    DD s = g[i];
+    for (int l = 0; l < i; ++l) s = Add(s, Neg(Mul<kFused>(F[l][i], z[l])));
+    z[i] = Div<kFused>(s, F[i][i]);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    DD s = z[i];
+    for (int c = i + 1; c < n; ++c) s = Add(s, Neg(Mul<kFused>(F[i][c], z[c])));
+    z[i] = Div<kFused>(s, F[i][i]);
+  }
+  DD W[kMaxTerms][kMaxTerms];  // upper triangular
+  for (int j = 0; j < n; ++j) {
+    W[j][j] = Div<kFused>({1, 0}, F[j][j]);
+    for (int i = j - 1; i >= 0; --i) {
+      DD s;
+      for (int l = i + 1; l <= j; ++l) s = Add(s, Mul<kFused>(F[i][l], W[l][j]));
+      W[i][j] = Neg(Div<kFused>(s, F[i][i]));
+    }
+  }
+  DD X[kMaxTerms][kMaxTerms];
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      DD s;
+      for (int l = j; l < n; ++l) s = Add(s, Mul<kFused>(W[i][l], W[j][l]));
+      X[i][j] = X[j][i] = s;
+    }
+
+  // The bounds. |dM| <= beta_i + beta_j + gamma (A's errors through
+  // Cauchy-Schwarz, the sums, the factorization's backward error with
+  // |F^T||F| <= 1.02 n, the exact solve's); s = |X| 1, t = |X| beta.
+  const double gamma = sums + 128.0 * (n + 2) * n * kU2 + kExact * (m + n * n);
+  double s[kMaxTerms] = {}, t[kMaxTerms] = {}, az[kMaxTerms], z1 = 0, bz = 0, worst_beta = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) s[i] += std::fabs(X[i][j].hi), t[i] += std::fabs(X[i][j].hi) * beta[j];
+    s[i] *= 1.01, t[i] *= 1.01;
+    az[i] = std::fabs(z[i].hi) * 1.01;
+    z1 += az[i], bz += beta[i] * az[i], worst_beta = std::max(worst_beta, beta[i]);
+  }
+  const double worst_s = *std::max_element(s, s + n);
+  if (!(worst_s * (2 * worst_beta + gamma) < 0x1p-40)) return false;  // first order holds
+  double dz[kMaxTerms];
+  for (int i = 0; i < n; ++i) {
+    double v = 0;
+    for (int j = 0; j < n; ++j) {
+      const double dg = (beta[j] + sums + 4 * kU2 + kExact * m) * Y;
+      v += std::fabs(X[i][j].hi) * (dg + beta[j] * z1 + bz + gamma * z1);
+    }
+    dz[i] = 2.02 * v;
+  }
+  for (int i = 0; i < n; ++i) {
+    long double zi, xii = 0;
+    if (!OneLongDouble(z[i], dz[i], zi)) return false;
+    out.a[i] = static_cast<double>(zi / length[i]);
+    for (int j = 0; j < n; ++j) {
+      long double xij;
+      const double dx = 2.02 * (t[i] * s[j] + s[i] * t[j] + gamma * s[i] * s[j]);
+      if (!OneLongDouble(X[i][j], dx, xij)) return false;
+      out.covariance[i][j] = static_cast<double>(xij / length[i] / length[j]);
+      if (j == i) xii = xij;
+    }
+    if (!(xii > 0)) return false;
+    out.da[i] = static_cast<double>(std::sqrt(xii) / length[i]);
+    if (!std::isfinite(out.a[i]) || !std::isfinite(out.covariance[i][i])) return false;
+  }
+
+  // The residuals r = y w - A z, chi-square and the model y - r err. Each
+  // r_k within |d(y w)| + sum_j (|E_kj| |z_j| + |A_kj| dz_j) + the sum's
+  // own rounding (and the exact solve's) of |y w| + sum_j |A_kj z_j|.
+  DD chisq;
+  double dchisq = 0;
+  out.ycalc.resize(mm);
+  for (int k = 0; k < m; ++k) {
+    DD r = {ywh[k], ywl[k]};
+    double size = std::fabs(ywh[k]), spread = 4 * kU2 * size;
+    for (int j = 0; j < n; ++j) {
+      const size_t at = static_cast<size_t>(j) * stride + static_cast<size_t>(k);
+      r = Add(r, Neg(Mul<kFused>({ah[at], al[at]}, z[j])));
+      size += std::fabs(ah[at]) * az[j];
+      spread += eb[at] * az[j] + std::fabs(ah[at]) * dz[j];
+    }
+    const double dr = 1.01 * (spread + (32.0 * n + 32) * kU2 * size + kExact * (n + 1) * size);
+    // the exact solve takes a residual within its sums' rounding for 0
+    if (!(std::fabs(r.hi) > 2 * dr + 1e-35 * size)) return false;
+    const double ar = std::fabs(r.hi);
+    chisq = Add(chisq, Mul<kFused>(r, r));
+    dchisq += 2 * ar * dr + dr * dr;
+    const double y = pts.y[static_cast<size_t>(k)], e = pts.err[static_cast<size_t>(k)];
+    const DD model = Add({y, 0}, Neg(MulD<kFused>(r, e)));
+    const double dmodel = 1.01 * (e * dr + (64 * kU2 + kExact) * (std::fabs(y) + ar * e));
+    long double v;
+    if (!OneLongDouble(model, dmodel, v)) return false;
+    out.ycalc[static_cast<size_t>(k)] = static_cast<double>(v);
+  }
+  // An almost exact fit: the exact solve's further passes matter.
+  if (!(chisq.hi > 0x1p-60 * Y * Y)) return false;
+  long double c2;
+  dchisq = 1.01 * dchisq + ((16.0 * m + 64) * kU2 + kExact * m) * chisq.hi;
+  if (!OneLongDouble(chisq, dchisq, c2)) return false;
+  out.chisq = static_cast<double>(c2);
+  out.steps = 0;
+  out.solved = std::isfinite(out.chisq);
+  return out.solved;
+}
+
+bool QuickGeneric(const Points& pts, const Basis& basis, PreciseResult& out) { return Quick<false>(pts, basis, out); }
+
+__attribute__((target("avx2,fma"))) bool QuickFused(const Points& pts, const Basis& basis, PreciseResult& out) {
+  return Quick<true>(pts, basis, out);
+}
+
+bool HasFusedMultiplyAdd() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+
+}  // namespace
+
+bool SolvePreciselyQuick(const Points& points, const Basis& basis, PreciseResult& out, QuickMachine machine) {
+  out = PreciseResult{};
+  bool done = false;
+  if (machine == QuickMachine::Fused || (machine == QuickMachine::Best && HasFusedMultiplyAdd()))
+    done = QuickFused(points, basis, out);
+  else
+    done = QuickGeneric(points, basis, out);
+  if (!done) out = PreciseResult{};
+  return done;
+}
+
+PreciseResult SolvePreciselyFor(const Points& points, const Basis& basis) {
+  PreciseResult out;
+  if (SolvePreciselyQuick(points, basis, out)) return out;
+  return SolvePrecisely(PreciseProblemOf(points, basis));
+}
