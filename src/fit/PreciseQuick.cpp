@@ -202,34 +202,49 @@ ALWAYS_INLINE VD VMulD(const VD& a, const V4& b) {
 
 #define Splat(v) (V4{(v), (v), (v), (v)})
 
-// The polynomial families' basis values at four points (x' in x), each
-// within 65 j u^2 of size_j, the recurrence's sum of magnitudes.
+// Column j of a polynomial family's basis values from columns j - 1 and
+// j - 2 (x' in column 1), four points at a time: each value within
+// 25 j u^2 of size_j, the recurrence's sum of magnitudes (kept in the
+// bound's place until the bounds are formed).
 template <bool kFused>
-ALWAYS_INLINE void PolynomialRows(Species species, const V4& x, int n, VD* phi, V4* size) {
-  V4 ax;
-  for (int l = 0; l < 4; ++l) ax[l] = std::fabs(x[l]);
-  phi[0] = {Splat(1), Splat(0)}, size[0] = Splat(1);
-  if (n > 1) phi[1] = {x, Splat(0)}, size[1] = ax;
-  for (int j = 2; j < n; ++j) {
+ALWAYS_INLINE void PolynomialColumn(Species species, int j, size_t rows, const double* x, double* ph, double* pl,
+                                    double* size, size_t stride) {
+  const double odd = 2.0 * j - 1, inverse = 1.0 / j;
+  const double inverse_lo = -((ProductError<kFused>(j, inverse, j * inverse) + (j * inverse - 1)) / j);
+  const size_t c1 = static_cast<size_t>(j - 1) * stride, c2 = static_cast<size_t>(j - 2) * stride,
+               c = static_cast<size_t>(j) * stride;
+  for (size_t k = 0; k < rows; k += 4) {
+    V4 xv, ax, h1, l1, h2, l2, s1, s2;
+    __builtin_memcpy(&xv, x + k, sizeof xv);
+    __builtin_memcpy(&h1, ph + c1 + k, sizeof h1);
+    __builtin_memcpy(&l1, pl + c1 + k, sizeof l1);
+    __builtin_memcpy(&h2, ph + c2 + k, sizeof h2);
+    __builtin_memcpy(&l2, pl + c2 + k, sizeof l2);
+    __builtin_memcpy(&s1, size + c1 + k, sizeof s1);
+    __builtin_memcpy(&s2, size + c2 + k, sizeof s2);
+    for (int l = 0; l < 4; ++l) ax[l] = std::fabs(xv[l]);
+    VD v;
+    V4 sz;
     if (species == Species::Tchebychev) {
-      phi[j] = VAdd(VMulD<kFused>(phi[j - 1], 2 * x), {-phi[j - 2].hi, -phi[j - 2].lo});
-      size[j] = 2 * ax * size[j - 1] + size[j - 2];
+      v = VAdd(VMulD<kFused>({h1, l1}, 2 * xv), {-h2, -l2});
+      sz = 2 * ax * s1 + s2;
     } else if (species == Species::Legendre) {
-      // ((2j - 1) x P_j-1 - (j - 1) P_j-2) / j, the division a product by 1/j
-      // in double-double
-      const double odd = 2.0 * j - 1, inverse = 1.0 / j;
-      const double inverse_lo = -((ProductError<kFused>(j, inverse, j * inverse) + (j * inverse - 1)) / j);
-      const V4 p = odd * x;
+      // ((2j - 1) x P_j-1 - (j - 1) P_j-2) / j, the division a product by
+      // 1/j in double-double
+      const V4 p = odd * xv;
       V4 pe;
-      ProductError<kFused>(Splat(odd), x, p, pe);
-      const VD t = VMul<kFused>(phi[j - 1], {p, pe});
-      const VD u = VMulD<kFused>(phi[j - 2], Splat(j - 1.0));
-      phi[j] = VMul<kFused>(VAdd(t, {-u.hi, -u.lo}), {Splat(inverse), Splat(inverse_lo)});
-      size[j] = (odd * ax * size[j - 1] + (j - 1.0) * size[j - 2]) * inverse * 1.01;
+      ProductError<kFused>(Splat(odd), xv, p, pe);
+      const VD t = VMul<kFused>({h1, l1}, {p, pe});
+      const VD u = VMulD<kFused>({h2, l2}, Splat(j - 1.0));
+      v = VMul<kFused>(VAdd(t, {-u.hi, -u.lo}), {Splat(inverse), Splat(inverse_lo)});
+      sz = (odd * ax * s1 + (j - 1.0) * s2) * inverse * 1.01;
     } else {
-      phi[j] = VMulD<kFused>(phi[j - 1], x);
-      size[j] = ax * size[j - 1];
+      v = VMulD<kFused>({h1, l1}, xv);
+      sz = ax * s1;
     }
+    __builtin_memcpy(ph + c + k, &v.hi, sizeof v.hi);
+    __builtin_memcpy(pl + c + k, &v.lo, sizeof v.lo);
+    __builtin_memcpy(size + c + k, &sz, sizeof sz);
   }
 }
 
@@ -292,19 +307,16 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
       }
     }
   } else {
-    for (size_t k = 0; k < mm; k += 4) {
-      V4 x = Splat(0);
-      for (size_t l = 0; l < 4 && k + l < mm; ++l) x[l] = MapX(basis, pts.x[k + l]);
-      VD phi[kMaxTerms];
-      V4 size[kMaxTerms];
-      PolynomialRows<kFused>(species, x, n, phi, size);
-      for (int j = 0; j < n; ++j) {
-        const size_t at = static_cast<size_t>(j) * stride + k;
-        const V4 bound = (j >= 2 ? 65.0 * j * kU2 + kExact : kExact) * size[j];
-        __builtin_memcpy(ph + at, &phi[j].hi, sizeof(V4));
-        __builtin_memcpy(pl + at, &phi[j].lo, sizeof(V4));
-        __builtin_memcpy(eb + at, &bound, sizeof(V4));
-      }
+    // columns 0 and 1: 1 and x', exact
+    for (size_t k = 0; k < stride; ++k) {
+      const double x = k < mm ? MapX(basis, pts.x[k]) : 0;
+      ph[k] = 1, pl[k] = 0, eb[k] = 1;
+      if (n > 1) ph[stride + k] = x, pl[stride + k] = 0, eb[stride + k] = std::fabs(x);
+    }
+    for (int j = 2; j < n; ++j) PolynomialColumn<kFused>(species, j, stride, ph + stride, ph, pl, eb, stride);
+    for (int j = 0; j < n; ++j) {
+      const double relative = (j >= 2 ? 65.0 * j * kU2 : 0) + kExact;
+      for (size_t k = 0; k < stride; ++k) eb[static_cast<size_t>(j) * stride + k] *= relative;
     }
   }
   // Rounded to long double each basis value must be the exact solve's (the
@@ -338,20 +350,35 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
   // exact solve rounds it (two doubles hold it exactly); y w.
   double beta[kMaxTerms];  // |column j of A's error bounds|, 2-norm
   for (int j = 0; j < n; ++j) {
-    double ss = 0;
+    const size_t c = static_cast<size_t>(j) * stride;
     for (int k = 0; k < m; ++k) {
-      const size_t at = static_cast<size_t>(j) * stride + static_cast<size_t>(k);
-      const long double c = w[k] * inverse_length[j];
-      const double ch = static_cast<double>(c), cl = static_cast<double>(c - ch);
-      const DD a = Mul<kFused>({ph[at], pl[at]}, {ch, cl});
-      const double mag = std::fabs(a.hi);
-      if (!(mag <= 1.5) || (mag != 0 && mag < kTiny)) return false;
-      ah[at] = a.hi, al[at] = a.lo;
-      eb[at] = 17 * kU2 * mag + 1.01 * eb[at] * std::fabs(ch);
-      ss += eb[at] * eb[at];
+      const long double v = w[k] * inverse_length[j];
+      const double ch = static_cast<double>(v);
+      ah[c + k] = ch, al[c + k] = static_cast<double>(v - ch);
     }
-    for (size_t k = mm; k < stride; ++k) ah[j * stride + k] = al[j * stride + k] = 0;
-    beta[j] = 1.01 * std::sqrt(ss) + kExact;
+    for (size_t k = mm; k < stride; ++k) ah[c + k] = al[c + k] = ph[c + k] = pl[c + k] = eb[c + k] = 0;
+    V4 ss = Splat(0), largest = Splat(0), smallest = Splat(1);
+    for (size_t k = 0; k < stride; k += 4) {
+      V4 h, l, ch, cl, e;
+      __builtin_memcpy(&h, ph + c + k, sizeof h);
+      __builtin_memcpy(&l, pl + c + k, sizeof l);
+      __builtin_memcpy(&ch, ah + c + k, sizeof ch);
+      __builtin_memcpy(&cl, al + c + k, sizeof cl);
+      __builtin_memcpy(&e, eb + c + k, sizeof e);
+      const VD a = VMul<kFused>({h, l}, {ch, cl});
+      V4 mag, ac;
+      for (int q = 0; q < 4; ++q) mag[q] = std::fabs(a.hi[q]), ac[q] = std::fabs(ch[q]);
+      e = 17 * kU2 * mag + 1.01 * e * ac;
+      ss += e * e;
+      largest = mag > largest ? mag : largest;
+      smallest = mag != 0 && mag < smallest ? mag : smallest;
+      __builtin_memcpy(ah + c + k, &a.hi, sizeof a.hi);
+      __builtin_memcpy(al + c + k, &a.lo, sizeof a.lo);
+      __builtin_memcpy(eb + c + k, &e, sizeof e);
+    }
+    for (int q = 0; q < 4; ++q)
+      if (!(largest[q] <= 1.5) || smallest[q] < kTiny) return false;
+    beta[j] = 1.01 * std::sqrt((ss[0] + ss[1]) + (ss[2] + ss[3])) + kExact;
   }
   double* ywh = ws.ywh.data();
   double* ywl = ws.ywl.data();
@@ -383,36 +410,37 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
 
   // The Cholesky factor F (M = F^T F), z from its two solves, X = W W^T
   // with W = F^-1, all in double-double.
-  DD F[kMaxTerms][kMaxTerms];
+  DD F[kMaxTerms][kMaxTerms], reciprocal[kMaxTerms];  // 1 / F_jj
   for (int j = 0; j < n; ++j) {
     DD pivot = M[j][j];
     for (int l = 0; l < j; ++l) pivot = Add(pivot, Neg(Mul<kFused>(F[l][j], F[l][j])));
     if (!(pivot.hi > 0x1p-60) || !std::isfinite(pivot.hi)) return false;
     F[j][j] = Sqrt<kFused>(pivot);
+    reciprocal[j] = Div<kFused>({1, 0}, F[j][j]);
     for (int c = j + 1; c < n; ++c) {
       DD t = M[j][c];
       for (int l = 0; l < j; ++l) t = Add(t, Neg(Mul<kFused>(F[l][j], F[l][c])));
-      F[j][c] = Div<kFused>(t, F[j][j]);
+      F[j][c] = Mul<kFused>(t, reciprocal[j]);
     }
   }
   DD z[kMaxTerms];
   for (int i = 0; i < n; ++i) {
     DD s = g[i];
     for (int l = 0; l < i; ++l) s = Add(s, Neg(Mul<kFused>(F[l][i], z[l])));
-    z[i] = Div<kFused>(s, F[i][i]);
+    z[i] = Mul<kFused>(s, reciprocal[i]);
   }
   for (int i = n - 1; i >= 0; --i) {
     DD s = z[i];
     for (int c = i + 1; c < n; ++c) s = Add(s, Neg(Mul<kFused>(F[i][c], z[c])));
-    z[i] = Div<kFused>(s, F[i][i]);
+    z[i] = Mul<kFused>(s, reciprocal[i]);
   }
   DD W[kMaxTerms][kMaxTerms];  // upper triangular
   for (int j = 0; j < n; ++j) {
-    W[j][j] = Div<kFused>({1, 0}, F[j][j]);
+    W[j][j] = reciprocal[j];
     for (int i = j - 1; i >= 0; --i) {
       DD s;
       for (int l = i + 1; l <= j; ++l) s = Add(s, Mul<kFused>(F[i][l], W[l][j]));
-      W[i][j] = Neg(Div<kFused>(s, F[i][i]));
+      W[i][j] = Neg(Mul<kFused>(s, reciprocal[i]));
     }
   }
   DD X[kMaxTerms][kMaxTerms];
@@ -435,6 +463,10 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
     z1 += az[i], bz += beta[i] * az[i], worst_beta = std::max(worst_beta, beta[i]);
   }
   const double worst_s = *std::max_element(s, s + n);
+  // W = F^-1 within 16 n u^2 |W| |F| |W|, which through X = W W^T, with
+  // |F| <= 1.01 and (|W| |W^T|)_ij <= (X_ii X_jj)^1/2, is at most
+  // 17 n^2.5 u^2 (max s)^1/2 s_i s_j (s >= 1).
+  const double inversion = 17 * n * n * std::sqrt(static_cast<double>(n)) * kU2 * std::sqrt(worst_s) + 32 * n * kU2;
   if (!(worst_s * (2 * worst_beta + gamma) < 0x1p-40)) return false;  // first order holds
   double dz[kMaxTerms];
   for (int i = 0; i < n; ++i) {
@@ -451,7 +483,8 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
     out.a[i] = static_cast<double>(zi / length[i]);
     for (int j = 0; j < n; ++j) {
       long double xij;
-      const double dx = 2.02 * (t[i] * s[j] + s[i] * t[j] + gamma * s[i] * s[j]);
+      const double dx = 2.02 * (t[i] * s[j] + s[i] * t[j] + (gamma + inversion) * s[i] * s[j] +
+                                kExact * n * n * (s[i] + s[j]) * worst_s);
       if (!OneLongDouble(X[i][j], dx, xij)) return false;
       out.covariance[i][j] = static_cast<double>(xij / length[i] / length[j]);
       if (j == i) xii = xij;
@@ -464,35 +497,56 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
   // The residuals r = y w - A z, chi-square and the model y - r err. Each
   // r_k within |d(y w)| + sum_j (|E_kj| |z_j| + |A_kj| dz_j) + the sum's
   // own rounding (and the exact solve's) of |y w| + sum_j |A_kj z_j|.
-  DD chisq;
+  // In four lanes of points, each residual's terms summed as in Dot (n
+  // terms: within (4 n^2 + 32 n + 32) u^2 of that size); r kept in y w's
+  // place for chi-square, summed by Dot.
   double dchisq = 0;
   out.ycalc.resize(mm);
-  for (int k = 0; k < m; ++k) {
-    DD r = {ywh[k], ywl[k]};
-    double size = std::fabs(ywh[k]), spread = 4 * kU2 * size;
+  for (size_t k = 0; k < stride; k += 4) {
+    V4 S, C, size, spread;
+    __builtin_memcpy(&S, ywh + k, sizeof S);
+    __builtin_memcpy(&C, ywl + k, sizeof C);
+    for (int q = 0; q < 4; ++q) size[q] = std::fabs(S[q]);
+    spread = 4 * kU2 * size;
     for (int j = 0; j < n; ++j) {
-      const size_t at = static_cast<size_t>(j) * stride + static_cast<size_t>(k);
-      r = Add(r, Neg(Mul<kFused>({ah[at], al[at]}, z[j])));
-      size += std::fabs(ah[at]) * az[j];
-      spread += eb[at] * az[j] + std::fabs(ah[at]) * dz[j];
+      const size_t at = static_cast<size_t>(j) * stride + k;
+      V4 a, x, e, mag, pe;
+      __builtin_memcpy(&a, ah + at, sizeof a);
+      __builtin_memcpy(&x, al + at, sizeof x);
+      __builtin_memcpy(&e, eb + at, sizeof e);
+      const V4 zh = Splat(z[j].hi), zl = Splat(z[j].lo);
+      const V4 p = a * zh;
+      ProductError<kFused>(a, zh, p, pe);
+      const V4 minus = -p, s2 = S + minus, v = s2 - S;
+      C += ((S - (s2 - v)) + (minus - v)) - (pe + (a * zl + x * zh));
+      S = s2;
+      for (int q = 0; q < 4; ++q) mag[q] = std::fabs(a[q]);
+      size += mag * az[j];
+      spread += e * az[j] + mag * dz[j];
     }
-    const double dr = 1.01 * (spread + (32.0 * n + 32) * kU2 * size + kExact * (n + 1) * size);
-    // the exact solve takes a residual within its sums' rounding for 0
-    if (!(std::fabs(r.hi) > 2 * dr + 1e-35 * size)) return false;
-    const double ar = std::fabs(r.hi);
-    chisq = Add(chisq, Mul<kFused>(r, r));
-    dchisq += 2 * ar * dr + dr * dr;
-    const double y = pts.y[static_cast<size_t>(k)], e = pts.err[static_cast<size_t>(k)];
-    const DD model = Add({y, 0}, Neg(MulD<kFused>(r, e)));
-    const double dmodel = 1.01 * (e * dr + (64 * kU2 + kExact) * (std::fabs(y) + ar * e));
-    long double v;
-    if (!OneLongDouble(model, dmodel, v)) return false;
-    out.ycalc[static_cast<size_t>(k)] = static_cast<double>(v);
+    const VD r = VTwoSum(S, C);
+    __builtin_memcpy(ywh + k, &r.hi, sizeof r.hi);
+    __builtin_memcpy(ywl + k, &r.lo, sizeof r.lo);
+    for (size_t q = 0; q < 4 && k + q < mm; ++q) {
+      const double dr = 1.01 * (spread[q] + (4.0 * n * n + 32 * n + 32) * kU2 * size[q] + kExact * (n + 1) * size[q]);
+      const DD rk = {r.hi[q], r.lo[q]};
+      const double ar = std::fabs(rk.hi);
+      // the exact solve takes a residual within its sums' rounding for 0
+      if (!(ar > 2 * dr + 1e-35 * size[q])) return false;
+      dchisq += 2 * ar * dr + dr * dr;
+      const double y = pts.y[k + q], e = pts.err[k + q];
+      const DD model = Add({y, 0}, Neg(MulD<kFused>(rk, e)));
+      const double dmodel = 1.01 * (e * dr + (64 * kU2 + kExact) * (std::fabs(y) + ar * e));
+      long double value;
+      if (!OneLongDouble(model, dmodel, value)) return false;
+      out.ycalc[k + q] = static_cast<double>(value);
+    }
   }
+  const DD chisq = Dot<kFused>(ywh, ywl, ywh, ywl, stride);
   // An almost exact fit: the exact solve's further passes matter.
   if (!(chisq.hi > 0x1p-60 * Y * Y)) return false;
   long double c2;
-  dchisq = 1.01 * dchisq + ((16.0 * m + 64) * kU2 + kExact * m) * chisq.hi;
+  dchisq = 1.01 * dchisq + (sums + kExact * m) * chisq.hi;
   if (!OneLongDouble(chisq, dchisq, c2)) return false;
   out.chisq = static_cast<double>(c2);
   out.steps = 0;
