@@ -104,6 +104,8 @@ using BasisTableRows = std::vector<BasisRow>;
 // point beside point, term by term, with the operations of a row, so that
 // the chains of separate points run side by side.
 void FillBasisTable(const Basis& basis, std::span<const double> x, BasisTableRows& rows);
+// ModelFromRow at every point of a table (rows 1..out.size()), into out.
+void ModelFromTable(const double* a, const BasisTableRows& rows, int last, std::span<double> out);
 
 // The weighted least-squares solve of SolveFit: the normal equations, and
 // the orthogonal solve where they cannot be trusted (or where solver asks

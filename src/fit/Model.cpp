@@ -28,6 +28,17 @@ double ModelFromRow(const double* a, const double* table, int last) {
   return sum;
 }
 
+void ModelFromTable(const double* a, const BasisTableRows& rows, int last, std::span<double> out) {
+  // Term by term over the points, so that the points' sums run side by
+  // side; each point's in increasing index, as ModelFromRow adds them.
+  std::fill(out.begin(), out.end(), 0.0);
+  for (int i = 0; i <= last; ++i) {
+    const long double ai = a[i];
+    for (size_t k = 0; k < out.size(); ++k)
+      out[k] = static_cast<double>(ai * rows[k + 1][static_cast<size_t>(i)] + out[k]);
+  }
+}
+
 double ModelAt(const Basis& basis, const double* a, double x) {
   const int last = std::clamp(basis.last, 0, kMaxTerms - 1);
   double table[kMaxTerms];

@@ -67,9 +67,14 @@ const BasisTableRows* BasisRowsOf(const Points& pts, const Basis& basis, FitWork
   return &ws.fit_rows;
 }
 
-// The model at point k: from its basis row when there is a table.
-double ModelAtPoint(const Points& pts, const Basis& basis, const BasisTableRows* table, const double* a, size_t k) {
-  return table ? ModelFromRow(a, (*table)[k + 1].data(), basis.last) : ModelAt(basis, a, pts.x[k]);
+// The model at every point: from the basis rows when there is a table.
+void ModelAtPoints(const Points& pts, const Basis& basis, const BasisTableRows* table, const double* a,
+                   std::span<double> ycalc) {
+  if (table) {
+    ModelFromTable(a, *table, basis.last, ycalc.first(pts.count()));
+    return;
+  }
+  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAt(basis, a, pts.x[k]);
 }
 
 // The accurate solve in place of the one kept (the batch fit's
@@ -89,7 +94,7 @@ void UsePreciseSolve(const Points& pts, const Basis& basis, const BasisTableRows
     for (int j = 0; j < n; ++j) cov[i][j] = p.covariance[i][j];
   }
   ycalc.resize(pts.count());
-  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAtPoint(pts, basis, table, a, k);
+  ModelAtPoints(pts, basis, table, a, ycalc);
   chisq = p.chisq;
 }
 
@@ -150,7 +155,7 @@ bool SolveAndCheck(const Points& pts, const Basis& basis, uint8_t solver, const 
                    ProgressSink* sink) {
   SolveCoefficients(pts, basis, solver, table, ws, st, sink);
   if (st.failed) return false;
-  for (size_t k = 0; k < pts.count(); ++k) ycalc[k] = ModelAtPoint(pts, basis, table, st.a, k);
+  ModelAtPoints(pts, basis, table, st.a, ycalc);
   chisq = ChisqOf(pts.y, pts.variance, ycalc);
   const std::string reason = RefusalOf(basis.Species, basis.last, st.a, st.inverse, chisq);
   if (reason.empty()) return true;

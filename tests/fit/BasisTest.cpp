@@ -297,7 +297,7 @@ TEST(FillBessel, ArgumentsBeyondTheDialoguesRangeStillGetFiniteValues) {
 }  // namespace
 
 // The rows a fit of few points forms once equal FillBasisRow's, and
-// ModelFromRow equals ModelAt, bit for bit: every family, every number of
+// ModelFromRow and ModelFromTable equal ModelAt, bit for bit: every family, every number of
 // terms, arguments on both sides of 0 and far beyond -1..1.
 TEST(FillBasisTable, RowsAndModelEqualThoseOfOnePointAtATime) {
   const std::vector<double> x = {-7.25, -1, -0.3333333333333333, 0, 1e-3, 0.5, 1, 2.75, 19.5};
@@ -315,6 +315,8 @@ TEST(FillBasisTable, RowsAndModelEqualThoseOfOnePointAtATime) {
       BasisTableRows rows;
       FillBasisTable(basis, x, rows);
       ASSERT_EQ(rows.size(), x.size() + 1);
+      std::vector<double> model(x.size(), -1.0);
+      ModelFromTable(a, rows, last, model);
       for (size_t k = 0; k < x.size(); ++k) {
         double row[kMaxTerms];
         FillBasisRow(basis, x[k], last, row);
@@ -324,6 +326,8 @@ TEST(FillBasisTable, RowsAndModelEqualThoseOfOnePointAtATime) {
         EXPECT_EQ(std::bit_cast<uint64_t>(ModelFromRow(a, rows[k + 1].data(), last)),
                   std::bit_cast<uint64_t>(ModelAt(basis, a, x[k])))
             << "species " << static_cast<int>(species) << " last " << last << " x " << x[k];
+        EXPECT_EQ(std::bit_cast<uint64_t>(model[k]), std::bit_cast<uint64_t>(ModelAt(basis, a, x[k])))
+            << "the table's model; species " << static_cast<int>(species) << " last " << last << " x " << x[k];
       }
     }
 }
