@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -401,6 +402,7 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
   uint32_t* mask = stack.mask.data();  // the slots an entry's derivatives are held in; the others are 0
   const size_t d = static_cast<size_t>(dims);
   int top = -1;  // the entry on top
+  T trig_arg = std::numeric_limits<T>::quiet_NaN(), trig_sin = 0, trig_cos = 0;  // the last sine and cosine taken
   for (const FormulaNode& n : f.program) {
     if (n.left < 0) {  // a leaf
       ++top;
@@ -468,8 +470,13 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
       case FormulaOp::Log10: v = std::log10(a), c = 1 / (a * static_cast<T>(kLn10)); break;
       case FormulaOp::Sqrt: v = std::sqrt(a), c = 1 / (2 * v); break;
       case FormulaOp::Abs: v = std::fabs(a), c = a < 0 ? -1 : 1; break;
-      case FormulaOp::Sin: SinCos(a, v, c); break;
-      case FormulaOp::Cos: SinCos(a, c, v), c = -c; break;
+      case FormulaOp::Sin:
+      case FormulaOp::Cos:
+        // A cosine and a sine of one argument (a*cos(x/p) + b*sin(x/p)) share one reduction.
+        if (!(a == trig_arg && std::signbit(a) == std::signbit(trig_arg))) trig_arg = a, SinCos(a, trig_sin, trig_cos);
+        if (n.op == FormulaOp::Sin) v = trig_sin, c = trig_cos;
+        else v = trig_cos, c = -trig_sin;
+        break;
       case FormulaOp::Tan: v = std::tan(a), c = 1 + v * v; break;
       case FormulaOp::Asin: v = std::asin(a), c = 1 / std::sqrt(1 - a * a); break;
       case FormulaOp::Acos: v = std::acos(a), c = -1 / std::sqrt(1 - a * a); break;
