@@ -76,6 +76,13 @@ class ModelSearch final : public lsq::LeastSquaresProblem {
 
   lsq::Look Linearise(bool& has_decrement, LD& decrement) override {
     if (nn_ == 0) return lsq::Look::Done;
+    // Where the last two looks' decrements say the next one is below the
+    // rest test (d_k^2 / d_k-1, as a Gauss-Newton search converging
+    // quadratically makes it), the double Jacobian would only find the point
+    // at rest: the exact one looks at it at once.
+    if (!precise_ && !coarse_ && before_ > 0 &&
+        decrement_ * (decrement_ / before_) <= kDecrementLimit * chisq_ + e_.floor)
+      precise_ = true;
     e_.cols = e_.lin;
     for (int i : e_.non) e_.cols.push_back(i);
     bool in_double = false;  // the Jacobian in e.ad and e.bd: factored in double, its triangle then in e.a
@@ -142,6 +149,7 @@ class ModelSearch final : public lsq::LeastSquaresProblem {
       if (!Refine()) return lsq::Look::Stop;
       return lsq::Look::Again;
     }
+    before_ = decrement_;
     decrement_ = decrement;
     // With no parameter free to move (na 0) the decrement is 0: at rest.
     has_decrement = true;
@@ -215,6 +223,7 @@ class ModelSearch final : public lsq::LeastSquaresProblem {
   const int nl_, nn_;     // linear and searched parameters
   int na_ = 0;            // searched parameters that move at this point
   LD decrement_ = 0;      // the last look's
+  LD before_ = 0;         // the look's before it
   std::vector<LD> dscale_, q_, d_, ds_, red_, trial_;
   std::vector<int> active_;
 };
