@@ -22,7 +22,7 @@
 #include "platform/presenters/ScriptPresenter.h"
 #include "report/Report.h"
 #include "session/Batch.h"
-#include "session/BatchFiles.h"
+#include "lib/BatchFiles.h"
 #include "session/Session.h"
 #include "version.h"
 

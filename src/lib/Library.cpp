@@ -284,11 +284,13 @@ ScanRow MakeScanRow(const TermScanRow& t) {
   return s;
 }
 
-// The fit (first == last) or the scan of the request, into the outcome.
-bool RunFit(const Points& points, const Request& q, int first, int last, BatchOutcome& o,
+// The fit (first == last) or the scan of the request, into the outcome;
+// the points checked first unless the caller has (check false).
+bool RunFit(const Points& points, const Request& q, int first, int last, bool check, BatchOutcome& o,
             std::vector<uint32_t>& order, std::vector<uint8_t>& excluded, Status& status, std::string& reason) {
   BatchRequest br;
-  if (!CheckPoints(points, status, reason) || !MakeBatchRequest(q, first, last, br, status, reason)) return false;
+  if ((check && !CheckPoints(points, status, reason)) || !MakeBatchRequest(q, first, last, br, status, reason))
+    return false;
   br.solver = q.solver == Solver::Classic ? SolverClassic : q.solver == Solver::QR ? SolverQR : SolverAuto;
   br.precise = q.precise;
   br.scale_errors = q.scale_errors;
@@ -312,6 +314,12 @@ bool RunFit(const Points& points, const Request& q, int first, int last, BatchOu
   const int exit_status = FitBatchData(br, d, ws, o);
   if (exit_status != 0) return Fail(StatusOfExit(exit_status), Reason(o), status, reason);
   return true;
+}
+
+// What the road said, message by message.
+void KeepMessages(const BatchOutcome& o, std::vector<std::string>* messages) {
+  if (!messages) return;
+  for (const BatchMessage& m : o.messages) messages->push_back(m.text);
 }
 
 }  // namespace
@@ -339,12 +347,20 @@ std::string_view StatusName(Status status) {
   return i < std::size(kStatusNames) ? kStatusNames[i] : "";
 }
 
-Result Fit(const Points& points, const Request& request) {
+Result Fit(const Points& points, const Request& request) { return FitPoints(points, request, true, nullptr); }
+
+ScanResult Scan(const Points& points, const Request& request, int first, int last) {
+  return ScanPoints(points, request, first, last, true, nullptr);
+}
+
+Result FitPoints(const Points& points, const Request& request, bool check, std::vector<std::string>* messages) {
   Result r;
   BatchOutcome o;
   std::vector<uint32_t> order;
   std::vector<uint8_t> excluded;
-  if (!RunFit(points, request, request.terms, request.terms, o, order, excluded, r.status, r.reason)) return r;
+  const bool fitted = RunFit(points, request, request.terms, request.terms, check, o, order, excluded, r.status, r.reason);
+  KeepMessages(o, messages);
+  if (!fitted) return r;
   FillResult(o.fit, request.family, order, excluded, r);
   auto detail = std::make_shared<ResultDetail>();
   detail->fit = std::move(o.fit);
@@ -359,7 +375,8 @@ Result Fit(const Points& points, const Request& request) {
   return r;
 }
 
-ScanResult Scan(const Points& points, const Request& request, int first, int last) {
+ScanResult ScanPoints(const Points& points, const Request& request, int first, int last, bool check,
+                      std::vector<std::string>* messages) {
   ScanResult s;
   s.first = first;
   s.last = last;
@@ -371,7 +388,8 @@ ScanResult Scan(const Points& points, const Request& request, int first, int las
   BatchOutcome o;
   std::vector<uint32_t> order;
   std::vector<uint8_t> excluded;
-  const bool fitted = RunFit(points, request, first, last, o, order, excluded, s.status, s.reason);
+  const bool fitted = RunFit(points, request, first, last, check, o, order, excluded, s.status, s.reason);
+  KeepMessages(o, messages);
   // A scan whose every fit failed still has its rows to show.
   for (const TermScanRow& t : o.scan.rows) s.rows.push_back(MakeScanRow(t));
   if (!fitted) return s;

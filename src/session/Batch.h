@@ -2,6 +2,7 @@
 // The batch fit: one fit (or a term scan) of a data file from the command
 // line, with no screen at all, its result printed on standard output.
 
+#include <functional>
 #include <mutex>
 #include <cstdint>
 #include <string>
@@ -167,8 +168,14 @@ struct BatchFileResult {
   std::string errors;   // what goes to standard error, "chifit: FILE: ...\n" a line
   BatchOutcome outcome; // the fit (and scan) for other formats
 };
-// Thread-safe (but for --plot); --coefficients is not written here.
+// The fit of a file's points as read, into the outcome (its fit or scan
+// and its messages): the exit status the file alone would give.
+using BatchFitStep = std::function<int(const BatchData& data, BatchOutcome& outcome)>;
+// Thread-safe (but for --plot); --coefficients is not written here. The
+// fit is FitBatchData on the workspace ws, or the step given (the
+// program's many-files driver fits through the library's interface).
 BatchFileResult FitBatchFile(const BatchRequest& request, const std::string& file, FitWorkspaceRecord& ws);
+BatchFileResult FitBatchFile(const BatchRequest& request, const std::string& file, const BatchFitStep& fit);
 // The line standard error shows for a message of a file.
 std::string BatchErrorLine(const std::string& file, const BatchMessage& message);
 
@@ -192,5 +199,5 @@ extern std::mutex GraphicsScreenLock;
 
 // Leaves the point table out of the fit's outputs as the request's
 // --points says (none, or more than kBatchPointTableLimit points without
-// --points=all), with the note that says so (in session/BatchFiles.cpp).
+// --points=all), with the note that says so (in session/BatchNotes.cpp).
 void LeaveOutPoints(const BatchRequest& request, BatchFit& fit);

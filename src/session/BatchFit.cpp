@@ -465,6 +465,10 @@ int FitLoadedData(const BatchRequest& request, const std::string& file, bool ega
 }
 
 BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, FitWorkspaceRecord& ws) {
+  return FitBatchFile(r, file, [&](const BatchData& d, BatchOutcome& o) { return FitBatchData(r, d, ws, o); });
+}
+
+BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, const BatchFitStep& fit) {
   BatchFileResult result;
   BatchData d;
   std::vector<BatchMessage> messages;
@@ -473,7 +477,7 @@ BatchFileResult FitBatchFile(const BatchRequest& r, const std::string& file, Fit
   if (result.status == 0) {
     SayLines(d.message, messages);
     first_failure = messages.size();
-    result.status = FitBatchData(r, d, ws, result.outcome);
+    result.status = fit(d, result.outcome);
     messages.insert(messages.end(), result.outcome.messages.begin(), result.outcome.messages.end());
   }
   // A failure's reason: the first message of the step that failed.

@@ -149,3 +149,15 @@ std::string FormatBatchOutput(const BatchRequest& r, const BatchOutcome& o, std:
   }
   return {};
 }
+
+void LeaveOutPoints(const BatchRequest& r, BatchFit& fit) {
+  using Points = BatchRequest::Points;
+  const size_t n = fit.points.size();
+  if (r.points == Points::All || (r.points == Points::Auto && n <= static_cast<size_t>(kBatchPointTableLimit))) return;
+  fit.points_note = r.points == Points::None
+                        ? "the point table is left out (--points=none)"
+                        : "the point table of " + std::to_string(n) + " points is left out, as beyond " +
+                              std::to_string(kBatchPointTableLimit) + " points (--points=all shows it)";
+  fit.points.clear();
+  fit.points.shrink_to_fit();
+}

@@ -25,13 +25,17 @@ std::string Example(const std::string& name) {
 }
 
 // The examples, a file that is not there, one with too few points, one the
-// Gaussian refuses (a negative y), one whose fit is singular (one x).
+// Gaussian refuses (a negative y), one whose fit is singular (one x), a
+// table with a header naming its columns, one with negative errors (which
+// weigh as their size).
 std::map<std::string, std::string> Files() {
   std::map<std::string, std::string> files;
   for (const char* name : {"DECAY.DAT", "PEAK.DAT", "PEAKBG.DAT", "SMOOTH.DAT", "WAVE.DAT"}) files[name] = Example(name);
   files["TWO.DAT"] = "1 2 0.1\n2 3 0.1\n";
   files["NEG.DAT"] = "1 -2 0.1\n2 3 0.1\n3 4 0.1\n4 2 0.1\n5 1 0.1\n";
   files["SAMEX.DAT"] = "1 2 0.1\n1 3 0.1\n1 4 0.1\n1 5 0.1\n";
+  files["NAMED.CSV"] = "time,counts,sigma\n1,2.1,0.1\n2,3.9,0.2\n3,6.2,0.1\n4,7.8,0.3\n5,10.1,0.1\n6,12.2,0.2\n7,13.8,0.2\n8,16.1,0.1\n";
+  files["NEGERR.DAT"] = "1 2 0.1\n2 3.2 -0.1\n3 5 0.1\n4 6 0.2\n5 8 0.1\n6 9.5 -0.3\n7 11 0.1\n8 12.6 0.2\n";
   return files;
 }
 
@@ -76,7 +80,7 @@ std::string Reason(const std::string& err) {
 
 TEST(BatchFiles, EachJsonLineIsTheOneFileDocumentAndFailuresGiveTheirLine) {
   const std::vector<std::string> order = {"SMOOTH.DAT", "TWO.DAT", "WAVE.DAT", "NOSUCH.DAT", "SMOOTH.DAT",
-                                          "SAMEX.DAT", "PEAK.DAT", "DECAY.DAT"};
+                                          "SAMEX.DAT", "PEAK.DAT", "DECAY.DAT", "NAMED.CSV", "NEGERR.DAT"};
   struct Case {
     std::vector<std::string> options;
   } cases[] = {
@@ -86,6 +90,9 @@ TEST(BatchFiles, EachJsonLineIsTheOneFileDocumentAndFailuresGiveTheirLine) {
       {{"--fit=E", "--refine"}},
       {{"--fit=G", "--refine", "--background"}},
       {{"--fit=F:5", "--solver=qr", "--cycles=2"}},
+      {{"--fit=P:3", "--exclude=2", "--xrange=..7.5"}},
+      {{"--fit=L:2..4", "--scale-errors", "--max-points=7"}},
+      {{"--fit=model", "--model=a+b*x+c*x^2", "--start=b=1", "--bounds=c=-10.."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0]);
