@@ -74,6 +74,9 @@ struct BatchFit {
   // the excluded ones, in x order; npts counts the fitted ones.
   std::vector<BatchPoint> points;
   std::string points_note;     // why the point table is left out of the outputs (points then empty)
+  // The points of a table the batch fit knew it would leave out and so did
+  // not make (points then empty), for the note that says so.
+  size_t points_not_made = 0;
   std::vector<std::string> warnings;  // said alongside the result
   // The user's own model (--fit=model): family "Model", the formula as
   // given, nterms its parameters, which are in parameters by name (a fixed

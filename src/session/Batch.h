@@ -201,3 +201,5 @@ extern std::mutex GraphicsScreenLock;
 // --points says (none, or more than kBatchPointTableLimit points without
 // --points=all), with the note that says so (in session/BatchNotes.cpp).
 void LeaveOutPoints(const BatchRequest& request, BatchFit& fit);
+// Whether the outputs write the point table of n points (--points).
+bool PointTableWritten(const BatchRequest& request, size_t n);

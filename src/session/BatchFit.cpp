@@ -118,8 +118,9 @@ void CollectRefinement(const FitOutcome& o, BatchFit& f) {
     f.no_covariance = "the refinement failed: the errors are those of the log-linear start, the background's 0";
 }
 
-// The finished fit's record for the output formats.
-BatchFit Collect(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
+// The finished fit's record for the output formats; its point table only
+// when the outputs write it (table), else the number of points it would hold.
+BatchFit Collect(const BatchData& d, const FitRequest& q, const FitOutcome& o, bool table) {
   BatchFit f;
   const FamilyTraits& family = TraitsOf(q.Species);
   f.file = d.file;
@@ -165,6 +166,10 @@ BatchFit Collect(const BatchData& d, const FitRequest& q, const FitOutcome& o) {
   f.dof = o.dof;
   f.conflevel = o.conflevel;
   f.upper_tail = o.upper_tail;
+  if (!table) {
+    f.points_not_made = d.x.size();
+    return f;
+  }
   f.points.resize(d.x.size());
   for (size_t k = 0; k < d.x.size(); ++k) {
     BatchPoint& pt = f.points[k];
@@ -405,9 +410,16 @@ int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord
   }
 
   const FitRequest q = RequestOf(r, all, nterms);
-  BatchData scaled = d;  // a series' errors of 1e-300 fitted as errors near 1 (the log forms weigh err/y)
-  const double factor = family.log_linear ? 1 : ScaleErrorsIntoRange(scaled.err, scaled.variance);
-  FitOutcome fit = Fit(PointsOf(factor == 1 ? d : scaled), q, ws, nullptr);
+  // A series' errors of 1e-300 fitted as errors near 1 (the log forms weigh
+  // err/y): the errors copied only when they are scaled.
+  const double factor = family.log_linear ? 1 : ErrorScaleFactor(d.err, d.variance);
+  std::vector<double> scaled_err, scaled_variance;
+  if (factor != 1) {
+    scaled_err = d.err;
+    scaled_variance = d.variance;
+    ScaleErrorsIntoRange(scaled_err, scaled_variance);
+  }
+  FitOutcome fit = Fit(factor == 1 ? PointsOf(d) : Points{d.x, d.y, scaled_err, scaled_variance}, q, ws, nullptr);
   UnscaleOutcome(factor, fit);
   if (fit.status != FitStatus::Fitted) {
     if (fit.background) {
@@ -428,14 +440,16 @@ int FitBatchData(const BatchRequest& r, const BatchData& all, FitWorkspaceRecord
   const double refined_chisq = RefinedChisqOf(PointsOf(d), q, ws);  // for the --refine suggestion
   if (excluding) {
     const FitOutcome shown = WithExcludedPoints(all, q, fit);
-    o.fit = Collect(all, q, shown);
+    const bool table = PointTableWritten(r, all.x.size());
+    o.fit = Collect(all, q, shown, table);
     AddBatchNotes(r, fit, refined_chisq, o.fit);
     o.fit.npts = npts;
-    for (size_t k = 0; k < all.x.size(); ++k) o.fit.points[k].excluded = all.excluded[k];
+    if (table)
+      for (size_t k = 0; k < all.x.size(); ++k) o.fit.points[k].excluded = all.excluded[k];
     if (!DrawBatchOutputs(r, all, q, shown, o)) return o.status = 2;
     return o.status = 0;
   }
-  o.fit = Collect(d, q, fit);
+  o.fit = Collect(d, q, fit, PointTableWritten(r, d.x.size()));
   AddBatchNotes(r, fit, refined_chisq, o.fit);
   if (!DrawBatchOutputs(r, d, q, fit, o)) return o.status = 2;
   return o.status = 0;

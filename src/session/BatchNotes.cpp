@@ -26,7 +26,7 @@ void Scale(std::vector<std::vector<double>>& m, double factor) {
 
 }  // namespace
 
-double ScaleErrorsIntoRange(std::vector<double>& err, std::vector<double>& variance) {
+double ErrorScaleFactor(const std::vector<double>& err, const std::vector<double>& variance) {
   double largest = 0;
   bool outside = false;
   for (size_t k = 0; k < err.size(); ++k) {
@@ -37,7 +37,12 @@ double ScaleErrorsIntoRange(std::vector<double>& err, std::vector<double>& varia
   if (!outside) return 1;
   // The largest error into 1..2: exact, and every square in range unless the
   // errors themselves span more than the doubles' range of squares.
-  const double factor = std::ldexp(1.0, -std::ilogb(largest));
+  return std::ldexp(1.0, -std::ilogb(largest));
+}
+
+double ScaleErrorsIntoRange(std::vector<double>& err, std::vector<double>& variance) {
+  const double factor = ErrorScaleFactor(err, variance);
+  if (factor == 1) return 1;
   for (size_t k = 0; k < err.size(); ++k) {
     err[k] *= factor;
     variance[k] = static_cast<double>(static_cast<long double>(err[k]) * err[k]);
@@ -150,10 +155,15 @@ std::string FormatBatchOutput(const BatchRequest& r, const BatchOutcome& o, std:
   return {};
 }
 
+bool PointTableWritten(const BatchRequest& r, size_t n) {
+  using Points = BatchRequest::Points;
+  return r.points == Points::All || (r.points == Points::Auto && n <= static_cast<size_t>(kBatchPointTableLimit));
+}
+
 void LeaveOutPoints(const BatchRequest& r, BatchFit& fit) {
   using Points = BatchRequest::Points;
-  const size_t n = fit.points.size();
-  if (r.points == Points::All || (r.points == Points::Auto && n <= static_cast<size_t>(kBatchPointTableLimit))) return;
+  const size_t n = fit.points.size() + fit.points_not_made;
+  if (PointTableWritten(r, n)) return;
   fit.points_note = r.points == Points::None
                         ? "the point table is left out (--points=none)"
                         : "the point table of " + std::to_string(n) + " points is left out, as beyond " +

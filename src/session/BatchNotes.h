@@ -20,6 +20,8 @@ std::string NoFitReason(const std::vector<double>& x, const FitRequest& request,
 // of 2, which moves no coefficient: the factor, or 1 when none is needed;
 // the points scaled in place.
 double ScaleErrorsIntoRange(std::vector<double>& err, std::vector<double>& variance);
+// The factor ScaleErrorsIntoRange would scale by (1: the errors stay as given).
+double ErrorScaleFactor(const std::vector<double>& err, const std::vector<double>& variance);
 // The outcome of errors scaled by that factor brought back to the errors as given.
 void UnscaleOutcome(double factor, FitOutcome& outcome);
 
