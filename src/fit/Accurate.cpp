@@ -35,8 +35,10 @@
 //     leading digit of the solution is kept.
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,44 +126,70 @@ void ExtendedRow(const Points& p, const Basis& b, const BasisTableRows* table, s
   }
 }
 
-// The column-by-column Householder factorization of the scaled weighted
-// design matrix held whole (at most 1024 points): the column lengths, R
-// and the first n entries of Q^T b.
-QRStatus ColumnFactor(const Points& p, const Basis& basis, const BasisTableRows* table, FitWorkspaceRecord& ws, int n,
-                      long double* length, long double R[kMaxTerms][kMaxTerms], long double* qtb) {
-  const int npts = static_cast<int>(p.count());
-  // The weighted design matrix column by column (overwritten by the
-  // Householder vectors) and the weighted ordinates (overwritten by Q^T b).
-  const size_t rows = static_cast<size_t>(npts);
-  ws.qr_design.resize(rows * static_cast<size_t>(n));
-  ws.qr_ordinate.resize(rows);
-  long double* Design[kMaxTerms];
-  for (int j = 0; j < n; ++j) Design[j] = ws.qr_design.data() + static_cast<size_t>(j) * rows;
-  long double* WeightedOrdinate = ws.qr_ordinate.data();
+// The design held whole as long doubles.
+struct ExtendedColumns {
+  long double* column[kMaxTerms + 1];
+  long double Get(int j, size_t k) const { return column[j][k]; }
+  void Set(int j, size_t k, long double x) { column[j][k] = x; }
+};
 
+// The design held whole with each long double x as two doubles, hi (x
+// rounded to a double) and lo = -(hi - x), whose sum is x exactly (the
+// sign of a zero kept) for every x of 0 or of size 2^-1010 up to a
+// double's range: a long double takes many times longer to load and store
+// than two doubles. Any other value makes it doubtful, and the
+// factorization is made again on ExtendedColumns: the same values either way.
+struct SplitColumns {
+  double* column[kMaxTerms + 1];  // hi, lo of each row in turn
+  bool doubtful = false;
+  long double Get(int j, size_t k) const {
+    return static_cast<long double>(column[j][2 * k]) + column[j][2 * k + 1];
+  }
+  void Set(int j, size_t k, long double x) {
+    const double hi = static_cast<double>(x);
+    const double lo = -static_cast<double>(hi - x);
+    column[j][2 * k] = hi;
+    column[j][2 * k + 1] = lo;
+    const uint64_t exponent = (std::bit_cast<uint64_t>(hi) >> 52) & 0x7ff;
+    if (exponent - 13 > 2033) doubtful = doubtful || !(x == 0);  // 0, tiny, or beyond a double
+  }
+};
+
+// The column-by-column Householder factorization of the scaled weighted
+// design matrix held whole (at most 1024 points) in a: the column lengths,
+// R and the first n entries of Q^T b. Columns 0..n-1 of a are the design's
+// (overwritten by the Householder vectors), column n the weighted
+// ordinates (overwritten by Q^T b).
+template <typename Columns>
+QRStatus FactorColumns(const Points& p, const Basis& basis, const BasisTableRows* table, Columns& a, int n,
+                       long double* length, long double R[kMaxTerms][kMaxTerms], long double* qtb) {
+  const size_t npts = p.count();
   // A = phi / err and b = y / err; then the column lengths.
-  for (int k = 1; k <= npts; ++k) {
-    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k - 1]));
+  for (size_t k = 0; k < npts; ++k) {
+    const long double w = 1 / std::sqrt(static_cast<long double>(p.variance[k]));
     long double phi[kMaxTerms];
-    ExtendedRow(p, basis, table, static_cast<size_t>(k - 1), n, phi);
-    for (int j = 0; j < n; ++j) Design[j][k - 1] = phi[j] * w;
-    WeightedOrdinate[k - 1] = p.y[k - 1] * w;
+    ExtendedRow(p, basis, table, k, n, phi);
+    for (int j = 0; j < n; ++j) a.Set(j, k, phi[j] * w);
+    a.Set(n, k, p.y[k] * w);
   }
   for (int j = 0; j < n; ++j) {
     long double sum = 0;
-    for (int k = 0; k < npts; ++k) sum += Design[j][k] * Design[j][k];
+    for (size_t k = 0; k < npts; ++k) {
+      const long double v = a.Get(j, k);
+      sum += v * v;
+    }
     length[j] = std::sqrt(sum);
     if (!std::isfinite(length[j])) return QRStatus::NotFinite;
   }
-  for (int k = 0; k < npts; ++k)
-    if (!std::isfinite(WeightedOrdinate[k])) return QRStatus::NotFinite;
+  for (size_t k = 0; k < npts; ++k)
+    if (!std::isfinite(a.Get(n, k))) return QRStatus::NotFinite;
   for (int j = 0; j < n; ++j)
     if (!(length[j] > 0)) return QRStatus::RankDeficient;
   if (TraitsOf(basis.Species).bounded) {
     long double largest[kMaxTerms] = {};
-    for (int k = 0; k < npts; ++k) {
+    for (size_t k = 0; k < npts; ++k) {
       long double phi[kMaxTerms];
-      ExtendedRow(p, basis, table, static_cast<size_t>(k), n, phi);
+      ExtendedRow(p, basis, table, k, n, phi);
       for (int j = 0; j < n; ++j) largest[j] = std::max(largest[j], std::fabs(phi[j]));
     }
     for (int j = 0; j < n; ++j)
@@ -170,39 +198,55 @@ QRStatus ColumnFactor(const Points& p, const Basis& basis, const BasisTableRows*
   // Scale A to unit columns.
   for (int j = 0; j < n; ++j) {
     const long double s = 1 / length[j];
-    for (int k = 0; k < npts; ++k) Design[j][k] *= s;
+    for (size_t k = 0; k < npts; ++k) a.Set(j, k, a.Get(j, k) * s);
   }
 
   // Householder reflections H_j = I - v v^T / (sigma (sigma + |a_jj|)),
-  // v = a_j - alpha e_j with alpha = -sign(a_jj) sigma, column by column.
-  long double* b = WeightedOrdinate;
+  // v = a_j - alpha e_j with alpha = -sign(a_jj) sigma, column by column;
+  // the ordinates' column is reflected last.
   for (int j = 0; j < n; ++j) {
-    long double* v = Design[j];
+    const size_t first = static_cast<size_t>(j);
     long double s = 0;
-    for (int k = j; k < npts; ++k) s += v[k] * v[k];
+    for (size_t k = first; k < npts; ++k) {
+      const long double v = a.Get(j, k);
+      s += v * v;
+    }
     const long double sigma = std::sqrt(s);
     // The part of the unit column outside the span of the columns before it.
     if (!(sigma > kDependentColumn)) return QRStatus::RankDeficient;
-    const long double alpha = v[j] > 0 ? -sigma : sigma;
-    const long double beta = 1 / (sigma * (sigma + std::fabs(v[j])));
-    v[j] -= alpha;
-    for (int c = j + 1; c < n; ++c) {
-      long double* col = Design[c];
+    const long double diagonal = a.Get(j, first);
+    const long double alpha = diagonal > 0 ? -sigma : sigma;
+    const long double beta = 1 / (sigma * (sigma + std::fabs(diagonal)));
+    a.Set(j, first, diagonal - alpha);
+    for (int c = j + 1; c <= n; ++c) {
       long double t = 0;
-      for (int k = j; k < npts; ++k) t += v[k] * col[k];
+      for (size_t k = first; k < npts; ++k) t += a.Get(j, k) * a.Get(c, k);
       t *= beta;
-      for (int k = j; k < npts; ++k) col[k] -= t * v[k];
-      R[j][c] = col[j];
+      for (size_t k = first; k < npts; ++k) a.Set(c, k, a.Get(c, k) - t * a.Get(j, k));
+      if (c < n) R[j][c] = a.Get(c, first);
     }
-    long double t = 0;
-    for (int k = j; k < npts; ++k) t += v[k] * b[k];
-    t *= beta;
-    for (int k = j; k < npts; ++k) b[k] -= t * v[k];
     R[j][j] = alpha;
   }
 
-  for (int i = 0; i < n; ++i) qtb[i] = b[i];
+  for (int i = 0; i < n; ++i) qtb[i] = a.Get(n, static_cast<size_t>(i));
   return QRStatus::Solved;
+}
+
+// FactorColumns on the split doubles, and again on long doubles when a
+// value was one they may not hold.
+QRStatus ColumnFactor(const Points& p, const Basis& basis, const BasisTableRows* table, FitWorkspaceRecord& ws, int n,
+                      long double* length, long double R[kMaxTerms][kMaxTerms], long double* qtb) {
+  const size_t rows = p.count();
+  const size_t columns = static_cast<size_t>(n) + 1;
+  ws.qr_split.resize(2 * rows * columns);
+  SplitColumns split;
+  for (size_t j = 0; j < columns; ++j) split.column[j] = ws.qr_split.data() + 2 * rows * j;
+  const QRStatus status = FactorColumns(p, basis, table, split, n, length, R, qtb);
+  if (!split.doubtful) return status;
+  ws.qr_design.resize(rows * columns);
+  ExtendedColumns extended;
+  for (size_t j = 0; j < columns; ++j) extended.column[j] = ws.qr_design.data() + rows * j;
+  return FactorColumns(p, basis, table, extended, n, length, R, qtb);
 }
 
 // The same factorization for any number of points, the rows streamed in

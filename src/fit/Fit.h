@@ -118,8 +118,11 @@ struct FitWorkspaceRecord {
   // Per point, sized at run time:
   std::vector<double> column, column_before;   // two basis columns of the coefficient step
   std::vector<double> weighted_y;              // y / variance of every point, for the coefficient step
-  std::vector<long double> qr_design;          // the orthogonal solve's weighted design, column by column
-  std::vector<long double> qr_ordinate;        // its weighted ordinates (then Q^T b, then the residual)
+  // The orthogonal solve's weighted design and ordinates, column by column
+  // (overwritten by the Householder vectors and Q^T b): as pairs of
+  // doubles, or as long doubles where a pair cannot hold a value (fit/Accurate.cpp).
+  std::vector<double> qr_split;
+  std::vector<long double> qr_design;
   std::vector<double> mapped;                  // x' of every point (the rank remedy)
   std::vector<double> log_y, log_err, log_variance;  // the log form of the points
   std::vector<double> back_err;                      // the errors the linear form restores
