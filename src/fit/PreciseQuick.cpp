@@ -203,12 +203,12 @@ ALWAYS_INLINE VD VMulD(const VD& a, const V4& b) {
 #define Splat(v) (V4{(v), (v), (v), (v)})
 
 // Column j of a polynomial family's basis values from columns j - 1 and
-// j - 2 (x' in column 1), four points at a time: each value within
-// 25 j u^2 of size_j, the recurrence's sum of magnitudes (kept in the
-// bound's place until the bounds are formed).
+// j - 2 (x' in column 1), four points at a time; size_j, the recurrence's
+// sum of magnitudes, and local_j, a bound of this step's own rounding
+// (the double-double operations' 16 u^2 of their operands and result).
 template <bool kFused>
 ALWAYS_INLINE void PolynomialColumn(Species species, int j, size_t rows, const double* x, double* ph, double* pl,
-                                    double* size, size_t stride) {
+                                    double* size, double* local, size_t stride) {
   const double odd = 2.0 * j - 1, inverse = 1.0 / j;
   const double inverse_lo = -((ProductError<kFused>(j, inverse, j * inverse) + (j * inverse - 1)) / j);
   const size_t c1 = static_cast<size_t>(j - 1) * stride, c2 = static_cast<size_t>(j - 2) * stride,
@@ -224,10 +224,11 @@ ALWAYS_INLINE void PolynomialColumn(Species species, int j, size_t rows, const d
     __builtin_memcpy(&s2, size + c2 + k, sizeof s2);
     for (int l = 0; l < 4; ++l) ax[l] = std::fabs(xv[l]);
     VD v;
-    V4 sz;
+    V4 sz, operands;
     if (species == Species::Tchebychev) {
       v = VAdd(VMulD<kFused>({h1, l1}, 2 * xv), {-h2, -l2});
       sz = 2 * ax * s1 + s2;
+      for (int l = 0; l < 4; ++l) operands[l] = 2 * ax[l] * std::fabs(h1[l]) + std::fabs(h2[l]);
     } else if (species == Species::Legendre) {
       // ((2j - 1) x P_j-1 - (j - 1) P_j-2) / j, the division a product by
       // 1/j in double-double
@@ -238,13 +239,59 @@ ALWAYS_INLINE void PolynomialColumn(Species species, int j, size_t rows, const d
       const VD u = VMulD<kFused>({h2, l2}, Splat(j - 1.0));
       v = VMul<kFused>(VAdd(t, {-u.hi, -u.lo}), {Splat(inverse), Splat(inverse_lo)});
       sz = (odd * ax * s1 + (j - 1.0) * s2) * inverse * 1.01;
+      for (int l = 0; l < 4; ++l) operands[l] = (odd * ax[l] * std::fabs(h1[l]) + (j - 1.0) * std::fabs(h2[l])) * inverse;
     } else {
       v = VMulD<kFused>({h1, l1}, xv);
       sz = ax * s1;
+      for (int l = 0; l < 4; ++l) operands[l] = ax[l] * std::fabs(h1[l]);
     }
+    V4 rounding;
+    for (int l = 0; l < 4; ++l) rounding[l] = 17 * kU2 * (operands[l] + std::fabs(v.hi[l]));
+    __builtin_memcpy(local + c + k, &rounding, sizeof rounding);
     __builtin_memcpy(ph + c + k, &v.hi, sizeof v.hi);
     __builtin_memcpy(pl + c + k, &v.lo, sizeof v.lo);
     __builtin_memcpy(size + c + k, &sz, sizeof sz);
+  }
+}
+
+// Bounds of the errors of the basis values of a three-term recurrence
+// (Tchebychev, Legendre): the value at j is off by
+// sum_l G(j, l) local_l, G(., l) the recurrence's own solution from 0 at
+// l - 1 and 1 at l, whose signs keep it small on -1..1 (the sum of
+// magnitudes would grow like 2^j there). G is formed in doubles with its
+// own rounding bounded by 8 n u of its magnitudes' recurrence. Into bound,
+// four points at a time.
+ALWAYS_INLINE void RecurrenceBounds(Species species, int n, size_t rows, const double* x, const double* local,
+                                    double* bound, size_t stride) {
+  for (size_t k = 0; k < rows; k += 4) {
+    V4 xv, ax, total[kMaxTerms];
+    __builtin_memcpy(&xv, x + k, sizeof xv);
+    for (int q = 0; q < 4; ++q) ax[q] = std::fabs(xv[q]);
+    for (int j = 0; j < n; ++j) total[j] = Splat(0);
+    for (int l = 2; l < n; ++l) {
+      V4 d;
+      __builtin_memcpy(&d, local + static_cast<size_t>(l) * stride + k, sizeof d);
+      V4 g0 = Splat(0), g1 = Splat(1), m0 = Splat(0), m1 = Splat(1);
+      total[l] += d;
+      for (int j = l + 1; j < n; ++j) {
+        V4 g, mg;
+        if (species == Species::Tchebychev) {
+          g = 2 * xv * g1 - g0, mg = 2 * ax * m1 + m0;
+        } else {
+          const double inverse = 1.0 / j;
+          g = ((2.0 * j - 1) * xv * g1 - (j - 1.0) * g0) * inverse;
+          mg = ((2.0 * j - 1) * ax * m1 + (j - 1.0) * m0) * inverse;
+        }
+        V4 ag;
+        for (int q = 0; q < 4; ++q) ag[q] = std::fabs(g[q]);
+        total[j] += (ag + 8.0 * n * 0x1p-53 * mg * 1.01) * d;
+        g0 = g1, g1 = g, m0 = m1, m1 = mg;
+      }
+    }
+    for (int j = 0; j < n; ++j) {
+      const V4 b = 1.01 * total[j];
+      __builtin_memcpy(bound + static_cast<size_t>(j) * stride + k, &b, sizeof b);
+    }
   }
 }
 
@@ -259,7 +306,7 @@ ALWAYS_INLINE bool OneLongDouble(DD v, double bound, long double& rounded) {
 }
 
 struct Workspace {
-  std::vector<double> ah, al, bound, ywh, ywl, phi_hi, phi_lo;
+  std::vector<double> ah, al, bound, ywh, ywl, phi_hi, phi_lo, local, phi_kernel;
   std::vector<long double> w;
 };
 
@@ -277,7 +324,7 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
   const size_t mm = static_cast<size_t>(m), stride = StrideOf(mm), cells = stride * static_cast<size_t>(n);
   Workspace& ws = ThreadWorkspace();
   if (ws.ah.size() < cells) {
-    for (auto* v : {&ws.ah, &ws.al, &ws.bound, &ws.phi_hi, &ws.phi_lo}) v->resize(cells);
+    for (auto* v : {&ws.ah, &ws.al, &ws.bound, &ws.phi_hi, &ws.phi_lo, &ws.local}) v->resize(cells);
   }
   if (ws.ywh.size() < stride) ws.ywh.resize(stride), ws.ywl.resize(stride), ws.w.resize(stride);
   double* ah = ws.ah.data();
@@ -313,10 +360,22 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
       ph[k] = 1, pl[k] = 0, eb[k] = 1;
       if (n > 1) ph[stride + k] = x, pl[stride + k] = 0, eb[stride + k] = std::fabs(x);
     }
-    for (int j = 2; j < n; ++j) PolynomialColumn<kFused>(species, j, stride, ph + stride, ph, pl, eb, stride);
+    double* local = ws.local.data();
+    for (int j = 2; j < n; ++j) PolynomialColumn<kFused>(species, j, stride, ph + stride, ph, pl, eb, local, stride);
+    // The powers' errors are each step's rounding times |x|^(j - l): at most
+    // 17 j u^2 of size_j (= |x|^j); the recurrences' by their kernels.
+    const bool recurrence = species == Species::Tchebychev || species == Species::Legendre;
     for (int j = 0; j < n; ++j) {
-      const double relative = (j >= 2 ? 65.0 * j * kU2 : 0) + kExact;
-      for (size_t k = 0; k < stride; ++k) eb[static_cast<size_t>(j) * stride + k] *= relative;
+      double* b = eb + static_cast<size_t>(j) * stride;
+      for (size_t k = 0; k < stride; ++k) b[k] *= kExact + (recurrence || j < 2 ? 0 : 18.0 * j * kU2);
+    }
+    if (recurrence) {
+      for (int j = 0; j < n; ++j)
+        for (size_t k = 0; k < stride; ++k) local[static_cast<size_t>(j) * stride + k] = j < 2 ? 0 : local[j * stride + k];
+      std::vector<double>& kernel = ws.phi_kernel;
+      kernel.resize(cells);
+      RecurrenceBounds(species, n, stride, ph + stride, local, kernel.data(), stride);
+      for (size_t i = 0; i < cells; ++i) eb[i] += kernel[i];
     }
   }
   // Rounded to long double each basis value must be the exact solve's (the
