@@ -34,271 +34,24 @@
 #include <vector>
 
 #include "fit/Engine.h"
+#include "fit/DoubleDouble.h"
 #include "fit/Families.h"
 #include "fit/Precise.h"
 
 namespace {
 
-constexpr double kU2 = 0x1p-106;  // the square of a double's unit roundoff
 // The exact solve's own error, relative to the sizes it works on (its twice
 // long double arithmetic rounds at 2^-127), with room for its steps.
 constexpr double kExact = 0x1p-116;
-constexpr double kSplitter = 134217729.0;  // 2^27 + 1
 // The range of magnitudes within which the error-free products are exact
 // (no overflow in Dekker's split, no product's error below the smallest double).
 constexpr double kTiny = 0x1p-400, kHuge = 0x1p400;
-
-typedef double V4 __attribute__((vector_size(32)));
-
-struct DD {
-  double hi = 0, lo = 0;
-};
-
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-
-// The exact error of p = a b (p rounded).
-template <bool kFused>
-ALWAYS_INLINE double ProductError(double a, double b, double p) {
-  if constexpr (kFused) {
-    return __builtin_fma(a, b, -p);
-  } else {
-    const double ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
-    const double cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
-    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-  }
-}
-
-template <bool kFused>
-ALWAYS_INLINE void ProductError(const V4& a, const V4& b, const V4& p, V4& e) {
-  if constexpr (kFused) {
-    for (int l = 0; l < 4; ++l) e[l] = __builtin_fma(a[l], b[l], -p[l]);
-  } else {
-    const V4 ca = kSplitter * a, ah = ca - (ca - a), al = a - ah;
-    const V4 cb = kSplitter * b, bh = cb - (cb - b), bl = b - bh;
-    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-  }
-}
-
-ALWAYS_INLINE DD TwoSum(double a, double b) {
-  const double s = a + b, v = s - a;
-  return {s, (a - (s - v)) + (b - v)};
-}
-
-ALWAYS_INLINE DD FastTwoSum(double a, double b) {  // |a| >= |b| or a = 0
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-
-// The double-double operations, each within 16 u^2 of its exact result
-// (relative): the accurate sum, the products with the low terms.
-ALWAYS_INLINE DD Add(DD a, DD b) {
-  DD s = TwoSum(a.hi, b.hi);
-  const DD t = TwoSum(a.lo, b.lo);
-  s.lo += t.hi;
-  s = FastTwoSum(s.hi, s.lo);
-  s.lo += t.lo;
-  return FastTwoSum(s.hi, s.lo);
-}
-
-ALWAYS_INLINE DD Neg(DD a) { return {-a.hi, -a.lo}; }
-
-template <bool kFused>
-ALWAYS_INLINE DD Mul(DD a, DD b) {
-  const double p = a.hi * b.hi;
-  return FastTwoSum(p, ProductError<kFused>(a.hi, b.hi, p) + (a.hi * b.lo + a.lo * b.hi));
-}
-
-template <bool kFused>
-ALWAYS_INLINE DD MulD(DD a, double b) {
-  const double p = a.hi * b;
-  return FastTwoSum(p, ProductError<kFused>(a.hi, b, p) + a.lo * b);
-}
-
-template <bool kFused>
-ALWAYS_INLINE DD Div(DD a, DD b) {
-  const double q1 = a.hi / b.hi;
-  const DD r = Add(a, Neg(MulD<kFused>(b, q1)));
-  const double q2 = r.hi / b.hi;
-  const DD r2 = Add(r, Neg(MulD<kFused>(b, q2)));
-  return Add(FastTwoSum(q1, q2), {r2.hi / b.hi, 0});
-}
-
-template <bool kFused>
-ALWAYS_INLINE DD Sqrt(DD a) {
-  const double s = std::sqrt(a.hi), p = s * s;
-  const DD rest = Add(a, Neg({p, ProductError<kFused>(s, s, p)}));
-  return FastTwoSum(s, rest.hi / (2 * s));
-}
-
-// sum_k (ah + al)_k (bh + bl)_k over len points (a multiple of 4), in four
-// lanes: each product's high part summed by two-sum, its error and the low
-// terms beside it, the pair put back in order every fourth step. Within
-// (16 len + 128) u^2 sum_k |a_k b_k|.
-template <bool kFused>
-ALWAYS_INLINE DD Dot(const double* ah, const double* al, const double* bh, const double* bl, size_t len) {
-  V4 S = {0, 0, 0, 0}, C = {0, 0, 0, 0};
-  for (size_t k = 0; k < len; k += 16) {
-    const size_t stop = std::min(len, k + 16);
-    for (size_t q = k; q < stop; q += 4) {
-      V4 a, b, x, y, e;
-      __builtin_memcpy(&a, ah + q, sizeof a);
-      __builtin_memcpy(&b, bh + q, sizeof b);
-      __builtin_memcpy(&x, al + q, sizeof x);
-      __builtin_memcpy(&y, bl + q, sizeof y);
-      const V4 p = a * b;
-      ProductError<kFused>(a, b, p, e);
-      const V4 s = S + p, v = s - S;
-      C += (((S - (s - v)) + (p - v)) + e) + (a * y + x * b);
-      S = s;
-    }
-    const V4 s = S + C, v = s - S;
-    C = (S - (s - v)) + (C - v);
-    S = s;
-  }
-  DD sum = {S[0], C[0]};
-  for (int l = 1; l < 4; ++l) sum = Add(sum, {S[l], C[l]});
-  return sum;
-}
-
-// Four double-doubles at once (four points): the operations above, lane by lane.
-struct VD {
-  V4 hi, lo;
-};
-
-ALWAYS_INLINE VD VTwoSum(const V4& a, const V4& b) {
-  const V4 s = a + b, v = s - a;
-  return {s, (a - (s - v)) + (b - v)};
-}
-
-ALWAYS_INLINE VD VFastTwoSum(const V4& a, const V4& b) {
-  const V4 s = a + b;
-  return {s, b - (s - a)};
-}
-
-ALWAYS_INLINE VD VAdd(const VD& a, const VD& b) {
-  VD s = VTwoSum(a.hi, b.hi);
-  const VD t = VTwoSum(a.lo, b.lo);
-  s.lo += t.hi;
-  s = VFastTwoSum(s.hi, s.lo);
-  s.lo += t.lo;
-  return VFastTwoSum(s.hi, s.lo);
-}
-
-template <bool kFused>
-ALWAYS_INLINE VD VMul(const VD& a, const VD& b) {
-  const V4 p = a.hi * b.hi;
-  V4 e;
-  ProductError<kFused>(a.hi, b.hi, p, e);
-  return VFastTwoSum(p, e + (a.hi * b.lo + a.lo * b.hi));
-}
-
-template <bool kFused>
-ALWAYS_INLINE VD VMulD(const VD& a, const V4& b) {
-  const V4 p = a.hi * b;
-  V4 e;
-  ProductError<kFused>(a.hi, b, p, e);
-  return VFastTwoSum(p, e + a.lo * b);
-}
-
-#define Splat(v) (V4{(v), (v), (v), (v)})
-
-// Column j of a polynomial family's basis values from columns j - 1 and
-// j - 2 (x' in column 1), four points at a time; size_j, the recurrence's
-// sum of magnitudes, and local_j, a bound of this step's own rounding
-// (the double-double operations' 16 u^2 of their operands and result).
-template <bool kFused>
-ALWAYS_INLINE void PolynomialColumn(Species species, int j, size_t rows, const double* x, double* ph, double* pl,
-                                    double* size, double* local, size_t stride) {
-  const double odd = 2.0 * j - 1, inverse = 1.0 / j;
-  const double inverse_lo = -((ProductError<kFused>(j, inverse, j * inverse) + (j * inverse - 1)) / j);
-  const size_t c1 = static_cast<size_t>(j - 1) * stride, c2 = static_cast<size_t>(j - 2) * stride,
-               c = static_cast<size_t>(j) * stride;
-  for (size_t k = 0; k < rows; k += 4) {
-    V4 xv, ax, h1, l1, h2, l2, s1, s2;
-    __builtin_memcpy(&xv, x + k, sizeof xv);
-    __builtin_memcpy(&h1, ph + c1 + k, sizeof h1);
-    __builtin_memcpy(&l1, pl + c1 + k, sizeof l1);
-    __builtin_memcpy(&h2, ph + c2 + k, sizeof h2);
-    __builtin_memcpy(&l2, pl + c2 + k, sizeof l2);
-    __builtin_memcpy(&s1, size + c1 + k, sizeof s1);
-    __builtin_memcpy(&s2, size + c2 + k, sizeof s2);
-    for (int l = 0; l < 4; ++l) ax[l] = std::fabs(xv[l]);
-    VD v;
-    V4 sz, operands;
-    if (species == Species::Tchebychev) {
-      v = VAdd(VMulD<kFused>({h1, l1}, 2 * xv), {-h2, -l2});
-      sz = 2 * ax * s1 + s2;
-      for (int l = 0; l < 4; ++l) operands[l] = 2 * ax[l] * std::fabs(h1[l]) + std::fabs(h2[l]);
-    } else if (species == Species::Legendre) {
-      // ((2j - 1) x P_j-1 - (j - 1) P_j-2) / j, the division a product by
-      // 1/j in double-double
-      const V4 p = odd * xv;
-      V4 pe;
-      ProductError<kFused>(Splat(odd), xv, p, pe);
-      const VD t = VMul<kFused>({h1, l1}, {p, pe});
-      const VD u = VMulD<kFused>({h2, l2}, Splat(j - 1.0));
-      v = VMul<kFused>(VAdd(t, {-u.hi, -u.lo}), {Splat(inverse), Splat(inverse_lo)});
-      sz = (odd * ax * s1 + (j - 1.0) * s2) * inverse * 1.01;
-      for (int l = 0; l < 4; ++l) operands[l] = (odd * ax[l] * std::fabs(h1[l]) + (j - 1.0) * std::fabs(h2[l])) * inverse;
-    } else {
-      v = VMulD<kFused>({h1, l1}, xv);
-      sz = ax * s1;
-      for (int l = 0; l < 4; ++l) operands[l] = ax[l] * std::fabs(h1[l]);
-    }
-    V4 rounding;
-    for (int l = 0; l < 4; ++l) rounding[l] = 17 * kU2 * (operands[l] + std::fabs(v.hi[l]));
-    __builtin_memcpy(local + c + k, &rounding, sizeof rounding);
-    __builtin_memcpy(ph + c + k, &v.hi, sizeof v.hi);
-    __builtin_memcpy(pl + c + k, &v.lo, sizeof v.lo);
-    __builtin_memcpy(size + c + k, &sz, sizeof sz);
-  }
-}
-
-// Bounds of the errors of the basis values of a three-term recurrence
-// (Tchebychev, Legendre): the value at j is off by
-// sum_l G(j, l) local_l, G(., l) the recurrence's own solution from 0 at
-// l - 1 and 1 at l, whose signs keep it small on -1..1 (the sum of
-// magnitudes would grow like 2^j there). G is formed in doubles with its
-// own rounding bounded by 8 n u of its magnitudes' recurrence. Into bound,
-// four points at a time.
-ALWAYS_INLINE void RecurrenceBounds(Species species, int n, size_t rows, const double* x, const double* local,
-                                    double* bound, size_t stride) {
-  for (size_t k = 0; k < rows; k += 4) {
-    V4 xv, ax, total[kMaxTerms];
-    __builtin_memcpy(&xv, x + k, sizeof xv);
-    for (int q = 0; q < 4; ++q) ax[q] = std::fabs(xv[q]);
-    for (int j = 0; j < n; ++j) total[j] = Splat(0);
-    for (int l = 2; l < n; ++l) {
-      V4 d;
-      __builtin_memcpy(&d, local + static_cast<size_t>(l) * stride + k, sizeof d);
-      V4 g0 = Splat(0), g1 = Splat(1), m0 = Splat(0), m1 = Splat(1);
-      total[l] += d;
-      for (int j = l + 1; j < n; ++j) {
-        V4 g, mg;
-        if (species == Species::Tchebychev) {
-          g = 2 * xv * g1 - g0, mg = 2 * ax * m1 + m0;
-        } else {
-          const double inverse = 1.0 / j;
-          g = ((2.0 * j - 1) * xv * g1 - (j - 1.0) * g0) * inverse;
-          mg = ((2.0 * j - 1) * ax * m1 + (j - 1.0) * m0) * inverse;
-        }
-        V4 ag;
-        for (int q = 0; q < 4; ++q) ag[q] = std::fabs(g[q]);
-        total[j] += (ag + 8.0 * n * 0x1p-53 * mg * 1.01) * d;
-        g0 = g1, g1 = g, m0 = m1, m1 = mg;
-      }
-    }
-    for (int j = 0; j < n; ++j) {
-      const V4 b = 1.01 * total[j];
-      __builtin_memcpy(bound + static_cast<size_t>(j) * stride + k, &b, sizeof b);
-    }
-  }
-}
+using namespace doubledouble;
 
 // Whether every value within bound of v (a double-double) rounds to one
 // long double; that value in rounded.
 // (Not finite: false.)
-ALWAYS_INLINE bool OneLongDouble(DD v, double bound, long double& rounded) {
+CHIFIT_DD_INLINE bool OneLongDouble(DD v, double bound, long double& rounded) {
   const long double hi = v.hi, lo = v.lo, room = 2 * bound + 0x1p-110 * std::fabs(v.hi);
   const long double below = hi + (lo - room), above = hi + (lo + room);
   rounded = hi + lo;
@@ -318,7 +71,7 @@ Workspace& ThreadWorkspace() {
 size_t StrideOf(size_t m) { return ((m + 3) & ~size_t{3}) | 4; }
 
 template <bool kFused>
-ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& out) {
+CHIFIT_DD_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& out) {
   const int m = static_cast<int>(pts.count()), n = std::clamp(basis.last, 0, kMaxTerms - 1) + 1;
   if (m < n || m < 1) return false;
   const size_t mm = static_cast<size_t>(m), stride = StrideOf(mm), cells = stride * static_cast<size_t>(n);
@@ -416,7 +169,7 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
       ah[c + k] = ch, al[c + k] = static_cast<double>(v - ch);
     }
     for (size_t k = mm; k < stride; ++k) ah[c + k] = al[c + k] = ph[c + k] = pl[c + k] = eb[c + k] = 0;
-    V4 ss = Splat(0), largest = Splat(0), smallest = Splat(1);
+    V4 ss = DD_SPLAT(0), largest = DD_SPLAT(0), smallest = DD_SPLAT(1);
     for (size_t k = 0; k < stride; k += 4) {
       V4 h, l, ch, cl, e;
       __builtin_memcpy(&h, ph + c + k, sizeof h);
@@ -573,7 +326,7 @@ ALWAYS_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult& o
       __builtin_memcpy(&a, ah + at, sizeof a);
       __builtin_memcpy(&x, al + at, sizeof x);
       __builtin_memcpy(&e, eb + at, sizeof e);
-      const V4 zh = Splat(z[j].hi), zl = Splat(z[j].lo);
+      const V4 zh = DD_SPLAT(z[j].hi), zl = DD_SPLAT(z[j].lo);
       const V4 p = a * zh;
       ProductError<kFused>(a, zh, p, pe);
       const V4 minus = -p, s2 = S + minus, v = s2 - S;
