@@ -331,6 +331,56 @@ void Finish(Engine& e, const Search& s, ModelOutcome& out) {
 
 namespace {
 
+constexpr double kSplits[] = {0.1, 0.25, 0.5};  // relative moves of a twin split in two
+
+// From a minimum reached from no start, twin terms (fit/ModelTwins.cpp)
+// whose searched parameters all had no start are tried split: one twin's
+// place taken by the other's values moved down by a fraction, the other's
+// moved up by it (each searched parameter of the group up or down, the
+// first always up, at most four patterns), for each fraction of kSplits
+// and each ordered pair of twins. Where the scan fitted one term to two
+// features and sent its twin elsewhere (two overlapping peaks), the search
+// from such a split comes to the lower minimum; a minimum lower by more
+// than 1e-10 of the chi-square is kept.
+template <typename Finished>
+void SplitTwins(Engine& e, const std::vector<int>& missing, int cap, const Finished& finished, ModelOutcome& best) {
+  auto is_missing = [&](int i) { return std::find(missing.begin(), missing.end(), i) != missing.end(); };
+  for (const std::vector<std::vector<int>>& twins : TwinTerms(e.f)) {
+    std::vector<std::vector<int>> searched;
+    bool usable = true;
+    for (const std::vector<int>& g : twins) {
+      searched.emplace_back();
+      for (int i : g) {
+        const bool linear = std::find(e.lin.begin(), e.lin.end(), i) != e.lin.end();
+        if (!linear && !is_missing(i)) usable = false;
+        if (!linear) searched.back().push_back(i);
+      }
+      usable = usable && !searched.back().empty() && searched.back().size() == searched[0].size();
+    }
+    if (!usable) continue;
+    const int m = static_cast<int>(searched[0].size());
+    const int patterns = std::min(4, 1 << (m - 1));
+    const ModelOutcome from = best;
+    for (size_t split = 0; split < searched.size(); ++split)
+      for (size_t moved = 0; moved < searched.size(); ++moved) {
+        if (split == moved) continue;
+        for (double f : kSplits)
+          for (int pattern = 0; pattern < patterns; ++pattern) {
+            std::vector<LD> start(from.p.begin(), from.p.end());
+            for (int j = 0; j < m; ++j) {
+              const double sign = j == 0 || !((pattern >> (j - 1)) & 1) ? 1 : -1;
+              const double v = from.p[searched[split][j]];
+              start[searched[split][j]] = v * (1 + sign * f);
+              start[searched[moved][j]] = v * (1 - sign * f);
+            }
+            ModelOutcome o = finished(RunSearch(e, start, std::min(cap, kScanStartCap)));
+            if (o.status == ModelStatus::Converged && o.chisq < best.chisq - 1e-10 * std::fabs(best.chisq))
+              best = std::move(o);
+          }
+      }
+  }
+}
+
 ModelOutcome FitUnordered(const ModelProblem& problem) {
   ModelOutcome out;
   const Formula& f = *problem.formula;
@@ -430,6 +480,7 @@ ModelOutcome FitUnordered(const ModelProblem& problem) {
     if (first || (ok && !best_ok) || (ok == best_ok && lower)) best = std::move(o);
     first = false;
   }
+  if (best.status == ModelStatus::Converged) SplitTwins(e, missing, problem.iteration_cap, finished, best);
   return best;
 }
 

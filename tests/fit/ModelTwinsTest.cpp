@@ -145,6 +145,25 @@ TEST(OrderTwins, TwoFreePeriodsFromNoStartComeInIncreasingOrderAndAbove0) {
   EXPECT_NEAR(r["d"], -0.5, 0.05);
 }
 
+TEST(SplitTwins, TwoOverlappingPeaksFromNoStartAreNotOneBroadPeak) {
+  // Two peaks half a width apart on a decay: the scan fits one broad peak
+  // to both and sends the other elsewhere, a minimum the search converges
+  // to; the split of the broad twin comes to the two peaks.
+  std::vector<double> x, y;
+  for (int k = 1; k <= 250; ++k) {
+    x.push_back(k);
+    y.push_back(99 * std::exp(-0.011 * k) + 102 * std::exp(-(k - 107.0) * (k - 107.0) / (23.6 * 23.6)) +
+                72 * std::exp(-(k - 153.0) * (k - 153.0) / (19.5 * 19.5)) + 2.5 * std::sin(1.7 * k));
+  }
+  const Fitted r = FitOn("b1*exp(-b2*x) + b3*exp(-(x-b4)^2/b5^2) + b6*exp(-(x-b7)^2/b8^2)", x, y);
+  ASSERT_EQ(r.out.status, ModelStatus::Converged);
+  EXPECT_NEAR(r["b4"], 107, 1);
+  EXPECT_NEAR(r["b5"], 23.6, 1);
+  EXPECT_NEAR(r["b7"], 153, 1);
+  EXPECT_NEAR(r["b8"], 19.5, 1);
+  EXPECT_LT(r.out.chisq, 250 * 2.5 * 2.5);  // about the noise's 250 * 2.5^2 / 2
+}
+
 TEST(FitModel, ResidualsBelowTheDatasRoundingAreTakenWithTheDataAsWritten) {
   // Three exponentials written to 13 digits: the residuals (about 1e-13)
   // are a few hundred times the rounding of y to a double.
