@@ -827,12 +827,17 @@ TEST(SdlDisplay, AfterTheWindowHasClosedAnEventSentToAGoneWindowIsNoErrorButOthe
       setenv("DISPLAY", display.Name().c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("SDL_VIDEODRIVER");
+      // Xlib's own handler to begin with, as in chifit (this process's
+      // tests may have set another)
+      void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+      if (!x11) _exit(101);
+      auto set_handler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
+      if (!set_handler) _exit(101);
+      set_handler(nullptr);
       std::string open_why;
       std::unique_ptr<Presenter> presenter = MakeSdlPresenter(open_why);
       if (!presenter || !presenter->Open(open_why)) _exit(100);
       presenter->Close();
-      void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-      if (!x11) _exit(101);
       auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
       auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
       auto map = reinterpret_cast<int (*)(Display*, Window)>(dlsym(x11, "XMapWindow"));
