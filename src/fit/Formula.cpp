@@ -366,6 +366,29 @@ std::optional<Formula> ParseFormula(const std::string& text, FormulaError* error
     if (depth > most) most = depth;
   }
   f.stack_depth = most;
+  // The x parts: a node depends on x alone when its operands do (a leaf:
+  // x), one of them at least; worth keeping when a function or a power is
+  // taken in it.
+  const size_t size = f.program.size();
+  std::vector<uint8_t> x_only(size, 0), costly(size, 0);
+  std::vector<int> first(size, 0), parent(size, -1);
+  for (size_t i = 0; i < size; ++i) {
+    const FormulaNode& n = f.program[i];
+    first[i] = n.left >= 0 ? first[n.left] : static_cast<int>(i);
+    if (n.left >= 0) parent[n.left] = static_cast<int>(i);
+    if (n.right >= 0) parent[n.right] = static_cast<int>(i);
+    auto plain = [&](int c) { return c < 0 || x_only[c] || f.program[c].op == FormulaOp::Const; };
+    x_only[i] = n.left < 0 ? n.op == FormulaOp::X
+                           : plain(n.left) && plain(n.right) && (x_only[n.left] || (n.right >= 0 && x_only[n.right]));
+    costly[i] = (n.op == FormulaOp::Pow || n.op == FormulaOp::PowInt || n.op > FormulaOp::Neg) ||
+                (n.left >= 0 && costly[n.left]) || (n.right >= 0 && costly[n.right]);
+  }
+  f.x_part_at.assign(size, -1);
+  for (size_t i = 0; i < size; ++i) {
+    if (!x_only[i] || !costly[i] || (parent[i] >= 0 && x_only[parent[i]])) continue;
+    f.x_part_at[first[i]] = static_cast<int>(f.x_parts.size());
+    f.x_parts.push_back({first[i], static_cast<int>(i)});
+  }
   return f;
 }
 
@@ -394,16 +417,32 @@ uint32_t LinearParams(const Formula& f, uint32_t candidates) {
   return set;
 }
 
-template <typename T>
-T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, int dims, T* grad,
-                  FormulaStack<T>& stack) {
+namespace {
+
+// Runs the program's nodes from..to (a whole subtree) on the stack from
+// its bottom; Cached: the stack's x values stand for the x parts.
+template <typename T, bool Cached>
+inline T Run(const Formula& f, int from, int to, T x, const T* p, const int* dir, int x_dir, int dims, T* grad,
+      FormulaStack<T>& stack) {
   T* val = stack.value.data();
   T* g = stack.grad.data();
   uint32_t* mask = stack.mask.data();  // the slots an entry's derivatives are held in; the others are 0
   const size_t d = static_cast<size_t>(dims);
   int top = -1;  // the entry on top
   T trig_arg = std::numeric_limits<T>::quiet_NaN(), trig_sin = 0, trig_cos = 0;  // the last sine and cosine taken
-  for (const FormulaNode& n : f.program) {
+  const FormulaNode* const nodes = f.program.data();
+  for (const FormulaNode* at = nodes + from; at <= nodes + to; ++at) {
+    const FormulaNode& n = *at;
+    if constexpr (Cached) {
+      const int part = f.x_part_at[at - nodes];
+      if (part >= 0) {  // an x part, as computed for this x
+        ++top;
+        mask[top] = 0;
+        val[top] = stack.x_values[part];
+        at = nodes + f.x_parts[part].root;
+        continue;
+      }
+    }
     if (n.left < 0) {  // a leaf
       ++top;
       mask[top] = 0;
@@ -506,6 +545,22 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
   return val[0];
 }
 
+}  // namespace
+
+template <typename T>
+T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, int dims, T* grad,
+                  FormulaStack<T>& stack) {
+  const int last = static_cast<int>(f.program.size()) - 1;
+  if (stack.x_values && x_dir < 0) return Run<T, true>(f, 0, last, x, p, dir, x_dir, dims, grad, stack);
+  return Run<T, false>(f, 0, last, x, p, dir, x_dir, dims, grad, stack);
+}
+
+template <typename T>
+void FormulaXValues(const Formula& f, T x, T* out, FormulaStack<T>& stack) {
+  for (size_t i = 0; i < f.x_parts.size(); ++i)
+    out[i] = Run<T, false>(f, f.x_parts[i].first, f.x_parts[i].root, x, nullptr, nullptr, -1, 0, nullptr, stack);
+}
+
 template <typename T>
 T FormulaValue(const Formula& f, T x, const T* p, FormulaStack<T>& stack) {
   return EvaluateFormula<T>(f, x, p, nullptr, -1, 0, nullptr, stack);
@@ -518,3 +573,5 @@ template double EvaluateFormula<double>(const Formula&, double, const double*, c
 template long double FormulaValue<long double>(const Formula&, long double, const long double*,
                                                FormulaStack<long double>&);
 template double FormulaValue<double>(const Formula&, double, const double*, FormulaStack<double>&);
+template void FormulaXValues<long double>(const Formula&, long double, long double*, FormulaStack<long double>&);
+template void FormulaXValues<double>(const Formula&, double, double*, FormulaStack<double>&);

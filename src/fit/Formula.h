@@ -44,11 +44,19 @@ struct FormulaNode {
   int left = -1, right = -1;  // operand nodes (indices into the program), -1 when none
 };
 
+// A part of the program that depends on x alone and takes a function or a
+// power of it (cos(2*pi*x/12)): the largest such subtrees, nodes first..root.
+struct FormulaXPart {
+  int first = 0, root = 0;
+};
+
 struct Formula {
   std::string text;                  // as the user wrote it
   std::vector<std::string> names;    // the parameters, in order of first appearance
   std::vector<FormulaNode> program;  // postfix; the last node is the formula's value
   int stack_depth = 0;               // values an evaluation holds at once
+  std::vector<FormulaXPart> x_parts;  // in program order
+  std::vector<int> x_part_at;        // by node: the x part that begins there, or -1
 };
 
 // Where a formula fails to parse: the character offset and what was expected there.
@@ -80,6 +88,10 @@ template <typename T>
 struct FormulaStack {
   std::vector<T> value, grad;        // stack_depth values, stack_depth x dims derivatives
   std::vector<uint32_t> mask;        // the directions each stack entry depends on
+  // When set, the values of the formula's x parts at the x of the next
+  // evaluations (FormulaXValues), taken in place of evaluating them where no
+  // derivative by x is asked for: the same values, computed once a point.
+  const T* x_values = nullptr;
   void Reserve(const Formula& f, int dims) {
     value.assign(static_cast<size_t>(f.stack_depth) + 1, T(0));
     grad.assign((static_cast<size_t>(f.stack_depth) + 1) * static_cast<size_t>(dims > 0 ? dims : 1), T(0));
@@ -99,6 +111,10 @@ T EvaluateFormula(const Formula& f, T x, const T* p, const int* dir, int x_dir, 
 // The value alone.
 template <typename T>
 T FormulaValue(const Formula& f, T x, const T* p, FormulaStack<T>& stack);
+// The values of f.x_parts at x into out (f.x_parts.size() of them), as an
+// evaluation computes them.
+template <typename T>
+void FormulaXValues(const Formula& f, T x, T* out, FormulaStack<T>& stack);
 
 extern template long double EvaluateFormula<long double>(const Formula&, long double, const long double*,
                                                          const int*, int, int, long double*,
@@ -108,3 +124,6 @@ extern template double EvaluateFormula<double>(const Formula&, double, const dou
 extern template long double FormulaValue<long double>(const Formula&, long double, const long double*,
                                                       FormulaStack<long double>&);
 extern template double FormulaValue<double>(const Formula&, double, const double*, FormulaStack<double>&);
+extern template void FormulaXValues<long double>(const Formula&, long double, long double*,
+                                                 FormulaStack<long double>&);
+extern template void FormulaXValues<double>(const Formula&, double, double*, FormulaStack<double>&);

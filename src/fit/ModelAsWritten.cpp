@@ -32,6 +32,7 @@ LD AsWritten(double v) {
 
 LD ChisqAsWritten(Engine& e, const std::vector<LD>& p) {
   LD s = 0;
+  e.st.x_values = nullptr;  // x as written, not the doubles the x parts were computed at
   for (int k = 0; k < e.n; ++k) {
     const LD x = AsWritten(e.pr.x[k]), y = AsWritten(e.pr.y[k]), err = AsWritten(e.pr.err[k]);
     const LD r = (y - FormulaValue<LD>(e.f, x, p.data(), e.st)) / err;

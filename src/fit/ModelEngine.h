@@ -44,11 +44,20 @@ struct Engine {
   std::vector<LD> acopy;             // the linear solve's columns, before its QR
   std::vector<double> acopyd, resd;  // the same of the solve in double
   std::vector<LD> res_trial, res_cur;  // weighted residuals after the linear solve: the last trial's, the point's
+  int parts = 0;             // the formula's x parts (Formula.h), computed once a point:
+  std::vector<LD> xv;        // their values in long double, point by point
+  std::vector<double> xvd;   // and in double
 
   explicit Engine(const ModelProblem& problem);
   double Lo(int i) const;
   double Hi(int i) const;
 };
+
+// The x parts' values at point k, or none.
+template <typename T>
+inline const T* XRow(const std::vector<T>& v, int parts, int k) {
+  return parts ? v.data() + static_cast<size_t>(k) * static_cast<size_t>(parts) : nullptr;
+}
 
 // Solves the linear parameters of p in place (the others as they are) and
 // returns the chi-square, or +inf when the model is not finite at a point

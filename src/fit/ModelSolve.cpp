@@ -14,7 +14,8 @@ namespace model_engine {
 namespace {
 
 template <typename T>
-T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>& grad, std::vector<T>& w,
+T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, const std::vector<T>& xv, std::vector<T>& grad,
+               std::vector<T>& w,
                std::vector<T>& yw, std::vector<T>& a, std::vector<T>& b, std::vector<T>& rdiag,
                std::vector<T>& norms, std::vector<T>& delta, int* bad_point, std::vector<T>* residual,
                std::vector<T>* acopy) {
@@ -25,6 +26,7 @@ T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, std::vector<T>
   // y less a model far above it would lose every digit).
   for (int j = 0; j < m; ++j) e.dir[e.lin[j]] = j, p[e.lin[j]] = 0;
   for (int k = 0; k < n; ++k) {
+    st.x_values = XRow(xv, e.parts, k);
     const T fk = EvaluateFormula<T>(e.f, static_cast<T>(e.pr.x[k]), p.data(), e.dir.data(), -1, m, grad.data(), st);
     T r = yw[k] - w[k] * fk;
     bool finite = std::isfinite(r);
@@ -77,6 +79,7 @@ bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols,
   std::fill(e.dir.begin(), e.dir.end(), -1);
   for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
   for (int k = 0; k < n; ++k) {
+    e.st.x_values = XRow(e.xv, e.parts, k);
     const LD fk = EvaluateFormula<LD>(e.f, e.pr.x[k], p.data(), e.dir.data(), -1, m, e.grad.data(), e.st);
     bool finite = std::isfinite(fk);
     e.b[k] = e.yw[k] - e.w[k] * fk;
@@ -103,6 +106,7 @@ bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& c
   e.pd.assign(p.begin(), p.end());
   in_double = true;
   for (int k = 0; k < n; ++k) {
+    e.sd.x_values = XRow(e.xvd, e.parts, k);
     EvaluateFormula<double>(e.f, e.pr.x[k], e.pd.data(), e.dir.data(), -1, m, e.gradd.data(), e.sd);
     bool finite = true;
     for (int j = 0; j < m; ++j) {
@@ -157,6 +161,12 @@ Engine::Engine(const ModelProblem& problem) : pr(problem), f(*problem.formula) {
   b.assign(n + dims, 0), bd.assign(n + dims, 0);
   rdiag.assign(dims, 0), norms.assign(dims, 0), delta.assign(n + dims, 0);
   rdiagd.assign(dims, 0), normsd.assign(dims, 0), deltad.assign(n + dims, 0);
+  parts = static_cast<int>(f.x_parts.size());
+  xv.resize(static_cast<size_t>(n) * parts), xvd.resize(static_cast<size_t>(n) * parts);
+  for (int k = 0; parts > 0 && k < n; ++k) {
+    FormulaXValues<LD>(f, pr.x[k], xv.data() + static_cast<size_t>(k) * parts, st);
+    FormulaXValues<double>(f, pr.x[k], xvd.data() + static_cast<size_t>(k) * parts, sd);
+  }
 }
 
 double Engine::Lo(int i) const {
@@ -167,14 +177,14 @@ double Engine::Hi(int i) const {
 }
 
 LD SolveLinear(Engine& e, std::vector<LD>& p, int* bad_point) {
-  return SolveLinearT<LD>(e, p, e.st, e.grad, e.w, e.yw, e.a, e.b, e.rdiag, e.norms, e.delta, bad_point,
+  return SolveLinearT<LD>(e, p, e.st, e.xv, e.grad, e.w, e.yw, e.a, e.b, e.rdiag, e.norms, e.delta, bad_point,
                           &e.res_trial, &e.acopy);
 }
 
 // The same in double, for the search's first steps: the residuals into e.res_trial.
 LD SolveLinearCoarse(Engine& e, std::vector<LD>& p) {
   e.pd.assign(p.begin(), p.end());
-  const double c = SolveLinearT<double>(e, e.pd, e.sd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd,
+  const double c = SolveLinearT<double>(e, e.pd, e.sd, e.xvd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd,
                                         e.deltad, nullptr, &e.resd, &e.acopyd);
   for (int j : e.lin) p[j] = e.pd[j];
   e.res_trial.assign(e.resd.begin(), e.resd.end());
@@ -182,7 +192,7 @@ LD SolveLinearCoarse(Engine& e, std::vector<LD>& p) {
 }
 
 double SolveLinearFast(Engine& e, std::vector<double>& p) {
-  return SolveLinearT<double>(e, p, e.sd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd, e.deltad, nullptr, nullptr,
+  return SolveLinearT<double>(e, p, e.sd, e.xvd, e.gradd, e.wd, e.ywd, e.ad, e.bd, e.rdiagd, e.normsd, e.deltad, nullptr, nullptr,
                               nullptr);
 }
 

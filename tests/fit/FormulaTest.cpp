@@ -122,6 +122,43 @@ TEST(EvaluateFormula, SineAndCosineOfLargeArgumentsAsTheLibraryGivesThem) {
   }
 }
 
+TEST(EvaluateFormula, XPartsComputedOnceAPointGiveTheSameValuesAndDerivatives) {
+  struct Case {
+    const char* text;
+    size_t parts;  // the largest subtrees of x alone with a function or a power in them
+  } cases[] = {
+      {"b1 + b2*cos(2*pi*x/12) + b3*sin(2*pi*x/12) + b5*cos(2*pi*x/b4)", 2},
+      {"a*exp(-x/t) + c", 0},  // -x holds no function: not worth keeping
+      {"a*x^2 + b*sqrt(x+1)*exp(-c*x) + log(x)", 3},
+      {"(a + x)^2 + sin(cos(x) + 1)*b", 1},
+      {"a*b", 0},
+  };
+  for (const Case& c : cases) {
+    const Formula f = *ParseFormula(c.text);
+    EXPECT_EQ(f.x_parts.size(), c.parts) << c.text;
+    const int np = static_cast<int>(f.names.size());
+    std::vector<long double> p(np), xv(f.x_parts.size() + 1), g1(np), g2(np);
+    std::vector<int> dir(np);
+    for (int i = 0; i < np; ++i) p[i] = 0.7L + 0.3L * i, dir[i] = i;
+    FormulaStack<long double> plain, cached;
+    plain.Reserve(f, np), cached.Reserve(f, np);
+    for (long double x : {0.5L, 1.75L, 3.25L, 11.0L}) {
+      FormulaXValues<long double>(f, x, xv.data(), cached);
+      cached.x_values = xv.data();
+      const long double a = EvaluateFormula<long double>(f, x, p.data(), dir.data(), -1, np, g1.data(), plain);
+      const long double b = EvaluateFormula<long double>(f, x, p.data(), dir.data(), -1, np, g2.data(), cached);
+      EXPECT_EQ(a, b) << c.text << " at " << static_cast<double>(x);
+      EXPECT_EQ(g1, g2) << c.text << " at " << static_cast<double>(x);
+      // A derivative by x is taken through the parts: the stack's values are not used.
+      long double gx1[1], gx2[1];
+      EvaluateFormula<long double>(f, x, p.data(), nullptr, 0, 1, gx1, plain);
+      EvaluateFormula<long double>(f, x, p.data(), nullptr, 0, 1, gx2, cached);
+      EXPECT_EQ(gx1[0], gx2[0]) << c.text;
+      cached.x_values = nullptr;
+    }
+  }
+}
+
 TEST(EvaluateFormula, DerivativesOfPowersQuotientsAndProducts) {
   // f = a / (x + b)^c + b^x at a = 2, b = 1.5, c = 0.7, x = 1.2
   const std::optional<Formula> f = ParseFormula("a/(x+b)^c + b^x");
