@@ -172,6 +172,16 @@ CHIFIT_DD_INLINE VD VMulD(const VD& a, const V4& b) {
 
 #define DD_SPLAT(v) (V4{(v), (v), (v), (v)})
 
+typedef unsigned long long U4 __attribute__((vector_size(32)));
+
+// |v| lane by lane (the sign bits cleared).
+CHIFIT_DD_INLINE void Abs(const V4& v, V4& out) {
+  U4 bits;
+  __builtin_memcpy(&bits, &v, sizeof bits);
+  bits &= U4{~0ull >> 1, ~0ull >> 1, ~0ull >> 1, ~0ull >> 1};
+  __builtin_memcpy(&out, &bits, sizeof out);
+}
+
 // Column j of a polynomial family's basis values from columns j - 1 and
 // j - 2 (x' in column 1), four points at a time; size_j, the recurrence's
 // sum of magnitudes, and local_j, a bound of this step's own rounding
@@ -192,13 +202,16 @@ CHIFIT_DD_INLINE void PolynomialColumn(Species species, int j, size_t rows, cons
     __builtin_memcpy(&l2, pl + c2 + k, sizeof l2);
     __builtin_memcpy(&s1, size + c1 + k, sizeof s1);
     __builtin_memcpy(&s2, size + c2 + k, sizeof s2);
-    for (int l = 0; l < 4; ++l) ax[l] = std::fabs(xv[l]);
+    Abs(xv, ax);
+    V4 a1, a2;
+    Abs(h1, a1);
+    Abs(h2, a2);
     VD v;
     V4 sz, operands;
     if (species == Species::Tchebychev) {
       v = VAdd(VMulD<kFused>({h1, l1}, 2 * xv), {-h2, -l2});
       sz = 2 * ax * s1 + s2;
-      for (int l = 0; l < 4; ++l) operands[l] = 2 * ax[l] * std::fabs(h1[l]) + std::fabs(h2[l]);
+      operands = 2 * ax * a1 + a2;
     } else if (species == Species::Legendre) {
       // ((2j - 1) x P_j-1 - (j - 1) P_j-2) / j, the division a product by
       // 1/j in double-double
@@ -209,14 +222,15 @@ CHIFIT_DD_INLINE void PolynomialColumn(Species species, int j, size_t rows, cons
       const VD u = VMulD<kFused>({h2, l2}, DD_SPLAT(j - 1.0));
       v = VMul<kFused>(VAdd(t, {-u.hi, -u.lo}), {DD_SPLAT(inverse), DD_SPLAT(inverse_lo)});
       sz = (odd * ax * s1 + (j - 1.0) * s2) * inverse * 1.01;
-      for (int l = 0; l < 4; ++l) operands[l] = (odd * ax[l] * std::fabs(h1[l]) + (j - 1.0) * std::fabs(h2[l])) * inverse;
+      operands = (odd * ax * a1 + (j - 1.0) * a2) * inverse;
     } else {
       v = VMulD<kFused>({h1, l1}, xv);
       sz = ax * s1;
-      for (int l = 0; l < 4; ++l) operands[l] = ax[l] * std::fabs(h1[l]);
+      operands = ax * a1;
     }
     V4 rounding;
-    for (int l = 0; l < 4; ++l) rounding[l] = 17 * kU2 * (operands[l] + std::fabs(v.hi[l]));
+    Abs(v.hi, rounding);
+    rounding = 17 * kU2 * (operands + rounding);
     __builtin_memcpy(local + c + k, &rounding, sizeof rounding);
     __builtin_memcpy(ph + c + k, &v.hi, sizeof v.hi);
     __builtin_memcpy(pl + c + k, &v.lo, sizeof v.lo);
@@ -236,26 +250,28 @@ CHIFIT_DD_INLINE void RecurrenceBounds(Species species, int n, size_t rows, cons
   for (size_t k = 0; k < rows; k += 4) {
     V4 xv, ax, total[kMaxTerms];
     __builtin_memcpy(&xv, x + k, sizeof xv);
-    for (int q = 0; q < 4; ++q) ax[q] = std::fabs(xv[q]);
-    for (int j = 0; j < n; ++j) total[j] = DD_SPLAT(0);
-    for (int l = 2; l < n; ++l) {
-      V4 d;
-      __builtin_memcpy(&d, local + static_cast<size_t>(l) * stride + k, sizeof d);
-      V4 g0 = DD_SPLAT(0), g1 = DD_SPLAT(1), m0 = DD_SPLAT(0), m1 = DD_SPLAT(1);
-      total[l] += d;
-      for (int j = l + 1; j < n; ++j) {
+    Abs(xv, ax);
+    // the kernels of every l advanced together, step j by step j
+    V4 d[kMaxTerms], g0[kMaxTerms], g1[kMaxTerms], m0[kMaxTerms], m1[kMaxTerms];
+    for (int l = 0; l < n; ++l) {
+      if (l >= 2) __builtin_memcpy(&d[l], local + static_cast<size_t>(l) * stride + k, sizeof d[l]);
+      total[l] = l >= 2 ? d[l] : DD_SPLAT(0);
+      g0[l] = DD_SPLAT(0), g1[l] = DD_SPLAT(1), m0[l] = DD_SPLAT(0), m1[l] = DD_SPLAT(1);
+    }
+    for (int j = 3; j < n; ++j) {
+      const double odd = 2.0 * j - 1, even = j - 1.0, inverse = 1.0 / j;
+      for (int l = 2; l < j; ++l) {
         V4 g, mg;
         if (species == Species::Tchebychev) {
-          g = 2 * xv * g1 - g0, mg = 2 * ax * m1 + m0;
+          g = 2 * xv * g1[l] - g0[l], mg = 2 * ax * m1[l] + m0[l];
         } else {
-          const double inverse = 1.0 / j;
-          g = ((2.0 * j - 1) * xv * g1 - (j - 1.0) * g0) * inverse;
-          mg = ((2.0 * j - 1) * ax * m1 + (j - 1.0) * m0) * inverse;
+          g = (odd * xv * g1[l] - even * g0[l]) * inverse;
+          mg = (odd * ax * m1[l] + even * m0[l]) * inverse;
         }
         V4 ag;
-        for (int q = 0; q < 4; ++q) ag[q] = std::fabs(g[q]);
-        total[j] += (ag + 8.0 * n * 0x1p-53 * mg * 1.01) * d;
-        g0 = g1, g1 = g, m0 = m1, m1 = mg;
+        Abs(g, ag);
+        total[j] += (ag + 8.0 * n * 0x1p-53 * mg * 1.01) * d[l];
+        g0[l] = g1[l], g1[l] = g, m0[l] = m1[l], m1[l] = mg;
       }
     }
     for (int j = 0; j < n; ++j) {

@@ -51,31 +51,40 @@ PreciseProblem PreciseProblemOf(const Points& points, const Basis& basis) {
   p.y.assign(points.y.begin(), points.y.end());
   p.err.assign(points.err.begin(), points.err.end());
   const Species species = basis.Species;
-  for (int k = 0; k < p.npts; ++k) {
-    long double* hi = &p.basis_hi[static_cast<size_t>(k) * static_cast<size_t>(n)];
-    long double* lo = &p.basis_lo[static_cast<size_t>(k) * static_cast<size_t>(n)];
-    if (!TraitsOf(species).polynomial) {
+  const size_t rows = static_cast<size_t>(p.npts), width = static_cast<size_t>(n);
+  if (!TraitsOf(species).polynomial) {
+    for (size_t k = 0; k < rows; ++k) {
       double row[kMaxTerms];
-      FillBasisRow(basis, points.x[static_cast<size_t>(k)], n - 1, row);
-      for (int j = 0; j < n; ++j) hi[j] = row[j];
-      continue;
+      FillBasisRow(basis, points.x[k], n - 1, row);
+      for (int j = 0; j < n; ++j) p.basis_hi[k * width + static_cast<size_t>(j)] = row[j];
     }
-    const DD x = {MapX(basis, points.x[static_cast<size_t>(k)]), 0};
-    DD prev = {1, 0}, cur = x;
-    hi[0] = 1;
-    if (n > 1) hi[1] = x.hi;
-    for (int j = 2; j < n; ++j) {
+    return p;
+  }
+  // Term by term over the points (each point's recurrence the same
+  // operations in the same order as point by point; the points' steps
+  // independent of each other, so they overlap).
+  std::vector<long double> x(rows);
+  for (size_t k = 0; k < rows; ++k) {
+    x[k] = MapX(basis, points.x[k]);
+    p.basis_hi[k * width] = 1;
+    if (n > 1) p.basis_hi[k * width + 1] = x[k];
+  }
+  long double* hi = p.basis_hi.data();
+  long double* lo = p.basis_lo.data();
+  for (int j = 2; j < n; ++j) {
+    const size_t c = static_cast<size_t>(j);
+    for (size_t k = 0; k < rows; ++k) {
+      const size_t at = k * width + c;
+      const DD xk = {x[k], 0}, prev = {hi[at - 2], lo[at - 2]}, cur = {hi[at - 1], lo[at - 1]};
       DD next;
       if (species == Species::Tchebychev)
-        next = Add(Mul({2 * x.hi, 0}, cur), Neg(prev));
+        next = Add(Mul({2 * xk.hi, 0}, cur), Neg(prev));
       else if (species == Species::Legendre)
-        next = DivWhole(Add(Mul({static_cast<long double>(2 * j - 1) * x.hi, 0}, cur), Neg(MulWhole(prev, j - 1))), j);
+        next = DivWhole(Add(Mul({static_cast<long double>(2 * j - 1) * xk.hi, 0}, cur), Neg(MulWhole(prev, j - 1))), j);
       else
-        next = Mul(cur, x);
-      hi[j] = next.hi;
-      lo[j] = next.lo;
-      prev = cur;
-      cur = next;
+        next = Mul(cur, xk);
+      hi[at] = next.hi;
+      lo[at] = next.lo;
     }
   }
   return p;

@@ -179,7 +179,8 @@ CHIFIT_DD_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult
       __builtin_memcpy(&e, eb + c + k, sizeof e);
       const VD a = VMul<kFused>({h, l}, {ch, cl});
       V4 mag, ac;
-      for (int q = 0; q < 4; ++q) mag[q] = std::fabs(a.hi[q]), ac[q] = std::fabs(ch[q]);
+      Abs(a.hi, mag);
+      Abs(ch, ac);
       e = 17 * kU2 * mag + 1.01 * e * ac;
       ss += e * e;
       largest = mag > largest ? mag : largest;
@@ -318,7 +319,7 @@ CHIFIT_DD_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult
     V4 S, C, size, spread;
     __builtin_memcpy(&S, ywh + k, sizeof S);
     __builtin_memcpy(&C, ywl + k, sizeof C);
-    for (int q = 0; q < 4; ++q) size[q] = std::fabs(S[q]);
+    Abs(S, size);
     spread = 4 * kU2 * size;
     for (int j = 0; j < n; ++j) {
       const size_t at = static_cast<size_t>(j) * stride + k;
@@ -332,7 +333,7 @@ CHIFIT_DD_INLINE bool Quick(const Points& pts, const Basis& basis, PreciseResult
       const V4 minus = -p, s2 = S + minus, v = s2 - S;
       C += ((S - (s2 - v)) + (minus - v)) - (pe + (a * zl + x * zh));
       S = s2;
-      for (int q = 0; q < 4; ++q) mag[q] = std::fabs(a[q]);
+      Abs(a, mag);
       size += mag * az[j];
       spread += e * az[j] + mag * dz[j];
     }
