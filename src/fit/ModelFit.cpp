@@ -341,9 +341,12 @@ constexpr double kSplits[] = {0.1, 0.25, 0.5};  // relative moves of a twin spli
 // and each ordered pair of twins. Where the scan fitted one term to two
 // features and sent its twin elsewhere (two overlapping peaks), the search
 // from such a split comes to the lower minimum; a minimum lower by more
-// than 1e-10 of the chi-square is kept.
+// than 1e-10 of the chi-square is kept. Each split is searched on the
+// scan's points (scan, every stride-th point) first, and on them all only
+// where it comes lower there by more than 1e-6 than the minimum held.
 template <typename Finished>
-void SplitTwins(Engine& e, const std::vector<int>& missing, int cap, const Finished& finished, ModelOutcome& best) {
+void SplitTwins(Engine& e, Engine& scan, const std::vector<int>& missing, int cap, const Finished& finished,
+                ModelOutcome& best) {
   auto is_missing = [&](int i) { return std::find(missing.begin(), missing.end(), i) != missing.end(); };
   for (const std::vector<std::vector<int>>& twins : TwinTerms(e.f)) {
     std::vector<std::vector<int>> searched;
@@ -361,6 +364,8 @@ void SplitTwins(Engine& e, const std::vector<int>& missing, int cap, const Finis
     const int m = static_cast<int>(searched[0].size());
     const int patterns = std::min(4, 1 << (m - 1));
     const ModelOutcome from = best;
+    std::vector<LD> held(best.p.begin(), best.p.end());
+    const LD held_chisq = &scan == &e ? static_cast<LD>(best.chisq) : SolveLinear(scan, held);
     for (size_t split = 0; split < searched.size(); ++split)
       for (size_t moved = 0; moved < searched.size(); ++moved) {
         if (split == moved) continue;
@@ -373,7 +378,10 @@ void SplitTwins(Engine& e, const std::vector<int>& missing, int cap, const Finis
               start[searched[split][j]] = v * (1 + sign * f);
               start[searched[moved][j]] = v * (1 - sign * f);
             }
-            ModelOutcome o = finished(RunSearch(e, start, std::min(cap, kScanStartCap)));
+            const Search there = RunSearch(scan, start, std::min(cap, kScanStartCap));
+            if (there.status != ModelStatus::Converged || !(there.chisq < held_chisq - 1e-6L * std::fabs(held_chisq)))
+              continue;
+            ModelOutcome o = finished(&scan == &e ? there : RunSearch(e, there.p, std::min(cap, kScanStartCap)));
             if (o.status == ModelStatus::Converged && o.chisq < best.chisq - 1e-10 * std::fabs(best.chisq))
               best = std::move(o);
           }
@@ -480,7 +488,8 @@ ModelOutcome FitUnordered(const ModelProblem& problem) {
     if (first || (ok && !best_ok) || (ok == best_ok && lower)) best = std::move(o);
     first = false;
   }
-  if (best.status == ModelStatus::Converged) SplitTwins(e, missing, problem.iteration_cap, finished, best);
+  if (best.status == ModelStatus::Converged)
+    SplitTwins(e, stride > 1 ? scan_engine : e, missing, problem.iteration_cap, finished, best);
   return best;
 }
 
