@@ -417,7 +417,7 @@ void ReadPointsFromText(std::string_view text, PointFileForm form, const PointFi
 
 void LoadPointFile(const std::string& name, const PointFileOptions& options, PointFileResult& result) {
   result.status = PointFileStatus::kNotOpened;
-  const std::optional<std::string> path = FileResolveName(name);
+  const std::optional<std::string> path = FileResolveName(name, options.listings);
   InputFile file;
   result.file = path.value_or(name);
   if (!path || !file.Open(*path)) return;

@@ -19,6 +19,8 @@
 #include "data/Data.h"
 #include "data/Selection.h"
 
+class FolderListings;  // platform/Services.h
+
 // How a file is to be read: kText is a table whose fields are apart by
 // blanks and tabs.
 enum class PointFileForm { kDat, kCsv, kTsv, kText };
@@ -44,6 +46,9 @@ struct PointFileOptions {
   // leaves out (marked in DataSet.excluded, numbers counting the points
   // read in file order).
   PointSelection selection;
+  // The folders a run over many files has listed (platform/Services.h), or
+  // none: each lookup of a name by any case lists its folders.
+  FolderListings* listings = nullptr;
 };
 extern PointFileOptions DataFileOptions;
 

@@ -204,6 +204,8 @@ int RunBatchFiles(const BatchRequest& request, const std::vector<std::string>& w
   // document the one-file JSON.
   BatchRequest each = request;
   TakeCommandLineChoices(each);
+  FolderListings listings;  // a folder of thousands of files listed once, not once a file
+  each.file_options.listings = &listings;
   each.ega = ega;
   if (each.format == BatchFormat::JsonLines) each.format = BatchFormat::Json;
   // A background adds its term to the family's.

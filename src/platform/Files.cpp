@@ -80,31 +80,37 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Depth-first search for the components parts[i..] below prefix.
-std::optional<std::string> Resolve(const std::string& prefix, const std::vector<std::string>& parts,
-                                   size_t i) {
+// Depth-first search for the components parts[i..] below prefix (the
+// folders listed from listings when given).
+std::optional<std::string> Resolve(const std::string& prefix, const std::vector<std::string>& parts, size_t i,
+                                   FolderListings* listings) {
   if (i == parts.size()) {
     if (Exists(prefix)) return prefix;
     return std::nullopt;
   }
   const std::string& part = parts[i];
   const bool last = i + 1 == parts.size();
-  if (part == "." || part == "..") return Resolve(JoinPath(prefix, part), parts, i + 1);
+  if (part == "." || part == "..") return Resolve(JoinPath(prefix, part), parts, i + 1, listings);
 
   // The exact spelling first, without listing the directory (a folder of
   // thousands of files is not read for each of them), then the others.
   const std::string exact = JoinPath(prefix, part);
   const bool exact_there = last ? Exists(exact) : IsDirectory(exact);
   if (exact_there)
-    if (std::optional<std::string> found = Resolve(exact, parts, i + 1)) return found;
+    if (std::optional<std::string> found = Resolve(exact, parts, i + 1, listings)) return found;
   std::vector<std::string> candidates;
-  for (std::string& entry : ListDirectory(prefix))
-    if (entry != part && EqualIgnoringCase(entry, part)) candidates.push_back(std::move(entry));
+  if (listings) {
+    for (const std::string& entry : listings->Of(prefix))
+      if (entry != part && EqualIgnoringCase(entry, part)) candidates.push_back(entry);
+  } else {
+    for (std::string& entry : ListDirectory(prefix))
+      if (entry != part && EqualIgnoringCase(entry, part)) candidates.push_back(std::move(entry));
+  }
 
   for (const std::string& c : candidates) {
     std::string path = JoinPath(prefix, c);
     if (!last && !IsDirectory(path)) continue;
-    if (std::optional<std::string> found = Resolve(path, parts, i + 1)) return found;
+    if (std::optional<std::string> found = Resolve(path, parts, i + 1, listings)) return found;
   }
   return std::nullopt;
 }
@@ -185,7 +191,14 @@ std::optional<std::string> FileReadAll(const std::string& path) {
   return content;
 }
 
-std::optional<std::string> FileResolveName(const std::string& name) {
+const std::vector<std::string>& FolderListings::Of(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto there = listings_.find(dir);
+  if (there != listings_.end()) return there->second;
+  return listings_.emplace(dir, ListDirectory(dir)).first->second;
+}
+
+std::optional<std::string> FileResolveName(const std::string& name, FolderListings* listings) {
   if (name.empty()) return std::nullopt;
   if (Exists(name)) return name;
 
@@ -203,7 +216,7 @@ std::optional<std::string> FileResolveName(const std::string& name) {
     start = slash + 1;
   }
   if (parts.empty()) return std::nullopt;
-  return Resolve(prefix, parts, 0);
+  return Resolve(prefix, parts, 0, listings);
 }
 
 bool FilesAreSame(const std::string& a, const std::string& b) {

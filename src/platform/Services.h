@@ -2,6 +2,8 @@
 // The clock, text files, the directory search and the printer.
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +44,23 @@ class InputFile {
   int fd_ = -1;
   int error_ = 0;
 };
+// Folder listings kept while one lives, for FileResolveName over many
+// files of a run: each folder is listed once (taken not to change
+// meanwhile) rather than once a file. Thread-safe.
+class FolderListings {
+ public:
+  // The names in the folder, in the order it returns them (read at the first call).
+  const std::vector<std::string>& Of(const std::string& dir);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::string>> listings_;
+};
+
 // The path to open for a name: the exact name when it exists, else the one
-// path whose every component equals the name's ignoring case.
-std::optional<std::string> FileResolveName(const std::string& name);
+// path whose every component equals the name's ignoring case; the folders
+// listed from listings when given.
+std::optional<std::string> FileResolveName(const std::string& name, FolderListings* listings = nullptr);
 // True when the path names a regular file (a link to one counts).
 bool FileIsRegular(const std::string& path);
 // True when both paths name the same existing file (through links too).

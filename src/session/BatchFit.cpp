@@ -265,7 +265,7 @@ int ReadBatchData(const BatchRequest& r, const std::string& file, BatchData& d, 
       SayLines(read.refusal, messages);
     } else {
       messages.push_back({true, "******* file not found *******"});
-      const std::optional<std::string> there = FileResolveName(name);
+      const std::optional<std::string> there = FileResolveName(name, r.file_options.listings);
       if (there && !FileIsRegular(*there))
         messages.push_back({true, "not a regular file (a folder, a pipe or a device): save the data in a file"});
     }

@@ -36,6 +36,12 @@ std::map<std::string, std::string> Files() {
   files["SAMEX.DAT"] = "1 2 0.1\n1 3 0.1\n1 4 0.1\n1 5 0.1\n";
   files["NAMED.CSV"] = "time,counts,sigma\n1,2.1,0.1\n2,3.9,0.2\n3,6.2,0.1\n4,7.8,0.3\n5,10.1,0.1\n6,12.2,0.2\n7,13.8,0.2\n8,16.1,0.1\n";
   files["NEGERR.DAT"] = "1 2 0.1\n2 3.2 -0.1\n3 5 0.1\n4 6 0.2\n5 8 0.1\n6 9.5 -0.3\n7 11 0.1\n8 12.6 0.2\n";
+  // Lower-case names, found by any case as the one-file run finds them
+  // (the run lists the folder once): twin.dat has a twin whose name
+  // differs only in case, and whichever the folder lists first is the one.
+  files["lower.dat"] = "1 1 0.1\n2 4.2 0.1\n3 8.8 0.2\n4 16.1 0.1\n5 25.3 0.3\n6 35.7 0.1\n";
+  files["twin.dat"] = "1 3 0.1\n2 5.1 0.1\n3 7.2 0.2\n4 8.7 0.1\n5 11.1 0.3\n6 13.2 0.1\n";
+  files["TWIN.dat"] = "1 -3 0.1\n2 -5.4 0.1\n3 -6.9 0.2\n4 -9.2 0.1\n5 -10.8 0.3\n6 -13.1 0.1\n";
   return files;
 }
 
@@ -80,7 +86,8 @@ std::string Reason(const std::string& err) {
 
 TEST(BatchFiles, EachJsonLineIsTheOneFileDocumentAndFailuresGiveTheirLine) {
   const std::vector<std::string> order = {"SMOOTH.DAT", "TWO.DAT", "WAVE.DAT", "NOSUCH.DAT", "SMOOTH.DAT",
-                                          "SAMEX.DAT", "PEAK.DAT", "DECAY.DAT", "NAMED.CSV", "NEGERR.DAT"};
+                                          "SAMEX.DAT", "PEAK.DAT", "DECAY.DAT", "NAMED.CSV", "NEGERR.DAT",
+                                          "lower.dat", "twin.dat", "Twin.DAT"};
   struct Case {
     std::vector<std::string> options;
   } cases[] = {
