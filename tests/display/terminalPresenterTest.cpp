@@ -686,6 +686,50 @@ TEST_F(TerminalTest, KeysTypedWhileTheTerminalIsAskedAreKept) {
   EXPECT_EQ(got, (std::vector<int>{'1', 0, 72, 13}));
 }
 
+TEST_F(TerminalTest, AReplysPiecesThatCameWhileTheProgramWasBusyStayOneReply) {
+  // Given the first piece of the terminal's name read, the rest typed at
+  // once; then the program, either busy for 400 ms (not reading), or
+  // waiting 400 ms for keys with none coming before the rest
+  struct Case {
+    const char* name;
+    bool waits;
+    std::vector<int> keys;  // what the rest gives, before the end mark
+  };
+  const Case cases[] = {
+      {"busy: the rest continues the reply", false, {}},
+      {"waiting: the reply is dropped after 250 ms, the rest read afresh", true,
+       {'r', 'm', '(', '3', '7', '9', ')', 27, '\\'}},
+  };
+  for (const Case& c : cases) {
+    Pty pty(100, 30);
+    auto p = OpenOn(pty);
+    KeyClear();
+    pty.Type("\033P>|xTe");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    p->Poll();
+    if (c.waits) {
+      p->Pause(400);
+      pty.Type("rm(379)\033\\");
+    } else {
+      pty.Type("rm(379)\033\\");
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    // Then the rest is a key or not as the program's waiting says, never
+    // as the time it was read
+    pty.Type("~");
+    std::vector<int> got;
+    for (int i = 0; i < 200 && (got.empty() || got.back() != '~'); ++i) {
+      p->Poll();
+      for (int b : QueuedBytes()) got.push_back(b);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(got.empty()) << c.name;
+    EXPECT_EQ(got.back(), '~') << c.name;
+    got.pop_back();
+    EXPECT_EQ(got, c.keys) << c.name;
+  }
+}
+
 TEST_F(TerminalTest, BlockSymbolsAreChosenInsideTmuxAndWhenSixelIsNotOffered) {
   {
     Pty pty(100, 30);

@@ -306,7 +306,7 @@ bool TerminalPresenter::Open(std::string& why) {
   open_ = true;
   shown_ = Shown::Nothing;
   // Keys typed while the terminal was asked come first.
-  HandleKeys(KeysOfBytes(typed_ahead_, replies_, SteadyMs()));
+  HandleKeys(KeysOfBytes(typed_ahead_, replies_, waited_ms_));
   typed_ahead_.clear();
   return true;
 }
@@ -352,7 +352,10 @@ void TerminalPresenter::HandleKey(bool is_code, uint32_t value) {
 }
 
 // The keys read pass the reply filter first: a late or unfinished reply
-// of the terminal is never taken for keys (TerminalReplies.h).
+// of the terminal is never taken for keys (TerminalReplies.h). Its clock
+// runs only while input is waited for: the pieces of a reply that came
+// while the program was busy elsewhere are read with no silence between
+// them, however long it was busy.
 void TerminalPresenter::HandleKeys(const std::vector<HostKey>& keys) {
   for (const HostKey& key : keys) HandleKey(key.is_code, key.value);
 }
@@ -361,7 +364,13 @@ bool TerminalPresenter::ReadInput(int timeout_ms) {
   std::vector<HostKey> keys;
   wtimeout(stdscr, timeout_ms);
   wint_t ch = 0;
-  int got = wget_wch(stdscr, &ch);
+  const auto read_key = [&] {
+    const int64_t asked_ms = SteadyMs();
+    const int key = wget_wch(stdscr, &ch);
+    waited_ms_ += SteadyMs() - asked_ms;
+    return key;
+  };
+  int got = read_key();
   if (got == ERR) {
     replies_.EndOfInput(keys);
     HandleKeys(keys);
@@ -369,8 +378,8 @@ bool TerminalPresenter::ReadInput(int timeout_ms) {
   }
   wtimeout(stdscr, 0);
   while (got != ERR) {
-    replies_.Feed(HostKey{got == KEY_CODE_YES, static_cast<uint32_t>(ch)}, SteadyMs(), keys);
-    got = wget_wch(stdscr, &ch);
+    replies_.Feed(HostKey{got == KEY_CODE_YES, static_cast<uint32_t>(ch)}, waited_ms_, keys);
+    got = read_key();
   }
   replies_.EndOfInput(keys);
   HandleKeys(keys);

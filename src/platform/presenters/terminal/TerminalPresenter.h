@@ -127,6 +127,7 @@ class TerminalPresenter : public Presenter {
   int64_t start_ms_ = 0;
   std::string typed_ahead_;  // keys typed while the terminal was asked
   ReplyFilter replies_;      // drops the terminal's replies among the keys
+  int64_t waited_ms_ = 0;    // the filter's clock: time spent waiting for input
 
   // Colours.
   int colors_ = 0;

@@ -18,7 +18,8 @@
 // does not name, and passes as before (Esc, then its characters).
 //
 // A reply that has not ended when the keys read so far run out is held:
-// the bytes that follow within kReplyGapMs continue it. It is dropped,
+// the bytes that follow within kReplyGapMs continue it (measured on the
+// reader's clock, which runs while it waits for input). It is dropped,
 // and what comes next read afresh, when nothing came for kReplyGapMs, when
 // a decoded key (an arrow, a function key) comes, or when a byte comes
 // that no reply holds there (Enter, Backspace, a control character, CAN or
