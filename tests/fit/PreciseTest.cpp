@@ -264,6 +264,24 @@ TEST(SolvePreciselyQuick, LeavesIllConditionedAndCancellingProblemsToTheExactSol
       {"Legendre, symmetric points, one error", symmetric, BasisFor(Species::Legendre, symmetric, 12, false)},
       {"an exact line", exact_line, BasisFor(Species::Legendre, exact_line, 2, false)},
   };
+  // and the certified sets with powers of x itself
+  const std::string dir = std::string(CHIFIT_SOURCE_DIR) + "/tests/fixtures/certified/";
+  std::vector<Points3> certified;
+  std::vector<std::pair<std::string, int>> sets = {{"FILIP", 11}, {"WAMPLER4", 6}, {"WAMPLER5", 6}};
+  for (const auto& [name, nterms] : sets) {
+    std::ifstream data(dir + name + ".DAT");
+    Points3 p;
+    for (double x, y, err; data >> x >> y >> err;)
+      p.x.push_back(x), p.y.push_back(y), p.err.push_back(err), p.variance.push_back(err * err);
+    ASSERT_GT(p.x.size(), 20u) << name;
+    certified.push_back(p);
+  }
+  for (size_t i = 0; i < sets.size(); ++i) {
+    Basis powers = BasisFor(Species::Powerseries, certified[i], sets[i].second, false);
+    powers.xmin = 0, powers.len = 1, powers.xequivmin = 0;
+    PreciseResult out;
+    EXPECT_FALSE(SolvePreciselyQuick(certified[i].points(), powers, out)) << sets[i].first;
+  }
   for (const auto& c : cases) {
     PreciseResult out;
     EXPECT_FALSE(SolvePreciselyQuick(c.points.points(), c.basis, out)) << c.what;
