@@ -25,7 +25,11 @@ namespace {
 // name is looked up by any case from the folder the benchmark runs in.
 std::string MakeFile() {
   static char dir[] = "/tmp/chifit-file-bench-XXXXXX";
-  static const bool made = mkdtemp(dir) != nullptr && chdir(dir) == 0 && mkdir("data", 0700) == 0;
+  static const bool made = mkdtemp(dir) != nullptr && chdir(dir) == 0 && mkdir("data", 0700) == 0 &&
+                           std::atexit([] {
+                             rmdir("data");
+                             rmdir(dir);
+                           }) == 0;
   if (!made) return "";
   const char* name = "data/S00000.DAT";
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
