@@ -6,7 +6,9 @@
 // the least-squares solution z of the scaled problem A z = y w, with
 // A[k][j] = phi_j(x_k) c[k][j], c[k][j] = w_k / length_j rounded to long
 // double (w_k = 1/err_k and length_j exactly as the exact solve forms
-// them, in long double, so c is the same), its inverse normal matrix X,
+// them, in long double, from basis values that are checked to round to the
+// exact solve's long doubles as below, so c is the same), its inverse
+// normal matrix X,
 // chi-square and the model at each point. Each written value is a long
 // double V rounded from the computed quantity (z_i, X_ij, chi-square, the
 // model), then divided by lengths in long double and rounded to a double;
