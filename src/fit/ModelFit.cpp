@@ -24,8 +24,10 @@
 // taken in double while the chi-square still falls by more than 1e-11 of
 // itself and no column of the Jacobian cancels to fewer than six digits in
 // the QR; the trials then in long double, and the Jacobian too once the
-// double one finds no way on, so the minimum and the covariance are those
-// of the long double model.
+// double one finds no way on (or, converging quadratically, would next
+// find the point at rest), so the minimum and the covariance are those of
+// the long double model. From no start, twin terms are then tried split
+// (SplitTwins).
 //
 // The loop of looks and trials, the damping and the rest test are those of
 // the one damped least-squares search (fit/LeastSquaresSolver.h); this file

@@ -9,10 +9,13 @@
 // alone, on the Jacobian projected off the linear ones' columns. Where no
 // start is given for a nonlinear parameter, one is found: a scan over a
 // logarithmic grid of values of both signs (every pair on the grid for two
-// parameters, the parameters in turn for more), the linear ones solved at
-// each point, then the best few points refined and the lowest minimum
-// kept. The covariance is the inverse of J^T W J at the minimum, from the
-// exact Jacobian. No globals: the problem and the outcome are values.
+// parameters; for more, groups in turn, a term's own two parameters
+// together, fit/ModelStart.cpp), the linear ones solved at each point, then
+// the best few points refined, twin terms tried split, and the lowest
+// minimum kept; twins and changes of sign are then reported in one order
+// (fit/ModelTwins.cpp). The covariance is the inverse of J^T W J at the
+// minimum, from the exact Jacobian. No globals: the problem and the outcome
+// are values.
 
 #include <cstdint>
 #include <limits>
