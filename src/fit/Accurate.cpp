@@ -218,12 +218,25 @@ QRStatus FactorColumns(const Points& p, const Basis& basis, const BasisTableRows
     const long double alpha = diagonal > 0 ? -sigma : sigma;
     const long double beta = 1 / (sigma * (sigma + std::fabs(diagonal)));
     a.Set(j, first, diagonal - alpha);
+    // Each column's dot product with v, then its update; the dot product
+    // of the next column is summed in the walk that updates this one (the
+    // next column is not changed by it), so that its chain of additions
+    // runs beside the stores.
+    long double t = 0;
+    for (size_t k = first; k < npts; ++k) t += a.Get(j, k) * a.Get(j + 1, k);
     for (int c = j + 1; c <= n; ++c) {
-      long double t = 0;
-      for (size_t k = first; k < npts; ++k) t += a.Get(j, k) * a.Get(c, k);
-      t *= beta;
-      for (size_t k = first; k < npts; ++k) a.Set(c, k, a.Get(c, k) - t * a.Get(j, k));
-      if (c < n) R[j][c] = a.Get(c, first);
+      const long double tc = t * beta;
+      t = 0;
+      if (c < n) {
+        for (size_t k = first; k < npts; ++k) {
+          const long double v = a.Get(j, k);
+          a.Set(c, k, a.Get(c, k) - tc * v);
+          t += v * a.Get(c + 1, k);
+        }
+        R[j][c] = a.Get(c, first);
+      } else {
+        for (size_t k = first; k < npts; ++k) a.Set(c, k, a.Get(c, k) - tc * a.Get(j, k));
+      }
     }
     R[j][j] = alpha;
   }
