@@ -85,6 +85,7 @@ bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& c
 struct Search {
   ModelStatus status = ModelStatus::Stalled;
   std::vector<LD> p;              // the point reached
+  std::vector<LD> start;          // the point it began at, its linear parameters solved
   std::vector<uint8_t> frozen;    // parameters held at a bound
   LD chisq = 0;
   int iterations = 0;

@@ -250,6 +250,7 @@ Search RunSearch(Engine& e, std::vector<LD> p, int cap) {
     return s;
   }
   if (nn == 0) chisq = SolveLinear(e, p);  // once more, on the residual the first left
+  s.start = p;
   std::swap(e.res_cur, e.res_trial);
   ModelSearch search(e, s, p, chisq, coarse);
   lsq::SolverOptions o;
@@ -444,7 +445,28 @@ ModelOutcome FitUnordered(const ModelProblem& problem) {
     if (s.status == ModelStatus::Converged) Finish(e, s, o);
     return o;
   };
-  if (missing.empty()) return finished(RunSearch(e, p, problem.iteration_cap));
+  if (missing.empty()) {
+    const Search s = RunSearch(e, p, problem.iteration_cap);
+    ModelOutcome o = finished(s);
+    if (o.status == ModelStatus::Stalled || o.status == ModelStatus::IterationCap) {
+      // A search from the starts given that found no way on because a
+      // parameter is not determined says which: one whose column depends on
+      // the others' where the search began and where it ended (two linear
+      // ones with one curve), not only where it ended (a period gone far
+      // beyond the data, where a cosine is a constant).
+      auto culprit = [&](const std::vector<LD>& at) {
+        Search there = s;
+        there.p = at;
+        there.jac.clear();
+        ModelOutcome check = o;
+        Finish(e, there, check);
+        return check.status == ModelStatus::Singular ? check.culprit : -1;
+      };
+      const int end = culprit(s.p);
+      if (end >= 0 && culprit(s.start) == end) o.status = ModelStatus::Singular, o.culprit = end;
+    }
+    return o;
+  }
   int scanned = 0;
   // The scan only ranks points: on many points, it looks at every
   // stride-th, at most kScanPoints of them.

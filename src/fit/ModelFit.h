@@ -50,7 +50,8 @@ enum class ModelStatus : uint8_t {
   Converged,     // at a minimum of the chi-square (with any bound that is active held)
   IterationCap,  // no minimum within the cap on iterations
   Stalled,       // no step lowers the chi-square, yet the minimum is not reached
-  Singular,      // the Jacobian at the end has dependent columns: a parameter the data cannot determine
+  Singular,      // the Jacobian at the end (and, for a search from the starts given that stopped short,
+                 // at its start too) has dependent columns: a parameter the data cannot determine
   NotANumber,    // the model or its derivatives are not finite at the start or the end
   NoStart,       // no point of the start scan gave a finite chi-square
   TooFewPoints,  // fewer points than free parameters

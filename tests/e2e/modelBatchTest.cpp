@@ -157,6 +157,8 @@ TEST(ModelBatch, UsageErrorsAndFailuresWithTheirStatuses) {
       {{"--fit=model", kDecayModel, "--bounds=t1=5..1", "DECAY.DAT"}, 2, "lower bound is not below its upper"},
       {{"--fit=model", kDecayModel, "--start=t1=9", "--bounds=t1=..5", "DECAY.DAT"}, 2, "t1's start lies outside its bounds"},
       {{"--fit=model", "--model=a*b*x", "--start=b=1", "LINE.DAT"}, 5, "the data cannot determine b apart from the others"},
+      {{"--fit=model", "--model=a*exp(-x/t) + b*exp(-x/t)", "--start=t=2", "DECAY.DAT"}, 5,
+       "the data cannot determine b apart from the others"},
       {{"--fit=model", "--model=a*sqrt(x - c)", "--start=c=10", "LINE.DAT"}, 5,
        "the model is not a finite number at a point (x = 1)"},
       {{"--fit=model", "--model=a + b*x + c*x^2 + d*x^3 + f*x^4", "LINE.DAT"}, 4,

@@ -161,9 +161,10 @@ TEST(FitModel, ParametersTheDataCannotDetermineAreSingular) {
       {"a*b*x + c", "b"},   // only the product a b is determined
       {"a + b + c*x", "b"}, // two constants
       {"a*x + c + 0*d", "d"},
+      {"a*exp(-x/t) + b*exp(-x/t)", "b"},  // one curve, two linear parameters: the search finds no way on
   };
   for (const Case& c : cases) {
-    const Fit fit = FitText(c.text, d, {{"b", 2}, {"d", 1}});
+    const Fit fit = FitText(c.text, d, {{"b", 2}, {"d", 1}, {"t", -3}});
     EXPECT_EQ(fit.out.status, ModelStatus::Singular) << c.text;
     ASSERT_GE(fit.out.culprit, 0) << c.text;
     EXPECT_EQ(fit.formula.names[fit.out.culprit], c.culprit) << c.text;
