@@ -171,7 +171,7 @@ family      the catalog family, by name or first letter, any case:
             Powerseries, Sines, Cosines, Fourier, Oddsines, Bessels,
             Tchebychev, Legendre, Exponential, Gaussian.
 terms       the number of terms, 2..12; 0 (the default) only for the
-            Exponential (2) and the Gaussian (3).
+            Exponential (2) and the Gaussian (3), and for a model.
 model       your own formula of x and named parameters, fitted instead of
             the family, as --model takes it: + - * / ^, exp log ln log10
             sqrt abs sin cos tan asin acos atan sinh cosh tanh erf erfc, pi,

@@ -70,7 +70,7 @@ struct NamedValue {
 
 struct Request {
   Family family = Family::Powerseries;
-  int terms = 0;  // 2..12; 0: the family's own (Exponential 2, Gaussian 3), else required
+  int terms = 0;  // 2..12; 0: the family's own (Exponential 2, Gaussian 3), else required; 0 for a model
   // The argument of the basis at the smallest and largest x of the plot
   // range (the power series, Chebyshev, Legendre, Exponential and Bessel
   // families); unset: the range itself (0..1 for the Bessels).

@@ -83,9 +83,11 @@ std::string NamedList(const std::vector<NamedValue>& values) {
 // The user's model as --fit=model --model --start --fix --bounds give it.
 bool MakeModelRequest(const Request& q, bool scanning, BatchRequest& br, Status& status, std::string& reason) {
   if (scanning) return Fail(Status::Usage, "scan: a model has no terms to scan", status, reason);
-  if (q.refine || q.background || q.xequiv || q.cycles)
-    return Fail(Status::Usage, "model: refine, background, xequiv and cycles are the catalog families'", status,
-                reason);
+  if (q.refine || q.background || q.xequiv || q.cycles || q.terms != 0)
+    return Fail(Status::Usage,
+                "model: refine, background, xequiv, cycles and terms are the catalog families' (a model has its "
+                "parameters)",
+                status, reason);
   BatchOptionText t;
   t.fit = "model";
   t.fit_given = true;

@@ -329,6 +329,8 @@ BAD = [
      "start: the formula has no parameter 'q' (its parameters: a, b)"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "start": {"a": 1}}, ValueError, "start, fix and bounds need a model"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b", "refine": True}, ValueError, "model: refine, background"),
+    # a number of terms beside a model is not left unread
+    (([1, 2, 3, 4], [1] * 4, [1] * 4), {"model": "a*x+b", "terms": 3}, ValueError, "cycles and terms are the catalog families'"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (3, 1)}, ValueError, "range: (3, 1) is no interval"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "exclude": [4]}, ValueError, "exclude: there is no point 4 among 4"),
     (([1, 2, 3, 4], [1] * 4, [1] * 4), {"terms": 2, "range": (1.5, 2.5)}, ValueError, "Not enough valid points"),
