@@ -86,15 +86,27 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The runtime dependencies are found by dpkg-shlibdeps from the libraries
-# the binary links (libpng, ncurses, libchafa, the C++ runtime); SDL2 is
-# opened only for the window display, and its dependency is computed from
-# the SDL functions the display calls (cmake/SdlDepends.cmake).
+# the binary links (libpng, ncurses, the C++ runtime); the libraries it
+# opens only when they are needed (cairo for the figures, chafa for the
+# terminal's iTerm2 images, SDL2 for the window display) are named from the
+# functions the program calls (cmake/OpenedLibraryDepends.cmake).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(CHIFIT_WITH_SDL)
-  include(${CMAKE_SOURCE_DIR}/cmake/SdlDepends.cmake)
-  chifit_sdl_depends(CPACK_DEBIAN_PACKAGE_DEPENDS)
-  message(STATUS "The package's SDL2 dependency: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+include(${CMAKE_SOURCE_DIR}/cmake/SdlDepends.cmake)
+chifit_opened_library_depends(chifit_cairo_depends ${CMAKE_SOURCE_DIR}/src/figure/CairoLibrary.cpp
+                              kCairoLibrary cairo_ "${CAIRO_LIBDIR}")
+set(chifit_opened_depends ${chifit_cairo_depends})
+if(CHIFIT_WITH_TERMINAL)
+  chifit_opened_library_depends(chifit_chafa_depends
+                                ${CMAKE_SOURCE_DIR}/src/platform/presenters/terminal/ChafaLibrary.cpp
+                                kChafaLibrary chafa_ "${CHAFA_LIBDIR}")
+  list(APPEND chifit_opened_depends ${chifit_chafa_depends})
 endif()
+if(CHIFIT_WITH_SDL)
+  chifit_sdl_depends(chifit_sdl_depends)
+  list(APPEND chifit_opened_depends ${chifit_sdl_depends})
+endif()
+list(JOIN chifit_opened_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+message(STATUS "The package's dependencies on the libraries chifit opens: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 set(CPACK_STRIP_FILES ON)
 
 # One package a part, as Debian splits a library: chifit (the program,
@@ -108,7 +120,7 @@ set(CPACK_COMPONENTS_ALL program library development)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME chifit)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libchifit${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "")  # what dpkg-shlibdeps finds, not the program's SDL
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "")  # what dpkg-shlibdeps finds, not what the program opens
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "The shared library libchifit.
 libchifit is chifit's batch fit as a C++ library: power, trigonometric,
 Bessel, Chebyshev and Legendre series, the Exponential and the Gaussian,

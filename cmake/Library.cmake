@@ -27,7 +27,7 @@ set_target_properties(chifit_shared PROPERTIES
   LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/lib/chifit.map)
 target_link_options(chifit_shared PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/src/lib/chifit.map"
                     "LINKER:--no-undefined")
-target_link_libraries(chifit_shared PRIVATE PNG::PNG ${CAIRO_LINK_LIBRARIES} ${FONTCONFIG_LINK_LIBRARIES})
+target_link_libraries(chifit_shared PRIVATE PNG::PNG ${CMAKE_DL_LIBS})
 target_include_directories(chifit_shared INTERFACE
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -53,7 +53,7 @@ target_include_directories(chifit_static INTERFACE
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # What a program linking the static library needs besides it.
-target_link_libraries(chifit_static INTERFACE png cairo fontconfig Threads::Threads)
+target_link_libraries(chifit_static INTERFACE png ${CMAKE_DL_LIBS} Threads::Threads)
 find_package(Threads REQUIRED)
 
 install(TARGETS chifit_shared chifit_static EXPORT chifitTargets

@@ -1,4 +1,4 @@
-// The figure drawn with cairo: the only file that includes it. The page is
+// The figure drawn with cairo, which CairoLibrary.cpp opens. The page is
 // laid out in points (1/72 inch): the caption line on top, the main panel
 // with the band, the curve, the error bars and the points, and under it the
 // residual panel on the same x axis; the y titles on the left, the x title
@@ -13,7 +13,6 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "figure/CairoLibrary.h"
 #include "figure/Figure.h"
 #include "platform/ScreenPng.h"
 
@@ -537,8 +537,7 @@ struct FontCaches {
   FontCaches(const FontCaches&) = delete;
   FontCaches& operator=(const FontCaches&) = delete;
   ~FontCaches() {
-    cairo_debug_reset_static_data();
-    FcFini();
+    ReleaseCairoCaches();
   }
 } font_caches_released_at_exit;
 
@@ -546,6 +545,7 @@ struct FontCaches {
 
 bool RenderFigure(const Figure& fig, FigureFormat format, std::string& bytes, std::string& why) {
   bytes.clear();
+  if (!OpenCairoLibrary(why)) return false;
   const double width = fig.width_mm * kPtPerMm, height = fig.height_mm * kPtPerMm;
   const double scale = format == FigureFormat::Png ? kFigurePngDpi / 72 : 1;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;

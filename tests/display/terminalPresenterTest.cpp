@@ -148,7 +148,7 @@ class TerminalTest : public ::testing::Test {
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const char* name : {"TMUX", "STY", "KITTY_WINDOW_ID", "CHIFIT_GRAPHICS", "CHIFIT_IMAGE_SCALE",
-                             "TERM_PROGRAM", "TERM_PROGRAM_VERSION"}) {
+                             "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "CHIFIT_CHAFA_LIBRARY"}) {
       unsetenv(name);
     }
   }
@@ -181,7 +181,8 @@ class TerminalTest : public ::testing::Test {
 
   static constexpr const char* kNames[] = {"TERM",         "LC_ALL",          "TMUX",
                                            "STY",          "KITTY_WINDOW_ID", "CHIFIT_GRAPHICS",
-                                           "CHIFIT_IMAGE_SCALE", "TERM_PROGRAM", "TERM_PROGRAM_VERSION"};
+                                           "CHIFIT_IMAGE_SCALE", "TERM_PROGRAM", "TERM_PROGRAM_VERSION",
+                                           "CHIFIT_CHAFA_LIBRARY"};
   std::vector<std::optional<std::string>> saved_;
 };
 
@@ -651,6 +652,36 @@ TEST_F(TerminalTest, SymbolsAreBrailleWithTheTextsAsTextAndABlinkSendsOneCell) {
   const std::string blink = pty.Take();
   EXPECT_FALSE(blink.empty());
   EXPECT_LT(blink.size(), 64u) << blink;
+}
+
+// chafa, which encodes iTerm2 images, is opened when they are chosen;
+// where it cannot be, the plot is drawn in symbols instead.
+TEST_F(TerminalTest, ITerm2ImagesAreEncodedByChafaAndWithoutItThePlotIsDrawnInSymbols) {
+  struct Case {
+    const char* library;  // CHIFIT_CHAFA_LIBRARY, or none
+    TerminalGraphics drawn;
+  };
+  const Case cases[] = {
+      {nullptr, TerminalGraphics::Iterm},
+      {"libchifit-no-such-chafa.so.0", TerminalGraphics::Symbols},
+      {nullptr, TerminalGraphics::Iterm},
+  };
+  for (const Case& c : cases) {
+    if (c.library != nullptr) {
+      setenv("CHIFIT_CHAFA_LIBRARY", c.library, 1);
+    } else {
+      unsetenv("CHIFIT_CHAFA_LIBRARY");
+    }
+    Pty pty(80, 25);
+    auto p = OpenAsTheProgram(pty, TerminalGraphics::Iterm);
+    EXPECT_EQ(p->graphics(), c.drawn) << (c.library ? c.library : "chafa");
+    DrawSomePlot();
+    p->Poll();
+    const std::string first = pty.Take();
+    const bool image = c.drawn == TerminalGraphics::Iterm;
+    EXPECT_EQ(Has(first, "\033]1337;File=inline=1;width="), image) << first.substr(0, 200);
+    EXPECT_EQ(Has(first, "\u2847"), !image) << first.substr(0, 200);  // the frame's left edge in braille
+  }
 }
 
 TEST_F(TerminalTest, SixelIsChosenWhenTheTerminalSaysItDrawsThem) {

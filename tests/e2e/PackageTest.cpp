@@ -67,7 +67,7 @@ TEST(Package, TheDebUnpackedIntoATemporaryRootRunsTheSameSessionAsTheBuild) {
   ASSERT_EQ(fields.status, 0) << fields.out;
   EXPECT_NE(fields.out.find("Package: chifit\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("least-squares"), std::string::npos) << fields.out;
-  std::vector<std::string> libraries = {"libc6", "libstdc++6", "libpng16-16"};
+  std::vector<std::string> libraries = {"libc6", "libstdc++6", "libpng16-16", "libcairo2"};
 #ifdef CHIFIT_HAVE_TERMINAL
   libraries.insert(libraries.end(), {"libncursesw6", "libchafa0"});
 #endif
@@ -250,9 +250,69 @@ TEST(Package, TheSdlDependencyFollowsTheFunctionsTheWindowDisplayCalls) {
   // The package of this build asks for what the display calls today.
   const std::string config = ReadWholeFile(CHIFIT_BUILD_DIR "/CPackConfig.cmake");
   const std::string today = computed[0].substr(0, computed[0].size() - 1);
-  EXPECT_NE(config.find("set(CPACK_DEBIAN_PACKAGE_DEPENDS \"" + today + "\")"), std::string::npos) << today;
+  const size_t depends = config.find("set(CPACK_DEBIAN_PACKAGE_DEPENDS \"");
+  ASSERT_NE(depends, std::string::npos);
+  const std::string depends_line = config.substr(depends, config.find('\n', depends) - depends);
+  EXPECT_NE(depends_line.find(", " + today + "\")"), std::string::npos) << today << " in " << depends_line;
 }
 #endif
+
+// cairo (for the figures) and chafa (for the terminal's iTerm2 images) are
+// opened at run time too: their dependencies follow the functions called.
+TEST(Package, TheCairoAndChafaDependenciesFollowTheFunctionsCalled) {
+  const fs::path work = MakeTempDir("chifit-openeddeps");
+  ASSERT_FALSE(work.empty());
+  KeepOnFailure keep{work};
+  struct Case {
+    const char* source;
+    const char* constant;
+    const char* prefix;
+    const char* module;  // pkg-config's, for the library's folder
+    const char* last;    // the list's last line
+    const char* added;   // a function of a later version
+    const char* later;   // the dependency with it
+  };
+  std::vector<Case> cases = {
+      {"src/figure/CairoLibrary.cpp", "kCairoLibrary", "cairo_", "cairo",
+       "  X(void, cairo_translate, (cairo_t* cr, double tx, double ty), (cr, tx, ty))",
+       "  X(void, cairo_font_options_set_variations, (void), ()) \\\n", "libcairo2 (>= 1.15.12)"},
+  };
+#ifdef CHIFIT_HAVE_TERMINAL
+  cases.push_back({"src/platform/presenters/terminal/ChafaLibrary.cpp", "kChafaLibrary", "chafa_", "chafa",
+                   "  X(void, chafa_term_info_unref,", "  X(void, chafa_term_info_emit_enable_bold, (void), ()) \\\n",
+                   "libchafa0 (>= 1.12.0)"});
+#endif
+  const std::string config = ReadWholeFile(CHIFIT_BUILD_DIR "/CPackConfig.cmake");
+  for (const Case& c : cases) {
+    const std::string library = ReadWholeFile(std::string(CHIFIT_SOURCE_DIR) + "/" + c.source);
+    ASSERT_NE(library.find(c.last), std::string::npos) << c.source;
+    std::string later = library;
+    later.insert(later.find(c.last), c.added);
+    std::vector<std::string> computed;
+    for (const auto& [name, text] : {std::pair{"today", library}, std::pair{"later", later}}) {
+      const fs::path top = work / c.prefix / name;
+      fs::create_directories(top);
+      std::ofstream(top / "Library.cpp") << text;
+      std::ofstream(top / "depends.cmake") << "include(" CHIFIT_SOURCE_DIR "/cmake/OpenedLibraryDepends.cmake)\n"
+                                           << "chifit_opened_library_depends(depends " << (top / "Library.cpp").string()
+                                           << " " << c.constant << " " << c.prefix << " \"${LIBDIR}\")\n"
+                                           << "message(\"${depends}\")\n";
+      const Shell run = Sh("cmake -DLIBDIR=\"$(pkg-config --variable=libdir " + std::string(c.module) + ")\" -P " +
+                           Quote(top / "depends.cmake"));
+      ASSERT_EQ(run.status, 0) << c.source << " " << name << "\n" << run.out;
+      computed.push_back(run.out);
+    }
+    EXPECT_EQ(computed[1], std::string(c.later) + "\n");
+    const std::string package = std::string(c.later).substr(0, std::string(c.later).find(' '));
+    ASSERT_EQ(computed[0].rfind(package + " (>= ", 0), 0u) << computed[0];
+    EXPECT_NE(computed[0], computed[1]);
+    // The package of this build asks for what the program calls today.
+    const std::string today = computed[0].substr(0, computed[0].size() - 1);
+    const size_t depends = config.find("set(CPACK_DEBIAN_PACKAGE_DEPENDS \"");
+    ASSERT_NE(depends, std::string::npos);
+    EXPECT_NE(config.substr(depends, config.find('\n', depends) - depends).find(today), std::string::npos) << today;
+  }
+}
 
 // The SHA-256 of a file's content, in hex.
 std::string Sha256(const fs::path& file) { return Sh("sha256sum " + ShellQuote(file.string())).out.substr(0, 64); }

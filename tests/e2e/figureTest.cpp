@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -320,6 +321,51 @@ TEST(Figure, UsageErrorsAndAFileThatCannotBeWritten) {
     EXPECT_EQ(r.status, c.status) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+// cairo is opened when the first figure is drawn: where it cannot be, the
+// figure is refused with the reason, as a figure that cannot be written is,
+// and nothing else changes.
+TEST(Figure, WithoutCairoTheFigureIsRefusedWithTheReasonAndTheFitStands) {
+  const std::map<std::string, std::string> files = {{"DECAY.DAT", Example("DECAY.DAT")}};
+  const std::string says = "figures need cairo (libchifit-no-such-cairo.so.2: cannot open shared object file";
+  const RunResult fit = RunChifitWith({"--fit=P:3", "--format=json", "DECAY.DAT"}, files);
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  ASSERT_EQ(setenv("CHIFIT_CAIRO_LIBRARY", "libchifit-no-such-cairo.so.2", 1), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+  };
+  const Case cases[] = {
+      {{"--fit=P:3", "--figure=f.svg", "DECAY.DAT"}, "f.svg"},
+      {{"--fit=P:3", "--figure=f.pdf", "--format=json", "DECAY.DAT"}, "f.pdf"},
+      {{"--fit=model", "--model=a*exp(-x/b)", "--start=a=100,b=2", "--figure=f.png", "DECAY.DAT"}, "f.png"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunChifitWith(c.args, files);
+    EXPECT_EQ(r.status, 2) << c.file;
+    EXPECT_NE(r.err.find(std::string("chifit: cannot draw the figure ") + c.file + ": " + says), std::string::npos) << r.err;
+    EXPECT_EQ(r.File(c.file), "") << c.file;
+  }
+  // A session says so where it would have written the figure, beeps and
+  // pauses, and goes on to the same results and the end menu.
+  const std::string keys = "P{Enter}{Enter}3{Enter}y{Snap}QN";
+  const RunResult without = RunChifit({"--figure=fig.svg", "DECAY.DAT"}, keys, files);
+  unsetenv("CHIFIT_CAIRO_LIBRARY");
+  const RunResult with = RunChifit({"--figure=fig.svg", "DECAY.DAT"}, keys, files);
+  ASSERT_EQ(without.status, 0) << without.err;
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(without.Text(1).rfind("Figure not written: fig.svg: figures need cairo (libchifit-no-such-cairo.so.2: ", 0), 0u)
+      << without.Text(1);
+  EXPECT_EQ(without.File("fig.svg"), "");
+  EXPECT_NE(with.File("fig.svg").find("<svg"), std::string::npos);
+  std::vector<std::string> expected = with.events;
+  const size_t accepted = std::find(expected.begin(), expected.end(), "key 121") - expected.begin();
+  ASSERT_LT(accepted + 1, expected.size());
+  expected.insert(expected.begin() + accepted + 1, "beep");
+  expected.insert(expected.begin() + accepted + 3, "pause 2000");  // after the snapshot of the message
+  EXPECT_EQ(without.events, expected);
+  EXPECT_EQ(without.Text(2), with.Text(2));
 }
 
 }  // namespace

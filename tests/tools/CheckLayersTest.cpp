@@ -33,6 +33,7 @@ void PlantTree() {
       {"report/Report.cpp", "#include \"plot/Plot.h\"\n"},
       {"figure/Axes.cpp", "#include \"figure/Figure.h\"\n#include \"report/Report.h\"\n"},
       {"figure/FigureCairo.cpp", "#include <cairo.h>\n#include <cairo-pdf.h>\n#include \"figure/Figure.h\"\n"},
+      {"figure/CairoLibrary.cpp", "#include <cairo-svg.h>\n#include <dlfcn.h>\n#include \"figure/CairoLibrary.h\"\n"},
       {"session/Session.cpp", "#include \"report/Report.h\"\n#include \"figure/Figure.h\"\n#include \"platform/Console.h\"\n"},
       {"lib/Library.cpp", "#include <chifit/chifit.h>\n#include \"session/Session.h\"\n"},
       {"main.cpp", "#include \"session/Session.h\"\n#include \"platform/presenters/Presenters.h\"\n"},

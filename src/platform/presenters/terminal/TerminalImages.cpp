@@ -389,7 +389,7 @@ std::string ItermEncoder::Encode(const ShownFrame& frame, const ImageLayout& lay
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
   GString* printed = chafa_canvas_print(canvas, impl_->term);
   std::string out(printed->str, printed->len);
-  g_string_free(printed, TRUE);
+  (g_string_free)(printed, TRUE);  // the function, never a newer glib's macro
   chafa_canvas_unref(canvas);
   chafa_canvas_config_unref(config);
   return out;

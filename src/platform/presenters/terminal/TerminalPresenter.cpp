@@ -20,6 +20,7 @@
 #include "platform/Graphics.h"
 #include "platform/Keyboard.h"
 #include "platform/presenters/Presenters.h"
+#include "platform/presenters/terminal/ChafaLibrary.h"
 #include "platform/presenters/terminal/TerminalGlyphs.h"
 #include "platform/presenters/terminal/TerminalKeys.h"
 #include "platform/presenters/terminal/TerminalProbe.h"
@@ -166,6 +167,13 @@ void TerminalPresenter::ChooseGraphics() {
     graphics_ = GraphicsFor(env, ask, report, cell_w_ > 0 && cell_h_ > 0);
     passthrough_ = ask == Ask::ThroughTmux && graphics_ != TerminalGraphics::Symbols;
     if (passthrough_) TmuxPanePlace(pane_col_, pane_row_);
+  }
+  // chafa encodes iTerm2 images; where it cannot be opened the plots are
+  // drawn in symbols, as on a terminal that shows no images.
+  std::string no_chafa;
+  if (graphics_ == TerminalGraphics::Iterm && !OpenChafaLibrary(no_chafa)) {
+    graphics_ = TerminalGraphics::Symbols;
+    passthrough_ = false;
   }
   if (graphics_ != TerminalGraphics::Symbols && (cell_w_ <= 0 || cell_h_ <= 0)) {
     // Asked for images on a terminal that does not say its cell size.
