@@ -20,19 +20,15 @@ inline constexpr LD kDependent = 1e-13L;  // a column this close to the span of 
 using lsq::Dot;
 using lsq::Householder;
 
-// The problem as the search sees it: the free parameters split into the
-// linear ones (solved) and the others (searched), weights, scratch.
-struct Engine {
-  const ModelProblem& pr;
-  const Formula& f;
-  int n = 0;                 // points
-  int np = 0;                // parameters of the formula
+// The engine's arrays, sized to the problem by the engine. Each thread
+// keeps the arrays of the engines it has finished and hands them to its
+// next ones (their capacity kept), so that fit after fit runs in memory
+// already in place rather than fresh pages.
+struct EngineArrays {
   std::vector<int> lin;      // free parameters solved linearly
   std::vector<int> non;      // free parameters searched
   std::vector<LD> w, yw;     // 1/err and y/err
   std::vector<double> wd, ywd;
-  LD floor = 0;              // the chi-square's rounding level: 1e-28 sum (y/err)^2
-  LD sum_y2 = 0;             // sum (y/err)^2
   FormulaStack<LD> st;
   FormulaStack<double> sd;
   std::vector<int> dir;      // derivative slot of each parameter, -1 for none
@@ -44,11 +40,25 @@ struct Engine {
   std::vector<LD> acopy;             // the linear solve's columns, before its QR
   std::vector<double> acopyd, resd;  // the same of the solve in double
   std::vector<LD> res_trial, res_cur;  // weighted residuals after the linear solve: the last trial's, the point's
-  int parts = 0;             // the formula's x parts (Formula.h), computed once a point:
-  std::vector<LD> xv;        // their values in long double, point by point
+  std::vector<LD> xv;        // the x parts' values (Formula.h) in long double, point by point
   std::vector<double> xvd;   // and in double
+};
+
+// The problem as the search sees it: the free parameters split into the
+// linear ones (solved) and the others (searched), weights, scratch.
+struct Engine : EngineArrays {
+  const ModelProblem& pr;
+  const Formula& f;
+  int n = 0;                 // points
+  int np = 0;                // parameters of the formula
+  LD floor = 0;              // the chi-square's rounding level: 1e-28 sum (y/err)^2
+  LD sum_y2 = 0;             // sum (y/err)^2
+  int parts = 0;             // the formula's x parts, computed once a point (xv, xvd)
 
   explicit Engine(const ModelProblem& problem);
+  ~Engine();  // the arrays back to the thread's spares
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
   double Lo(int i) const;
   double Hi(int i) const;
 };

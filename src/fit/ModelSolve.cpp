@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "fit/ModelEngine.h"
 
@@ -72,6 +73,30 @@ T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, const std::vec
   return s;
 }
 
+// The arrays of the thread's finished engines, for its next ones.
+std::vector<EngineArrays>& SpareArrays() {
+  thread_local std::vector<EngineArrays> spare;
+  return spare;
+}
+
+// Arrays for an engine: a spare one emptied (its capacity kept), or new.
+EngineArrays TakeArrays() {
+  std::vector<EngineArrays>& spare = SpareArrays();
+  if (spare.empty()) return {};
+  EngineArrays arrays = std::move(spare.back());
+  spare.pop_back();
+  for (std::vector<int>* v : {&arrays.lin, &arrays.non, &arrays.dir, &arrays.cols}) v->clear();
+  for (std::vector<LD>* v : {&arrays.w, &arrays.yw, &arrays.grad, &arrays.a, &arrays.b, &arrays.rdiag, &arrays.norms,
+                             &arrays.delta, &arrays.acopy, &arrays.res_trial, &arrays.res_cur, &arrays.xv})
+    v->clear();
+  for (std::vector<double>* v : {&arrays.wd, &arrays.ywd, &arrays.gradd, &arrays.ad, &arrays.bd, &arrays.rdiagd,
+                                 &arrays.normsd, &arrays.deltad, &arrays.pd, &arrays.acopyd, &arrays.resd, &arrays.xvd})
+    v->clear();
+  arrays.st.x_values = nullptr;
+  arrays.sd.x_values = nullptr;
+  return arrays;
+}
+
 }  // namespace
 
 bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols, int* bad_point) {
@@ -122,7 +147,7 @@ bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& c
   return true;
 }
 
-Engine::Engine(const ModelProblem& problem) : pr(problem), f(*problem.formula) {
+Engine::Engine(const ModelProblem& problem) : EngineArrays(TakeArrays()), pr(problem), f(*problem.formula) {
   n = problem.npts;
   np = static_cast<int>(f.names.size());
   uint32_t candidates = 0;
@@ -168,6 +193,8 @@ Engine::Engine(const ModelProblem& problem) : pr(problem), f(*problem.formula) {
     FormulaXValues<double>(f, pr.x[k], xvd.data() + static_cast<size_t>(k) * parts, sd);
   }
 }
+
+Engine::~Engine() { SpareArrays().push_back(std::move(static_cast<EngineArrays&>(*this))); }
 
 double Engine::Lo(int i) const {
   return i < static_cast<int>(pr.params.size()) ? pr.params[i].lo : -std::numeric_limits<double>::infinity();
