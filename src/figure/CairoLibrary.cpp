@@ -90,6 +90,9 @@ struct CairoFunctions {
 };
 
 CairoFunctions cairo;
+// Set once, where cairo was opened (under the guard of OpenCairoLibrary's
+// static), and read at exit, when the threads that drew figures are done.
+bool opened_ok = false;
 
 struct Opened {
   bool ok = false;
@@ -119,10 +122,9 @@ Opened OpenOnce() {
 #undef CHIFIT_CAIRO_FIND
   cairo.FcFini = reinterpret_cast<void (*)(void)>(dlsym(lib, "FcFini"));
   o.ok = true;
+  opened_ok = true;
   return o;
 }
-
-bool opened_ok = false;
 
 // Every call comes after OpenCairoLibrary succeeded (RenderFigure draws
 // only then); one before it is a fault of this program.
@@ -140,7 +142,6 @@ F Found(F f, const char* name) {
 bool OpenCairoLibrary(std::string& why) {
   static const Opened opened = OpenOnce();
   why = opened.why;
-  opened_ok = opened.ok;
   return opened.ok;
 }
 
