@@ -383,6 +383,8 @@ std::optional<Formula> ParseFormula(const std::string& text, FormulaError* error
     costly[i] = (n.op == FormulaOp::Pow || n.op == FormulaOp::PowInt || n.op > FormulaOp::Neg) ||
                 (n.left >= 0 && costly[n.left]) || (n.right >= 0 && costly[n.right]);
   }
+  for (FormulaNode& n : f.program)
+    if (n.op == FormulaOp::PowInt || (n.op > FormulaOp::Neg && n.op != FormulaOp::Abs)) n.slot = f.functions++;
   f.x_part_at.assign(size, -1);
   for (size_t i = 0; i < size; ++i) {
     if (!x_only[i] || !costly[i] || (parent[i] >= 0 && x_only[parent[i]])) continue;
@@ -496,7 +498,10 @@ inline T Run(const Formula& f, int from, int to, T x, const T* p, const int* dir
     // unary
     const T a = val[top];
     T v = 0, c = 0;
-    switch (n.op) {
+    T* const memo = n.slot >= 0 && stack.memo ? stack.memo + 3 * n.slot : nullptr;
+    if (memo && memo[0] == a && std::signbit(memo[0]) == std::signbit(a)) {
+      v = memo[1], c = memo[2];
+    } else switch (n.op) {
       case FormulaOp::PowInt: {
         const T k = static_cast<T>(n.value);
         v = std::pow(a, k);
@@ -527,6 +532,7 @@ inline T Run(const Formula& f, int from, int to, T x, const T* p, const int* dir
       case FormulaOp::Erfc: v = std::erfc(a), c = -static_cast<T>(kTwoOverSqrtPi) * std::exp(-a * a); break;
       default: v = a, c = 1; break;
     }
+    if (memo) memo[0] = a, memo[1] = v, memo[2] = c;
     val[top] = v;
     T* gt = g + top * d;
     for (uint32_t m = mask[top]; m; m &= m - 1) {

@@ -42,6 +42,7 @@ struct FormulaNode {
   int param = -1;          // Param: the parameter's number
   long double value = 0;   // Const: the number; PowInt: the exponent
   int left = -1, right = -1;  // operand nodes (indices into the program), -1 when none
+  int slot = -1;           // a function or a whole power: its place in a stack's memo
 };
 
 // A part of the program that depends on x alone and takes a function or a
@@ -57,6 +58,7 @@ struct Formula {
   int stack_depth = 0;               // values an evaluation holds at once
   std::vector<FormulaXPart> x_parts;  // in program order
   std::vector<int> x_part_at;        // by node: the x part that begins there, or -1
+  int functions = 0;                 // nodes with a place in the memo
 };
 
 // Where a formula fails to parse: the character offset and what was expected there.
@@ -92,6 +94,12 @@ struct FormulaStack {
   // evaluations (FormulaXValues), taken in place of evaluating them where no
   // derivative by x is asked for: the same values, computed once a point.
   const T* x_values = nullptr;
+  // When set, 3 f.functions values: for each function node, the argument
+  // it last took with its value and derivative there, taken again for an
+  // argument the same bit for bit (the same values, not computed twice:
+  // the Jacobian at a point after the trial that found it). Fill it with
+  // NaN to begin.
+  T* memo = nullptr;
   void Reserve(const Formula& f, int dims) {
     value.assign(static_cast<size_t>(f.stack_depth) + 1, T(0));
     grad.assign((static_cast<size_t>(f.stack_depth) + 1) * static_cast<size_t>(dims > 0 ? dims : 1), T(0));

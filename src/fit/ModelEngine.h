@@ -42,6 +42,8 @@ struct EngineArrays {
   std::vector<LD> res_trial, res_cur;  // weighted residuals after the linear solve: the last trial's, the point's
   std::vector<LD> xv;        // the x parts' values (Formula.h) in long double, point by point
   std::vector<double> xvd;   // and in double
+  std::vector<LD> memo;      // the formula's memo of its functions (FormulaStack), point by point
+  std::vector<double> memod;
 };
 
 // The problem as the search sees it: the free parameters split into the
@@ -62,6 +64,12 @@ struct Engine : EngineArrays {
   double Lo(int i) const;
   double Hi(int i) const;
 };
+
+// The memo of the formula's functions at point k, or none.
+template <typename T>
+inline T* MemoRow(std::vector<T>& v, const Formula& f, int k) {
+  return f.functions ? v.data() + static_cast<size_t>(k) * 3 * static_cast<size_t>(f.functions) : nullptr;
+}
 
 // The x parts' values at point k, or none.
 template <typename T>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "fit/ModelEngine.h"
@@ -28,6 +29,8 @@ T SolveLinearT(Engine& e, std::vector<T>& p, FormulaStack<T>& st, const std::vec
   for (int j = 0; j < m; ++j) e.dir[e.lin[j]] = j, p[e.lin[j]] = 0;
   for (int k = 0; k < n; ++k) {
     st.x_values = XRow(xv, e.parts, k);
+    if constexpr (std::is_same_v<T, LD>) st.memo = MemoRow(e.memo, e.f, k);
+    else st.memo = MemoRow(e.memod, e.f, k);
     const T fk = EvaluateFormula<T>(e.f, static_cast<T>(e.pr.x[k]), p.data(), e.dir.data(), -1, m, grad.data(), st);
     T r = yw[k] - w[k] * fk;
     bool finite = std::isfinite(r);
@@ -87,13 +90,16 @@ EngineArrays TakeArrays() {
   spare.pop_back();
   for (std::vector<int>* v : {&arrays.lin, &arrays.non, &arrays.dir, &arrays.cols}) v->clear();
   for (std::vector<LD>* v : {&arrays.w, &arrays.yw, &arrays.grad, &arrays.a, &arrays.b, &arrays.rdiag, &arrays.norms,
-                             &arrays.delta, &arrays.acopy, &arrays.res_trial, &arrays.res_cur, &arrays.xv})
+                             &arrays.delta, &arrays.acopy, &arrays.res_trial, &arrays.res_cur, &arrays.xv, &arrays.memo})
     v->clear();
   for (std::vector<double>* v : {&arrays.wd, &arrays.ywd, &arrays.gradd, &arrays.ad, &arrays.bd, &arrays.rdiagd,
-                                 &arrays.normsd, &arrays.deltad, &arrays.pd, &arrays.acopyd, &arrays.resd, &arrays.xvd})
+                                 &arrays.normsd, &arrays.deltad, &arrays.pd, &arrays.acopyd, &arrays.resd, &arrays.xvd,
+                                 &arrays.memod})
     v->clear();
   arrays.st.x_values = nullptr;
   arrays.sd.x_values = nullptr;
+  arrays.st.memo = nullptr;
+  arrays.sd.memo = nullptr;
   return arrays;
 }
 
@@ -105,6 +111,7 @@ bool Jacobian(Engine& e, const std::vector<LD>& p, const std::vector<int>& cols,
   for (int j = 0; j < m; ++j) e.dir[cols[j]] = j;
   for (int k = 0; k < n; ++k) {
     e.st.x_values = XRow(e.xv, e.parts, k);
+    e.st.memo = MemoRow(e.memo, e.f, k);
     const LD fk = EvaluateFormula<LD>(e.f, e.pr.x[k], p.data(), e.dir.data(), -1, m, e.grad.data(), e.st);
     bool finite = std::isfinite(fk);
     e.b[k] = e.yw[k] - e.w[k] * fk;
@@ -132,6 +139,7 @@ bool JacobianFast(Engine& e, const std::vector<LD>& p, const std::vector<int>& c
   in_double = true;
   for (int k = 0; k < n; ++k) {
     e.sd.x_values = XRow(e.xvd, e.parts, k);
+    e.sd.memo = MemoRow(e.memod, e.f, k);
     EvaluateFormula<double>(e.f, e.pr.x[k], e.pd.data(), e.dir.data(), -1, m, e.gradd.data(), e.sd);
     bool finite = true;
     for (int j = 0; j < m; ++j) {
@@ -188,6 +196,9 @@ Engine::Engine(const ModelProblem& problem) : EngineArrays(TakeArrays()), pr(pro
   rdiagd.assign(dims, 0), normsd.assign(dims, 0), deltad.assign(n + dims, 0);
   parts = static_cast<int>(f.x_parts.size());
   xv.resize(static_cast<size_t>(n) * parts), xvd.resize(static_cast<size_t>(n) * parts);
+  const size_t memo_cells = static_cast<size_t>(n) * 3 * static_cast<size_t>(f.functions);
+  memo.assign(memo_cells, std::numeric_limits<LD>::quiet_NaN());  // NaN: no argument equals it
+  memod.assign(memo_cells, std::numeric_limits<double>::quiet_NaN());
   for (int k = 0; parts > 0 && k < n; ++k) {
     FormulaXValues<LD>(f, pr.x[k], xv.data() + static_cast<size_t>(k) * parts, st);
     FormulaXValues<double>(f, pr.x[k], xvd.data() + static_cast<size_t>(k) * parts, sd);

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +158,59 @@ TEST(EvaluateFormula, XPartsComputedOnceAPointGiveTheSameValuesAndDerivatives) {
       EXPECT_EQ(gx1[0], gx2[0]) << c.text;
       cached.x_values = nullptr;
     }
+  }
+}
+
+// Evaluations at each (x, parameters) in turn, with a memo of the
+// functions and without: the same values and derivatives, bit for bit (the
+// sign of a zero too), whether the memo holds the argument or another.
+template <typename T>
+void ExpectTheMemoChangesNothing(const char* text, const std::vector<std::pair<T, std::vector<T>>>& points) {
+  const Formula f = *ParseFormula(text);
+  const int np = static_cast<int>(f.names.size());
+  std::vector<int> dir(np);
+  for (int i = 0; i < np; ++i) dir[i] = i;
+  FormulaStack<T> plain, memo;
+  plain.Reserve(f, np), memo.Reserve(f, np);
+  std::vector<T> cells(3 * static_cast<size_t>(f.functions), std::numeric_limits<T>::quiet_NaN());
+  memo.memo = cells.data();
+  for (const auto& [x, p] : points) {
+    std::vector<T> g1(np), g2(np);
+    const T a = EvaluateFormula<T>(f, x, p.data(), dir.data(), -1, np, g1.data(), plain);
+    const T b = EvaluateFormula<T>(f, x, p.data(), dir.data(), -1, np, g2.data(), memo);
+    const std::string at = std::string(text) + " at x " + std::to_string(static_cast<double>(x));
+    EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << at;
+    EXPECT_EQ(std::signbit(a), std::signbit(b)) << at;
+    for (int i = 0; i < np; ++i) {
+      EXPECT_TRUE(g1[i] == g2[i] || (std::isnan(g1[i]) && std::isnan(g2[i]))) << at << ", derivative " << i;
+      EXPECT_EQ(std::signbit(g1[i]), std::signbit(g2[i])) << at << ", derivative " << i;
+    }
+  }
+}
+
+TEST(EvaluateFormula, AMemoOfTheFunctionsGivesWhatComputingThemGives) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<long double, std::vector<long double>>> points;  // (x, parameters) in turn
+  } cases[] = {
+      // The same argument again (a trial, then the Jacobian there), then
+      // from another x and other parameters (-1/2 twice: other derivatives).
+      {"a1*exp(-x/t1) + a2*exp(-x/t2) + c",
+       {{1, {80, 2, 30, 24, 4}}, {1, {0, 2, 0, 24, 0}}, {2, {5, 4, 1, 3, 2}}, {2, {5, 4, 1, 3, 2}}}},
+      // Zeros of both signs: sin, tan, atan, sinh, tanh and erf keep the sign.
+      {"sin(a*x) + tan(a*x) + atan(a*x) + sinh(a*x) + tanh(a*x) + erf(a*x) + asin(a*x)",
+       {{0, {1}}, {0, {-1}}, {0, {1}}, {0.25L, {1}}, {0.25L, {1}}}},
+      // A sine and a cosine of one argument, the cosine's memo holding another.
+      {"b*cos(x/p) + c*sin(x/p)", {{1, {1, 2, 3}}, {2, {1, 2, 3}}, {1, {1, 2, 3}}, {1, {2, 1, 0.5L}}}},
+      {"log(a*x) + log10(a*x) + sqrt(a*x) + acos(a*x/4) + cosh(a*x) + erfc(a*x) + (a*x)^3 + x^b",
+       {{0.5L, {1, 2}}, {0.5L, {1, 3}}, {1, {0.5L, 2}}, {-1, {1, 2}}, {-1, {1, 2}}}},
+  };
+  for (const Case& c : cases) {
+    ExpectTheMemoChangesNothing<long double>(c.text, c.points);
+    std::vector<std::pair<double, std::vector<double>>> in_double;
+    for (const auto& [x, p] : c.points)
+      in_double.push_back({static_cast<double>(x), std::vector<double>(p.begin(), p.end())});
+    ExpectTheMemoChangesNothing<double>(c.text, in_double);
   }
 }
 
