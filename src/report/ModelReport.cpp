@@ -111,8 +111,11 @@ std::string FormatModelText(const BatchFit& fit) {
   }
   out += "\n   " + PrintableText(fit.file) + ": COMPARISON OF DATA WITH CALCULATED VALUES" +
          (excluded > 0 ? "  (x = not fitted: residual not in chisq)\n" : "\n");
-  out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
-         ColText("residual", 25) + ColText("residual/err", 25) + "\n";
+  if (fit.points_note.empty())
+    out += ColText("x", 24) + ColText("ydata", 25) + ColText("err", 25) + ColText("ycalc", 25) +
+           ColText("residual", 25) + ColText("residual/err", 25) + "\n";
+  else  // --points=none, or beyond the table's limit: said where the table would be
+    out += "   " + fit.points_note + "\n";
   for (const BatchPoint& p : fit.points)
     out += Col(p.x) + Col(p.y, 25) + Col(p.err, 25) + Col(p.ycalc, 25) + Col(Residual(p), 25) +
            Col(ResidualPerErr(p), 25) + (p.excluded ? " x " + ExcludedWhy(p.excluded) : "") + "\n";
@@ -204,7 +207,12 @@ std::string FormatModelJson(const BatchFit& fit, std::vector<std::string>* nulls
   }
   if (!excluded.empty())
     for (size_t i = 0; i < fit.points.size(); ++i) points[i]["excluded"] = fit.points[i].excluded != 0;
-  j["points"] = points;
+  if (fit.points_note.empty()) {
+    j["points"] = points;
+  } else {  // the point table left out: null, and why
+    j["points"] = nullptr;
+    messages.push_back("points is null: " + fit.points_note);
+  }
   if (!excluded.empty()) {
     j["points_excluded"] = excluded.size();
     j["excluded"] = excluded;

@@ -296,26 +296,35 @@ namespace {
 
 TEST(BatchFiles, PointsNoneLeavesThePointTableOutAndSaysSo) {
   const std::map<std::string, std::string> files = Files();
-  const RunResult json = RunChifitWith({"--fit=P:5", "--format=json", "--points=none", "SMOOTH.DAT"}, files);
-  ASSERT_EQ(json.status, 0) << json.err;
-  const nlohmann::json doc = nlohmann::json::parse(json.out);
-  EXPECT_TRUE(doc["points"].is_null());
-  EXPECT_EQ(doc["messages"], nlohmann::json::parse(R"j(["points is null: the point table is left out (--points=none)"])j"));
-  // Everything else is the document with the table.
-  nlohmann::json all = nlohmann::json::parse(FitAlone({"--fit=P:5", "--format=json", "--points=all"}, "SMOOTH.DAT").out);
-  EXPECT_EQ(all["points"].size(), 26u);
-  all["points"] = nullptr;
-  all["messages"] = doc["messages"];
-  EXPECT_EQ(doc, all);
+  const struct {
+    std::vector<std::string> fit;
+    const char* heading;  // the comparison table's, which the note follows
+  } cases[] = {
+      {{"--fit=P:5"}, "COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n"},
+      {{"--fit=model", "--model=a + b*x + c*x^2 + d*x^3 + f*x^4"}, "COMPARISON OF DATA WITH CALCULATED VALUES\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fit[0]);
+    const RunResult json = RunChifitWith(With(c.fit, {"--format=json", "--points=none", "SMOOTH.DAT"}), files);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(doc["points"].is_null());
+    EXPECT_EQ(doc["messages"], nlohmann::json::parse(R"j(["points is null: the point table is left out (--points=none)"])j"));
+    // Everything else is the document with the table.
+    nlohmann::json all = nlohmann::json::parse(FitAlone(With(c.fit, {"--format=json", "--points=all"}), "SMOOTH.DAT").out);
+    EXPECT_EQ(all["points"].size(), 26u);
+    all["points"] = nullptr;
+    all["messages"] = doc["messages"];
+    EXPECT_EQ(doc, all);
 
-  const RunResult text = RunChifitWith({"--fit=P:5", "--points=none", "SMOOTH.DAT"}, files);
-  EXPECT_NE(text.out.find("COMPARISON OF DATA WITH CALCULATED VALUES  (* = fudged)\n"
-                          "   the point table is left out (--points=none)\n\nChisq = "),
-            std::string::npos)
-      << text.out;
-  const RunResult csv = RunChifitWith({"--fit=P:5", "--format=csv", "--points=none", "SMOOTH.DAT"}, files);
-  EXPECT_EQ(csv.out, "x,y,err,ycalc,residual,residual_per_err,fudged\r\n");
-  EXPECT_EQ(csv.err, "chifit: SMOOTH.DAT: points is left empty: the point table is left out (--points=none)\n");
+    const RunResult text = RunChifitWith(With(c.fit, {"--points=none", "SMOOTH.DAT"}), files);
+    EXPECT_NE(text.out.find(std::string(c.heading) + "   the point table is left out (--points=none)\n\nChisq = "),
+              std::string::npos)
+        << text.out;
+    const RunResult csv = RunChifitWith(With(c.fit, {"--format=csv", "--points=none", "SMOOTH.DAT"}), files);
+    EXPECT_EQ(csv.out, "x,y,err,ycalc,residual,residual_per_err,fudged\r\n");
+    EXPECT_EQ(csv.err, "chifit: SMOOTH.DAT: points is left empty: the point table is left out (--points=none)\n");
+  }
   const RunResult bad = RunChifitWith({"--fit=P:5", "--points=some", "SMOOTH.DAT"}, files);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--points wants none or all, not 'some'"), std::string::npos);
