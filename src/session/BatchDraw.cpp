@@ -105,11 +105,22 @@ void PutFinishedFit(const FitOutcome& o) {
   if (o.logfit) ComputeDecimals();
 }
 
-// The outputs: the figure (--figure) from the fit as a value; the plot
-// (--plot) from the session's records, under the lock of the one graphics
-// screen; and the fit left in the records when the request asks. False with the message of
-// the one that could not be made.
 }  // namespace
+
+bool DrawPlotFile(const BatchRequest& r, BatchOutcome& o) {
+  if (r.plot_file.empty()) return true;
+  GfxReset(r.ega ? 350 : 480);
+  PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
+  DrawPlotFrame();
+  DrawAllPoints();
+  DrawFittedCurve();
+  if (!FitSetup.logfit) DrawChisqLine();
+  if (!r.png_bytes || !r.png_bytes(r.plot_scale, o.plot_png)) {
+    o.messages.push_back({false, "cannot make the plot file " + PrintableText(r.plot_file)});
+    return false;
+  }
+  return true;
+}
 
 bool DrawBatchOutputs(const BatchRequest& r, const BatchData& d, const FitRequest& q, const FitOutcome& fit,
                  BatchOutcome& o) {
@@ -136,18 +147,7 @@ bool DrawBatchOutputs(const BatchRequest& r, const BatchData& d, const FitReques
   }
   std::lock_guard<std::mutex> lock(GraphicsScreenLock);
   PutPlottedFit(d, q, fit);
-  if (!r.plot_file.empty()) {
-    GfxReset(r.ega ? 350 : 480);
-    PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
-    DrawPlotFrame();
-    DrawAllPoints();
-    DrawFittedCurve();
-    if (!FitSetup.logfit) DrawChisqLine();
-    if (!r.png_bytes || !r.png_bytes(r.plot_scale, o.plot_png)) {
-      o.messages.push_back({false, "cannot make the plot file " + PrintableText(r.plot_file)});
-      return false;
-    }
-  }
+  if (!DrawPlotFile(r, o)) return false;
   if (r.leave_in_records) PutFinishedFit(fit);
   return true;
 }

@@ -266,17 +266,6 @@ int FitModelBatchData(const BatchRequest& r, const BatchData& all, BatchOutcome&
   ExcludedPointsModel();
   PointsInXOrder();
   FitResult.conflevel = b.conflevel;
-  if (!r.plot_file.empty()) {
-    GfxReset(r.ega ? 350 : 480);
-    PlotScale.plotheight = static_cast<int16_t>(GfxMaxY() - 50);
-    DrawPlotFrame();
-    DrawAllPoints();
-    DrawFittedCurve();
-    DrawChisqLine();
-    if (!r.png_bytes || !r.png_bytes(r.plot_scale, o.plot_png)) {
-      o.messages.push_back({false, "cannot make the plot file " + r.plot_file});
-      return o.status = 2;
-    }
-  }
+  if (!DrawPlotFile(r, o)) return o.status = 2;
   return o.status = 0;
 }
