@@ -7,12 +7,13 @@
 
 #include "figure/CairoLibrary.h"
 
+#include "platform/OpenedLibrary.h"
+
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 // X(return type, name, (parameters), (arguments)), as cairo's headers declare them.
@@ -94,53 +95,27 @@ CairoFunctions cairo;
 // static), and read at exit, when the threads that drew figures are done.
 bool opened_ok = false;
 
-struct Opened {
-  bool ok = false;
-  std::string why;
-};
-
-Opened OpenOnce() {
-  Opened o;
+OpenedLibrary OpenOnce() {
   // CHIFIT_CAIRO_LIBRARY names another file to open, so that a test can
   // see the figures' refusal where cairo is missing.
   const char* other = std::getenv("CHIFIT_CAIRO_LIBRARY");
   const char* file = other != nullptr && *other != '\0' ? other : kCairoLibrary;
-  void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* err = dlerror();
-    o.why = std::string("figures need cairo (") + (err ? err : file) + ")";
-    return o;
-  }
-#define CHIFIT_CAIRO_FIND(ret, name, params, args)                                          \
-  cairo.name = reinterpret_cast<decltype(cairo.name)>(dlsym(lib, #name));                   \
-  if (!cairo.name) {                                                                        \
-    o.why = std::string("figures need cairo 1.15.10 or later (") + file + " has no " #name  \
-            ")";                                                                            \
-    return o;                                                                               \
-  }
+  OpenedLibrary lib = OpenLibrary(file, "figures need cairo");
+  if (!lib.handle) return lib;
+#define CHIFIT_CAIRO_FIND(ret, name, params, args) \
+  if (!FindLibraryFunction(lib, file, "figures need cairo 1.15.10 or later", #name, cairo.name)) return lib;
   CHIFIT_CAIRO_FUNCTIONS(CHIFIT_CAIRO_FIND)
 #undef CHIFIT_CAIRO_FIND
-  cairo.FcFini = reinterpret_cast<void (*)(void)>(dlsym(lib, "FcFini"));
-  o.ok = true;
+  cairo.FcFini = reinterpret_cast<void (*)(void)>(dlsym(lib.handle, "FcFini"));
+  lib.ok = true;
   opened_ok = true;
-  return o;
-}
-
-// Every call comes after OpenCairoLibrary succeeded (RenderFigure draws
-// only then); one before it is a fault of this program.
-template <typename F>
-F Found(F f, const char* name) {
-  if (!f) {
-    std::fprintf(stderr, "chifit: %s called before cairo was opened\n", name);
-    std::abort();
-  }
-  return f;
+  return lib;
 }
 
 }  // namespace
 
 bool OpenCairoLibrary(std::string& why) {
-  static const Opened opened = OpenOnce();
+  static const OpenedLibrary opened = OpenOnce();
   why = opened.why;
   return opened.ok;
 }
@@ -152,6 +127,6 @@ void ReleaseCairoCaches() {
 }
 
 #define CHIFIT_CAIRO_DEFINE(ret, name, params, args) \
-  extern "C" ret name params { return Found(cairo.name, #name) args; }
+  extern "C" ret name params { return FoundFunction(cairo.name, #name, "cairo") args; }
 CHIFIT_CAIRO_FUNCTIONS(CHIFIT_CAIRO_DEFINE)
 #undef CHIFIT_CAIRO_DEFINE

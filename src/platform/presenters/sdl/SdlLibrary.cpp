@@ -5,11 +5,10 @@
 
 #include "platform/presenters/sdl/SdlLibrary.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
+#include "platform/OpenedLibrary.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <SDL.h>
+
 
 // X(return type, name, (parameters), (arguments)), as SDL.h declares them.
 #define CHIFIT_SDL_FUNCTIONS(X)                                                                             \
@@ -71,52 +70,26 @@ struct SdlFunctions {
 
 SdlFunctions sdl;
 
-struct Opened {
-  bool ok = false;
-  std::string why;
-};
-
-Opened OpenOnce() {
-  Opened o;
-  void* lib = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* err = dlerror();
-    o.why = std::string("the window display needs SDL2 (") + (err ? err : kSdlLibrary) + ")";
-    return o;
-  }
-#define CHIFIT_SDL_FIND(ret, name, params, args)                                  \
-  sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(lib, #name));            \
-  if (!sdl.name) {                                                                \
-    o.why = std::string("the window display needs SDL2 2.0.12 or later (") +     \
-            kSdlLibrary + " has no " #name ")";                                   \
-    return o;                                                                     \
-  }
+OpenedLibrary OpenOnce() {
+  OpenedLibrary lib = OpenLibrary(kSdlLibrary, "the window display needs SDL2");
+  if (!lib.handle) return lib;
+#define CHIFIT_SDL_FIND(ret, name, params, args) \
+  if (!FindLibraryFunction(lib, kSdlLibrary, "the window display needs SDL2 2.0.12 or later", #name, sdl.name)) return lib;
   CHIFIT_SDL_FUNCTIONS(CHIFIT_SDL_FIND)
 #undef CHIFIT_SDL_FIND
-  o.ok = true;
-  return o;
-}
-
-// Every call comes after OpenSdlLibrary succeeded (the window presenter
-// is made only then); one before it is a fault of this program.
-template <typename F>
-F Found(F f, const char* name) {
-  if (!f) {
-    std::fprintf(stderr, "chifit: %s called before SDL2 was opened\n", name);
-    std::abort();
-  }
-  return f;
+  lib.ok = true;
+  return lib;
 }
 
 }  // namespace
 
 bool OpenSdlLibrary(std::string& why) {
-  static const Opened opened = OpenOnce();
+  static const OpenedLibrary opened = OpenOnce();
   why = opened.why;
   return opened.ok;
 }
 
 #define CHIFIT_SDL_DEFINE(ret, name, params, args) \
-  extern "C" ret SDLCALL name params { return Found(sdl.name, #name) args; }
+  extern "C" ret SDLCALL name params { return FoundFunction(sdl.name, #name, "SDL2") args; }
 CHIFIT_SDL_FUNCTIONS(CHIFIT_SDL_DEFINE)
 #undef CHIFIT_SDL_DEFINE

@@ -6,10 +6,10 @@
 
 #include "platform/presenters/terminal/ChafaLibrary.h"
 
-#include <chafa.h>
-#include <dlfcn.h>
+#include "platform/OpenedLibrary.h"
 
-#include <cstdio>
+#include <chafa.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -58,41 +58,15 @@ struct ChafaFunctions {
 
 ChafaFunctions chafa;
 
-struct Opened {
-  bool ok = false;
-  std::string why;
-};
-
-Opened OpenFile(const char* file) {
-  Opened o;
-  void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* err = dlerror();
-    o.why = std::string("iTerm2 images need chafa (") + (err ? err : file) + ")";
-    return o;
-  }
-#define CHIFIT_CHAFA_FIND(ret, name, params, args)                                           \
-  chafa.name = reinterpret_cast<decltype(chafa.name)>(dlsym(lib, #name));                   \
-  if (!chafa.name) {                                                                         \
-    o.why = std::string("iTerm2 images need chafa 1.10 or later (") + file + " has no " #name \
-            ")";                                                                             \
-    return o;                                                                                \
-  }
+OpenedLibrary OpenFile(const char* file) {
+  OpenedLibrary lib = OpenLibrary(file, "iTerm2 images need chafa");
+  if (!lib.handle) return lib;
+#define CHIFIT_CHAFA_FIND(ret, name, params, args) \
+  if (!FindLibraryFunction(lib, file, "iTerm2 images need chafa 1.10 or later", #name, chafa.name)) return lib;
   CHIFIT_CHAFA_FUNCTIONS(CHIFIT_CHAFA_FIND)
 #undef CHIFIT_CHAFA_FIND
-  o.ok = true;
-  return o;
-}
-
-// Every call comes after OpenChafaLibrary succeeded (the iTerm2 encoder is
-// made only then); one before it is a fault of this program.
-template <typename F>
-F Found(F f, const char* name) {
-  if (!f) {
-    std::fprintf(stderr, "chifit: %s called before chafa was opened\n", name);
-    std::abort();
-  }
-  return f;
+  lib.ok = true;
+  return lib;
 }
 
 }  // namespace
@@ -102,7 +76,7 @@ bool OpenChafaLibrary(std::string& why) {
   // see the display draw without chafa; the display is opened on the main
   // thread, and each file once.
   static std::string tried;
-  static Opened opened;
+  static OpenedLibrary opened;
   const char* other = std::getenv("CHIFIT_CHAFA_LIBRARY");
   const std::string file = other != nullptr && *other != '\0' ? other : kChafaLibrary;
   if (file != tried) {
@@ -114,6 +88,6 @@ bool OpenChafaLibrary(std::string& why) {
 }
 
 #define CHIFIT_CHAFA_DEFINE(ret, name, params, args) \
-  extern "C" ret name params { return Found(chafa.name, #name) args; }
+  extern "C" ret name params { return FoundFunction(chafa.name, #name, "chafa") args; }
 CHIFIT_CHAFA_FUNCTIONS(CHIFIT_CHAFA_DEFINE)
 #undef CHIFIT_CHAFA_DEFINE
